@@ -1,0 +1,161 @@
+#include "platform/AppFolder.h"
+#include "platform/Clock.h"
+#include "platform/EventPump.h"
+#include "platform/Prompts.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <ctime>
+
+using namespace Lunovex;
+using Lunovex::Test::ScriptedPrompts;
+
+class PlatformTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        Clock::setTestSource({});
+        Timing::reset();
+    }
+
+    void clockIsMonotonicAndCanBeDriven()
+    {
+        const double a = Clock::seconds();
+        EventPump::sleep(milliseconds(20));
+        const double b = Clock::seconds();
+        QVERIFY(b - a >= 0.015);
+
+        double fake = 86399.5; // just before midnight: elapsed times stay right
+        Clock::setTestSource([&] { return fake; });
+        const double start = Clock::seconds();
+        fake += 120.0;
+        QCOMPARE(Clock::seconds() - start, 120.0);
+    }
+
+    void timingShrinksAndResets()
+    {
+        QCOMPARE(Timing::current().transferStall, milliseconds(120'000));
+        QCOMPARE(Timing::current().startWindowDelay, milliseconds(100));
+        Timing::scaleAll(0.01);
+        QCOMPARE(Timing::current().transferStall, milliseconds(1200));
+        QCOMPARE(Timing::current().startWindowDelay, milliseconds(1));
+        QCOMPARE(Timing::current().waitPoll, milliseconds(10)); // polling stays as it is
+        Timing::reset();
+        QCOMPARE(Timing::current().transferStall, milliseconds(120'000));
+    }
+
+    void waitUntilReturnsWhenTheConditionHolds()
+    {
+        bool flag = false;
+        QTimer::singleShot(50, [&] { flag = true; });
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(EventPump::waitUntil([&] { return flag; }, milliseconds(5000)));
+        QVERIFY(timer.elapsed() < 2000);
+
+        // Already true: no wait at all.
+        QVERIFY(EventPump::waitUntil([] { return true; }, milliseconds(0)));
+    }
+
+    void waitUntilGivesUpAtTheLimitWithoutSpinning()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const std::clock_t cpuBefore = std::clock();
+        QVERIFY(!EventPump::waitUntil([] { return false; }, milliseconds(600)));
+        const double cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        QVERIFY(timer.elapsed() >= 590);
+        QVERIFY(timer.elapsed() < 3000);
+        // A spinning wait would burn the whole 0.6 s of one core.
+        QVERIFY2(cpuSeconds < 0.2, qPrintable(QString::number(cpuSeconds)));
+    }
+
+    void waitsServeTimersAndPostedEvents()
+    {
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(10);
+        EventPump::sleep(milliseconds(200));
+        QVERIFY(ticks >= 5);
+
+        bool delivered = false;
+        QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);
+        EventPump::serve();
+        QVERIFY(delivered);
+    }
+
+    void serveIsCheapWhenCalledBackToBack()
+    {
+        // The second call right after the first skips the queue: the event stays pending.
+        EventPump::serve();
+        bool delivered = false;
+        QMetaObject::invokeMethod(qApp, [&] { delivered = true; }, Qt::QueuedConnection);
+        EventPump::serve();
+        if (!delivered) { // the first serve was less than a millisecond ago
+            EventPump::sleep(milliseconds(5));
+            QVERIFY(delivered);
+        }
+    }
+
+    void scriptedPromptsAnswerAndRecord()
+    {
+        ScriptedPrompts prompts;
+        QCOMPARE(&Prompts::current(), static_cast<Prompts*>(&prompts));
+        prompts.answer(PromptAnswer::Yes);
+        prompts.answerText(QStringLiteral("标题"));
+        QCOMPARE(AskQuestion(nullptr, QStringLiteral("继续吗？")), PromptAnswer::Yes);
+        QCOMPARE(InputBox(nullptr, QStringLiteral("输入："), QStringLiteral("默认")), std::optional<QString>(QStringLiteral("标题")));
+        // Unscripted prompts get the safe answer.
+        QCOMPARE(AskQuestion(nullptr, QStringLiteral("删除？")), PromptAnswer::No);
+        QCOMPARE(AskQuestion(nullptr, QStringLiteral("保存？"), PromptButtons::YesNoCancel), PromptAnswer::Cancel);
+        QCOMPARE(InputBox(nullptr, QStringLiteral("再输入：")), std::nullopt);
+        MsgBox(nullptr, QStringLiteral("完成"), PromptIcon::Information);
+
+        QCOMPARE(prompts.records().size(), 6);
+        QCOMPARE(prompts.records()[0].caption, QStringLiteral("Marlow & Vance 文献下载器"));
+        QCOMPARE(prompts.records()[0].icon, PromptIcon::Question);
+        QVERIFY(prompts.records()[0].scripted);
+        QCOMPARE(prompts.records()[1].start, QStringLiteral("默认"));
+        QVERIFY(!prompts.records()[2].scripted);
+        QCOMPARE(prompts.messages(), (QStringList{QStringLiteral("继续吗？"), QStringLiteral("删除？"),
+                                                  QStringLiteral("保存？"), QStringLiteral("完成")}));
+    }
+
+    void realMessageBoxCarriesTheTitle()
+    {
+        QString caption, text;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                caption = box->windowTitle();
+                text = box->text();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        QCOMPARE(AskQuestion(nullptr, QStringLiteral("真的吗？")), PromptAnswer::Yes);
+        QCOMPARE(caption, QStringLiteral("Marlow & Vance 文献下载器"));
+        QCOMPARE(text, QStringLiteral("真的吗？"));
+    }
+
+    void applicationFolder()
+    {
+        const QString overridden = ApplicationFolder();
+        QVERIFY(overridden.endsWith(QStringLiteral("/app")));
+        SetApplicationFolderOverride(QString());
+        // The test binary's folder is writable, so it is the application's folder.
+        QCOMPARE(ApplicationFolder(), QCoreApplication::applicationDirPath());
+        SetApplicationFolderOverride(overridden);
+    }
+};
+
+LUNOVEX_TEST_MAIN(PlatformTest)
+#include "tst_platform.moc"
