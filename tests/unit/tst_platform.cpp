@@ -1,6 +1,7 @@
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
+#include "platform/Log.h"
 #include "platform/Prompts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -162,6 +163,14 @@ private slots:
         QCOMPARE(AskQuestion(nullptr, QStringLiteral("真的吗？")), PromptAnswer::Yes);
         QCOMPARE(caption, QStringLiteral("Marlow & Vance 文献下载器"));
         QCOMPARE(text, QStringLiteral("真的吗？"));
+    }
+
+    // A log may be attached to a bug report: an address loses its user name and password.
+    void loggedAddressesCarryNoPassword()
+    {
+        QCOMPARE(
+            LoggableAddress(QStringLiteral("https://reader:secret@journals.example.org/doi/pdf/1?x=2#p3")),
+            QStringLiteral("https://journals.example.org/doi/pdf/1?x=2"));
     }
 
     void applicationFolder()
