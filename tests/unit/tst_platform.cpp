@@ -165,12 +165,14 @@ private slots:
         QCOMPARE(text, QStringLiteral("真的吗？"));
     }
 
-    // A log may be attached to a bug report: an address loses its user name and password.
+    // A log may be attached to a bug report: an address loses its user name, password and query values.
     void loggedAddressesCarryNoPassword()
     {
         QCOMPARE(
             LoggableAddress(QStringLiteral("https://reader:secret@journals.example.org/doi/pdf/1?x=2#p3")),
-            QStringLiteral("https://journals.example.org/doi/pdf/1?x=2"));
+            QStringLiteral("https://journals.example.org/doi/pdf/1?x=…"));
+        QCOMPARE(LoggableAddress(QStringLiteral("http://h/login?user=reader&password=s3cret&go")),
+                 QStringLiteral("http://h/login?user=…&password=…&go"));
     }
 
     void applicationFolder()
