@@ -109,9 +109,7 @@ void fSeleFileSavePath::Command2_Click()
     Combo1->setEditText(folder);
     // A folder made only part of the way (a segment unusable as a name) is not the folder asked
     // for: saving into its parent instead would put the files where the user did not choose.
-    const bool whole =
-        !folder.isEmpty() && folder.count(PathSeparator()) == requested.chopped(1).count(PathSeparator());
-    if (!whole) {
+    if (!IsWholeFolderMade(folder, requested)) {
         MsgBox(this, QStringLiteral("文件夹设置错误！"), PromptIcon::Critical);
         return;
     }

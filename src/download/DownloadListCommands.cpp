@@ -12,6 +12,7 @@
 #include "platform/Prompts.h"
 #include "platform/ReportList.h"
 #include "platform/Shell.h"
+#include "tools/fIEcache.h"
 #include "util/ControlHelpers.h"
 #include "util/FileTypeSniff.h"
 #include "util/HeaderText.h"
@@ -133,8 +134,8 @@ void fFileDownload::buildMenus()
     on(AddMenuEntry(tools, "menu检查并纠正磁盘文件类型", QStringLiteral("检查并纠正磁盘文件类型")),
        &fFileDownload::检查并纠正磁盘文件类型);
     tools->addSeparator();
-    AddMenuEntry(tools, "menu清空IE浏览器缓存", QStringLiteral("清空IE浏览器缓存"))
-        ->setEnabled(false); // with the cache viewer
+    on(AddMenuEntry(tools, "menu清空IE浏览器缓存", QStringLiteral("清空IE浏览器缓存")),
+       [this] { ClearBrowserCache(this); });
     on(AddMenuEntry(tools, "menu打开文件判断类型", QStringLiteral("打开文件判断类型")),
        &fFileDownload::打开文件判断类型);
 

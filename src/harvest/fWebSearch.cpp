@@ -12,6 +12,7 @@
 #include "platform/Browser.h"
 #include "platform/EventPump.h"
 #include "platform/Prompts.h"
+#include "tools/fIEcache.h"
 #include "util/ControlHelpers.h"
 #include "util/HeaderText.h"
 #include "util/Product.h"
@@ -182,9 +183,10 @@ void fWebSearch::buildToolsMenu()
     connect(AddMenuEntry(tools, "menu打开下载窗口", QStringLiteral("打开下载窗口")), &QAction::triggered,
             this, [] { ShowForm(FormName::FileDownload); });
     tools->addSeparator();
-    // With the cache viewer.
-    AddMenuEntry(tools, "menu查看IE浏览器缓存", QStringLiteral("查看IE浏览器缓存"))->setEnabled(false);
-    AddMenuEntry(tools, "menu清空IE浏览器缓存", QStringLiteral("清空IE浏览器缓存"))->setEnabled(false);
+    connect(AddMenuEntry(tools, "menu查看IE浏览器缓存", QStringLiteral("查看IE浏览器缓存")),
+            &QAction::triggered, this, [this] { ShowCacheViewer(this); });
+    connect(AddMenuEntry(tools, "menu清空IE浏览器缓存", QStringLiteral("清空IE浏览器缓存")),
+            &QAction::triggered, this, [this] { ClearBrowserCache(this); });
     connect(AddMenuEntry(tools, "menu网页源码另存为", QStringLiteral("网页源码另存为")), &QAction::triggered,
             this, &fWebSearch::网页源码另存为);
     connect(AddMenuEntry(tools, "menu显示当前网址", QStringLiteral("显示当前网址")), &QAction::triggered,

@@ -1,5 +1,6 @@
 #include "util/FolderWalk.h"
 
+#include "platform/UrlCache.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 
@@ -53,6 +54,19 @@ QStringList listingOf(const QString& folder)
 }
 
 } // namespace
+
+QString GetInternetCacheFolder()
+{
+    return UrlCache::browserCacheFolder();
+}
+
+bool GetCachedFilePath(const QString& url, QString* localFile)
+{
+    UrlCacheEntry entry;
+    if (!UrlCache::browser().lookup(url, &entry)) return false;
+    *localFile = entry.localFile;
+    return true;
+}
 
 void ListSubfolders(const QString& folder, QStringList& found, bool recursive)
 {

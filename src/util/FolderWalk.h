@@ -13,6 +13,12 @@ namespace Lunovex {
 // directly under the root) are never reported or entered. Hidden and system entries are listed.
 // Symbolic links to folders are reported but not entered, so a link loop cannot trap the walk.
 
+// The current user's browser cache folder (the embedded browser's), without a trailing separator.
+QString GetInternetCacheFolder();
+// Whether the browser's cache holds the address; *localFile then names the resource's own file.
+// Anything else leaves *localFile alone.
+bool GetCachedFilePath(const QString& url, QString* localFile);
+
 // Sub-folders of an absolute folder (a relative one lists nothing).
 void ListSubfolders(const QString& folder, QStringList& found, bool recursive);
 // Files under a folder.

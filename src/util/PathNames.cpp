@@ -198,6 +198,12 @@ QString CreateFolderPath(const QString& folderPath, QWidget* owner)
     return makeFolders(folderPath, owner, false, &whole);
 }
 
+bool IsWholeFolderMade(const QString& made, const QString& requested)
+{
+    const QString asked = WithTrailingSeparator(requested);
+    return !made.isEmpty() && made.count(PathSeparator()) == asked.chopped(1).count(PathSeparator());
+}
+
 QString CreateWholeFolderPath(const QString& folderPath)
 {
     bool whole = false;

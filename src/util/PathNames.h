@@ -45,6 +45,9 @@ QString LimitAnsiBytes(const QString& text, int maxBytes);
 // empty text when no folder exists in the end. A segment that is unusable after SafeFileName
 // stops the walk with an error message shown to owner.
 QString CreateFolderPath(const QString& folderPath, QWidget* owner = nullptr);
+// Whether CreateFolderPath made every segment of requested (a folder made only part of the way,
+// its parent, is not the folder asked for).
+bool IsWholeFolderMade(const QString& made, const QString& requested);
 // The same without a word to the user (for work that runs from a timer): the folder when every
 // segment could be made, else empty. A folder made part of the way is not the one asked for.
 QString CreateWholeFolderPath(const QString& folderPath);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QFileInfo;
+
+namespace Lunovex {
+
+// What the copy dialog does with a file whose name the destination already has.
+enum class SameNameRule {
+    Skip = 1,
+    Overwrite = 2,
+    Rename = 3,
+    OverwriteIfSameSizeAndTime = 4, // else rename
+    OverwriteIfSameSize = 5,        // else rename
+};
+enum class SameNameAction { Skip, Overwrite, Rename };
+
+// The rule's option number (1..5) read back; nullopt-free: anything else is the default rule 4.
+SameNameRule SameNameRuleFromIndex(int index);
+
+SameNameAction DecideSameName(SameNameRule rule, const QFileInfo& source, const QFileInfo& target);
+
+// Copies source to target whole or not at all: the bytes go to a temporary file beside the target
+// that replaces it only once complete, so a failed copy leaves the old target and no part. The
+// copy keeps the source's modification time, as a copy on the desktop does. A callback may serve
+// events between blocks.
+bool CopyFileWhole(const QString& source, const QString& target,
+                   const std::function<void()>& betweenBlocks = {});
+
+// The free name "<base>[nnn].<ext>" in destinationFolder for a copy of source, its own bracket
+// number dropped ("a[003].pdf" counts as "a.pdf"); *chosenName is the file name only. The plain name
+// comes first when it is free.
+QString NumberedCopyPath(const QString& source, const QString& destinationFolder,
+                         QString* chosenName = nullptr);
+
+// Copies source into destinationFolder under NumberedCopyPath's name; false when the source is
+// missing or the copy failed.
+bool 复制相同文件自动重命名(const QString& source, const QString& destinationFolder,
+                            QString* chosenName = nullptr);
+
+} // namespace Lunovex

@@ -1,0 +1,208 @@
+#include "tools/Form_Copy_Move.h"
+
+#include "app/Settings.h"
+#include "app/fSeleFileSavePath.h"
+#include "platform/EventPump.h"
+#include "platform/Prompts.h"
+#include "util/ControlHelpers.h"
+#include "util/FolderWalk.h"
+#include "util/HeaderText.h"
+#include "util/PathNames.h"
+#include "util/Product.h"
+#include "util/ShellHelpers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace Lunovex {
+
+namespace {
+
+const QString kStart = QStringLiteral("开始");
+const QString kStop = QStringLiteral("停止");
+
+const char* const kOptionCaptions[] = {
+    "",
+    "跳过",
+    "覆盖",
+    "自动重命名",
+    "文件大小和修改时间均相同：覆盖；否则：自动重命名",
+    "文件大小相同：覆盖；否则：自动重命名",
+};
+
+// Whether two folders are the same folder, links and trailing separators aside.
+bool sameFolder(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+Form_Copy_Move::Form_Copy_Move(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_Copy_Move"));
+    setWindowIcon(QApplication::windowIcon());
+
+    Label1 = Named(new QLabel(QStringLiteral("目的文件夹："), this), "Label1");
+    Combo1 = Named(new QComboBox(this), "Combo1");
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setMinimumWidth(380);
+    Command3 = Named(new QPushButton(QStringLiteral("浏览"), this), "Command3");
+
+    Frame1 = Named(new QGroupBox(QStringLiteral("如果同名文件已经存在"), this), "Frame1");
+    auto* options = new QVBoxLayout(Frame1);
+    for (int i = 1; i <= 5; ++i) {
+        Option1[i] = new QRadioButton(QString::fromUtf8(kOptionCaptions[i]), Frame1);
+        Option1[i]->setObjectName(QStringLiteral("Option1_%1").arg(i));
+        options->addWidget(Option1[i]);
+        connect(Option1[i], &QRadioButton::clicked, this, [this, i] { OpIndex = i; });
+    }
+
+    Label2 = Named(new QLabel(QStringLiteral("进度;"), this), "Label2");
+    ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1");
+    ProgressBar1->setTextVisible(false);
+    Label4 = Named(new QLabel(QStringLiteral("当前文件："), this), "Label4");
+    Label3 = Named(new QLabel(this), "Label3");
+    Label3->setMinimumWidth(300);
+    Label3->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Command1 = Named(new QPushButton(kStart, this), "Command1");
+    Command1->setDefault(true);
+    Command2 = Named(new QPushButton(QStringLiteral("关闭"), this), "Command2");
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(Combo1, 0, 1);
+    grid->addWidget(Command3, 0, 2);
+    grid->addWidget(Frame1, 1, 0, 1, 3);
+    grid->addWidget(Label2, 2, 0);
+    grid->addWidget(ProgressBar1, 2, 1, 1, 2);
+    grid->addWidget(Label4, 3, 0);
+    grid->addWidget(Label3, 3, 1, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+
+    connect(Command3, &QPushButton::clicked, this, &Form_Copy_Move::Command3_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form_Copy_Move::执行);
+    connect(Command2, &QPushButton::clicked, this, &Form_Copy_Move::reject);
+    Form_Load();
+}
+
+void Form_Copy_Move::Form_Load()
+{
+    setWindowTitle(Product::windowCaption(QStringLiteral("复制或者移动文件")));
+    setWindowTitle(QStringLiteral("复制文件..."));
+    LoadComboFromFile(Combo1, fSeleFileSavePath::historyFile());
+    destination_ = GetSetting(Setting::CopyDestinationFolder());
+    FitComboDropWidth(Combo1);
+    Combo1->setEditText(destination_);
+    OpIndex = int(SameNameRuleFromIndex(GetSettingInt(Setting::CopyOptionIndex())));
+    Option1[OpIndex]->setChecked(true);
+}
+
+void Form_Copy_Move::Command3_Click()
+{
+    Combo1->setEditText(
+        BrowseForFolder(this, Combo1->currentText(), QStringLiteral("请选择要浏览的文件夹:"), false));
+}
+
+void Form_Copy_Move::reject()
+{
+    // Closing stops a run; the file being copied is finished first.
+    running_ = false;
+    QDialog::reject();
+}
+
+void Form_Copy_Move::执行()
+{
+    // A click while a run goes on is the stop: the pass ends before its next file.
+    if (running_) {
+        Command1->setText(kStart);
+        running_ = false;
+        return;
+    }
+
+    // "~/Papers" is the home folder's; a relative path would be made wherever the program runs.
+    // A folder made only part of the way is not the one chosen: nothing is copied into its parent.
+    const QString typed = ExpandHomeFolder(TrimSpaces(Combo1->currentText()));
+    const QString made =
+        QDir::isAbsolutePath(typed) ? CreateFolderPath(WithTrailingSeparator(typed), this) : QString();
+    Combo1->setEditText(made);
+    if (!IsWholeFolderMade(made, typed)) {
+        MsgBox(this, QStringLiteral("创建文件夹出错！"), PromptIcon::Critical);
+        return;
+    }
+    destination_ = WithTrailingSeparator(made);
+    Combo1->setEditText(destination_);
+    SaveSetting(Setting::CopyDestinationFolder(), destination_);
+    SaveSetting(Setting::CopyOptionIndex(), OpIndex);
+
+    const QString entry = TrimSpaces(destination_);
+    if (Combo1->findText(entry, Qt::MatchFixedString) < 0) Combo1->addItem(entry);
+    SaveComboToFile(Combo1, fSeleFileSavePath::historyFile());
+
+    Label3->clear();
+    FileList.removeIf([](const QString& path) { return !QFileInfo(path).isFile(); });
+    if (FileList.isEmpty()) return;
+
+    // The pass works on the list as it stands now.
+    const QStringList files = FileList;
+    Command1->setText(kStop);
+    running_ = true;
+    ProgressBar1->setValue(0);
+    ProgressBar1->setMaximum(int(files.size()) + 1);
+    for (int i = 0; i < files.size() && running_; ++i) {
+        ProgressBar1->setValue(i + 1);
+        copyOne(files[i]);
+    }
+    running_ = false;
+    ProgressBar1->setValue(0);
+    Label3->clear();
+    Command1->setText(kStart);
+    MsgBox(this, QStringLiteral("复制文件完成！"), PromptIcon::Information);
+}
+
+void Form_Copy_Move::copyOne(const QString& source)
+{
+    QString extension, base;
+    const QString folder = SplitPathParts(source, &extension, &base);
+    if (sameFolder(folder, destination_)) return;
+
+    const QString name = extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
+    Label3->setText(name);
+    EventPump::serve();
+
+    const QString target = destination_ + name;
+    const auto serve = [] { EventPump::serve(); };
+    if (!IsFilePresent(target)) {
+        CopyFileWhole(source, target, serve);
+        return;
+    }
+    switch (DecideSameName(SameNameRuleFromIndex(OpIndex), QFileInfo(source), QFileInfo(target))) {
+    case SameNameAction::Skip:
+        break;
+    case SameNameAction::Overwrite:
+        CopyFileWhole(source, target, serve);
+        break;
+    case SameNameAction::Rename:
+        复制相同文件自动重命名(source, destination_);
+        break;
+    }
+}
+
+} // namespace Lunovex

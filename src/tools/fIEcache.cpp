@@ -1,0 +1,344 @@
+#include "tools/fIEcache.h"
+
+#include "app/Globals.h"
+#include "platform/Prompts.h"
+#include "platform/ReportList.h"
+#include "platform/UrlCache.h"
+#include "tools/CacheFolders.h"
+#include "tools/Form_Copy_Move.h"
+#include "util/ControlHelpers.h"
+#include "util/FolderWalk.h"
+#include "util/Product.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace Lunovex {
+
+namespace {
+
+enum FileColumn { ColumnUrl = 0, ColumnType = 1, ColumnSize = 2, ColumnFilePath = 3 };
+
+const QString kUserPrefix = QStringLiteral("用户:");
+
+// Sizes sort by value: twelve digits with leading zeros for the sort.
+QString paddedSize(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? QStringLiteral("%1").arg(value, 12, 10, QLatin1Char('0')) : text;
+}
+
+QString lastNameOf(const QString& folder)
+{
+    return QFileInfo(QDir::cleanPath(folder)).fileName();
+}
+
+} // namespace
+
+fIEcache::fIEcache(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fIEcache"));
+    setWindowTitle(Product::windowCaption(QStringLiteral("IE浏览器Cookie 缓存和历史列表")));
+    setWindowIcon(QApplication::windowIcon());
+    resize(900, 600);
+
+    ListView1 = Named(new ReportList(this), "ListView1");
+    ListView1->addColumn(QStringLiteral("URL"), 360);
+    ListView1->addColumn(QStringLiteral("TYPE"), 60);
+    ListView1->addColumn(QStringLiteral("SIZE(Byte)"), 90, Qt::AlignRight);
+    ListView1->addColumn(QStringLiteral("FilePath"), 300);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    ListView2 = Named(new ReportList(this), "ListView2");
+    ListView2->addColumn(QStringLiteral("用户名"), 100);
+    ListView2->addColumn(QStringLiteral("文件夹"), 300);
+    ListView3 = Named(new ReportList(this), "ListView3");
+    ListView3->addColumn(QStringLiteral("文件夹"), 400);
+    for (ReportList* list : {ListView2, ListView3})
+        list->setMaximumHeight(150);
+
+    Label1 = Named(new QLabel(QStringLiteral("000"), this), "Label1");
+    Command1 = Named(new QPushButton(QStringLiteral("查看我的缓存"), this), "Command1");
+    Command7 = Named(new QPushButton(QStringLiteral("查看所有用户缓存"), this), "Command7");
+    Command2 = Named(new QPushButton(QStringLiteral("删除所选文件"), this), "Command2");
+    Command3 = Named(new QPushButton(QStringLiteral("全部删除"), this), "Command3");
+    Command6 = Named(new QPushButton(QStringLiteral("复制选中..."), this), "Command6");
+    Command4 = Named(new QPushButton(QStringLiteral("关闭"), this), "Command4");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ListView1, 1);
+    auto* folders = new QHBoxLayout;
+    folders->addWidget(ListView2, 1);
+    folders->addWidget(ListView3, 1);
+    layout->addLayout(folders);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Label1, 1);
+    for (QPushButton* button : {Command1, Command7, Command2, Command3, Command6, Command4})
+        buttons->addWidget(button);
+    layout->addLayout(buttons);
+
+    connect(Command1, &QPushButton::clicked, this, &fIEcache::Command1_Click);
+    connect(Command7, &QPushButton::clicked, this, &fIEcache::Command7_Click);
+    connect(Command2, &QPushButton::clicked, this, &fIEcache::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &fIEcache::Command3_Click);
+    connect(Command6, &QPushButton::clicked, this, &fIEcache::Command6_Click);
+    connect(Command4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListView1, &ReportList::columnHeaderClicked, this, &fIEcache::ListView1_ColumnClick);
+}
+
+// ---- 查看我的缓存 ----
+
+void fIEcache::Command1_Click()
+{
+    if (busy_.isLocked()) return;
+    Guard::Lock running(busy_);
+    GetCacheURLList();
+    AutoSizeListColumns(ListView1, kFitContentsAndHeader);
+    view_ = View::MyCache;
+}
+
+void fIEcache::GetCacheURLList()
+{
+    ListView1->clear();
+    ListView1->beginBatch();
+    UrlCache::Enumeration entries(UrlCache::browser());
+    UrlCacheEntry entry;
+    while (entries.next(entry)) {
+        if (!(entry.type & UrlCacheEntry::NormalEntry)) continue;
+        const int row = ListView1->addRow(QString(), entry.sourceUrl);
+        ListView1->setCell(row, ColumnType, UrlExtension(entry.sourceUrl, nullptr));
+    }
+    ListView1->endBatch();
+    writeCount(entries.failed());
+    if (!entries.failed()) 判断文件在缓存中文件路径();
+}
+
+void fIEcache::判断文件在缓存中文件路径()
+{
+    for (int row = 0; row < ListView1->count(); ++row) {
+        QString path;
+        if (!GetCachedFilePath(ListView1->text(row), &path) || path.isEmpty()) continue;
+        const QFileInfo file(path);
+        if (!file.isFile()) continue;
+        ListView1->setCell(row, ColumnFilePath, path);
+        ListView1->setCell(row, ColumnSize, QString::number(file.size()));
+    }
+}
+
+void fIEcache::writeCount(bool failed)
+{
+    const QString count = QString::number(ListView1->count());
+    Label1->setText(failed ? QStringLiteral("出错!!!共有") + count + QStringLiteral(" 个文件")
+                           : QStringLiteral("共有") + count + QStringLiteral(" 个文件"));
+}
+
+// ---- 查看所有用户缓存 ----
+
+void fIEcache::Command7_Click()
+{
+    if (busy_.isLocked()) return;
+    Guard::Lock running(busy_);
+    ListView1->clear();
+
+    const QString mine = GetInternetCacheFolder();
+    const UserCacheLayout layout = LocateUserCaches(mine, QDir::homePath(), Globals().OsDescription);
+    cacheSubPaths_ = layout.cacheSubPaths;
+    ProfileFolderList = {QString()};
+    CacheFolderList = {QString()};
+    ListView2->clear();
+    ListView3->clear();
+
+    const auto addUser = [this](const QString& name, const QString& folder) {
+        const int row = ListView2->addRow(QString(), name);
+        ListView2->setCell(row, 1, folder);
+        ListSubfolders(folder, CacheFolderList, true);
+    };
+    if (layout.profilesFolder.isEmpty()) {
+        // The cache lies outside the home folder: only the current user's can be found.
+        if (QFileInfo(mine).isDir()) addUser(lastNameOf(QDir::homePath()), mine);
+    } else {
+        ListSubfolders(layout.profilesFolder, ProfileFolderList, false);
+        for (const QString& profile : std::as_const(ProfileFolderList)) {
+            if (profile.isEmpty()) continue;
+            for (const QString& subPath : layout.cacheSubPaths) {
+                const QString folder = QDir::cleanPath(profile) + subPath;
+                if (QFileInfo(folder).isDir()) addUser(lastNameOf(profile), folder);
+            }
+        }
+    }
+    for (const QString& folder : std::as_const(CacheFolderList))
+        if (!folder.isEmpty()) ListView3->addRow(QString(), folder);
+
+    ListView1->beginBatch();
+    for (int user = 0; user < ListView2->count(); ++user) {
+        QStringList files{QString()};
+        ListFiles(ListView2->cell(user, 1), files, true);
+        for (const QString& path : std::as_const(files)) {
+            if (path.isEmpty()) continue;
+            const int row = ListView1->addRow(QString(), kUserPrefix + ListView2->text(user));
+            ListView1->setCell(row, ColumnType, UrlExtension(path, nullptr));
+            ListView1->setCell(row, ColumnSize, QString::number(QFileInfo(path).size()));
+            ListView1->setCell(row, ColumnFilePath, path);
+        }
+    }
+    ListView1->endBatch();
+
+    writeCount(false);
+    for (ReportList* list : {ListView1, ListView2, ListView3})
+        AutoSizeListColumns(list, kFitContentsAndHeader);
+    view_ = View::AllUsers;
+}
+
+// ---- 删除所选文件, 全部删除 ----
+
+void fIEcache::Command2_Click()
+{
+    if (busy_.isLocked()) return;
+    {
+        Guard::Lock running(busy_);
+        QList<int> rows = ListView1->selectedRows();
+        std::sort(rows.begin(), rows.end());
+        for (int row : std::as_const(rows))
+            deleteRow(row);
+        删除空文件夹();
+    }
+    reloadShownView();
+}
+
+void fIEcache::Command3_Click()
+{
+    if (busy_.isLocked()) return;
+    {
+        Guard::Lock running(busy_);
+        for (int row = 0; row < ListView1->count(); ++row)
+            deleteRow(row);
+        删除空文件夹();
+    }
+    reloadShownView();
+}
+
+void fIEcache::deleteRow(int row)
+{
+    const QString text = ListView1->text(row);
+    const QString path = ListView1->cell(row, ColumnFilePath);
+    if (text.startsWith(kUserPrefix)) {
+        // A file of a user's cache folder; text files stay.
+        if (ListView1->cell(row, ColumnType).toLower() != QLatin1String("txt") && !path.isEmpty())
+            强制删除(path);
+        return;
+    }
+    if (text.isEmpty() || text.contains(QLatin1String("cookie"), Qt::CaseInsensitive)) return;
+    UrlCache::browser().remove(text);
+    if (!path.isEmpty()) 强制删除(path);
+}
+
+void fIEcache::reloadShownView()
+{
+    switch (view_) {
+    case View::MyCache:
+        Command1_Click();
+        break;
+    case View::AllUsers:
+        Command7_Click();
+        break;
+    case View::None:
+        break;
+    }
+}
+
+QStringList fIEcache::deletableFolders() const
+{
+    QStringList folders;
+    const QString mine = GetInternetCacheFolder();
+    if (!IsHomeOrAbove(mine, QDir::homePath())) folders.append(mine);
+    for (int row = 0; row < ListView2->count(); ++row) {
+        const QString folder = ListView2->cell(row, 1);
+        for (const QString& subPath : cacheSubPaths_)
+            if (IsUsableCacheFolder(folder, subPath) && !IsHomeOrAbove(folder, QDir::homePath()))
+                folders.append(folder);
+    }
+    return folders;
+}
+
+void fIEcache::强制删除(const QString& path)
+{
+    // Whatever a row says, only what lies inside a browser cache of this program goes.
+    if (!LiesInsideFolders(path, deletableFolders())) return;
+    const QFileInfo file(path);
+    if (file.isDir() || (!file.exists() && !file.isSymLink())) return;
+    // A link's own permissions are not the target's: a link is removed as it is.
+    if (!file.isSymLink())
+        QFile::setPermissions(path, file.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    if (!QFile::remove(path) && QFileInfo::exists(path)) QFile::remove(path);
+}
+
+void fIEcache::删除空文件夹()
+{
+    const QStringList allowed = deletableFolders();
+    // Deeper folders were found later and go before their parents.
+    for (qsizetype i = CacheFolderList.size() - 1; i >= 0; --i) {
+        const QString& folder = CacheFolderList[i];
+        if (folder.isEmpty()) continue;
+        const QFileInfo info(folder);
+        if (!info.isDir() || info.isSymLink() || !LiesInsideFolders(folder, allowed)) continue;
+        QDir().rmdir(folder); // fails, as it should, while the folder holds anything
+    }
+}
+
+// ---- 复制选中..., sorting ----
+
+void fIEcache::Command6_Click()
+{
+    QList<int> rows = ListView1->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    Form_Copy_Move dialog(this);
+    for (int row : std::as_const(rows)) {
+        const QString path = ListView1->cell(row, ColumnFilePath);
+        if (!path.isEmpty()) dialog.FileList.append(path);
+    }
+    dialog.MoveMode = false;
+    dialog.setWindowTitle(QStringLiteral("复制文件：%1 个文件...").arg(dialog.FileList.size()));
+    dialog.exec();
+}
+
+void fIEcache::ListView1_ColumnClick(int column)
+{
+    sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (column == ColumnSize)
+        ListView1->sortOnceBy([this](int row) { return paddedSize(ListView1->cell(row, ColumnSize)); },
+                              sortOrder_);
+    else
+        ListView1->sortOnce(column, sortOrder_);
+}
+
+// ---- the windows' entries ----
+
+void ShowCacheViewer(QWidget* owner)
+{
+    fIEcache viewer(owner);
+    viewer.exec();
+}
+
+void ClearBrowserCache(QWidget* owner)
+{
+    {
+        fIEcache viewer; // loaded, never shown
+        viewer.Command1_Click();
+        viewer.Command3_Click();
+        viewer.Command7_Click();
+        viewer.Command3_Click();
+    }
+    UrlCache::clearBrowserCache();
+    MsgBox(owner, QStringLiteral("IE缓存清空完毕！"), PromptIcon::Information);
+}
+
+} // namespace Lunovex
