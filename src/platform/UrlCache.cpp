@@ -15,7 +15,7 @@
 #include <brotli/decode.h>
 #include <zlib.h>
 
-#include <memory>
+#include <functional>
 
 namespace Lunovex {
 
@@ -33,6 +33,9 @@ constexpr quint32 kLongestKey = 2 * 1024 * 1024 + 64;
 // Stored response headers past this are not read for their encoding.
 constexpr qint64 kLongestStoredHeaders = 256 * 1024;
 constexpr qint64 kCopyBlock = 64 * 1024;
+// A compressed body may decode to a thousand times its size; a resource larger than this is not
+// copied out (nothing the cache of a browser keeps is meant to be).
+constexpr qint64 kLargestResource = qint64(1) << 31;
 
 QString g_folderOverride;
 
@@ -127,20 +130,20 @@ public:
 
     bool supported() const { return ok_; }
 
-    bool feed(const QByteArray& in, QByteArray* out)
+    // Where decoded bytes go, a block at a time, so that a small body that decodes to a great deal
+    // is never held whole; false stops the decoding.
+    using Sink = std::function<bool(const char* data, qsizetype size)>;
+
+    bool feed(const QByteArray& in, const Sink& out)
     {
-        out->clear();
-        if (plain_) {
-            *out = in;
-            return true;
-        }
+        if (plain_) return out(in.constData(), in.size());
         return brotli_ ? feedBrotli(in, out) : feedZlib(in, out);
     }
 
     bool finished() const { return plain_ || done_; }
 
 private:
-    bool feedZlib(const QByteArray& in, QByteArray* out)
+    bool feedZlib(const QByteArray& in, const Sink& out)
     {
         if (done_) return in.isEmpty();
         zlib_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
@@ -160,14 +163,14 @@ private:
                 return feedZlib(in, out);
             }
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return false;
-            out->append(buffer, qsizetype(sizeof buffer - zlib_.avail_out));
+            if (!out(buffer, qsizetype(sizeof buffer - zlib_.avail_out))) return false;
             if (rc == Z_STREAM_END) done_ = true;
             if (rc == Z_BUF_ERROR) break;
         }
         return true;
     }
 
-    bool feedBrotli(const QByteArray& in, QByteArray* out)
+    bool feedBrotli(const QByteArray& in, const Sink& out)
     {
         size_t availableIn = size_t(in.size());
         auto* nextIn = reinterpret_cast<const uint8_t*>(in.constData());
@@ -177,7 +180,8 @@ private:
             uint8_t* nextOut = buffer;
             const BrotliDecoderResult rc = BrotliDecoderDecompressStream(brotli_, &availableIn, &nextIn,
                                                                          &availableOut, &nextOut, nullptr);
-            out->append(reinterpret_cast<const char*>(buffer), qsizetype(sizeof buffer - availableOut));
+            if (!out(reinterpret_cast<const char*>(buffer), qsizetype(sizeof buffer - availableOut)))
+                return false;
             if (rc == BROTLI_DECODER_RESULT_ERROR) return false;
             if (rc == BROTLI_DECODER_RESULT_SUCCESS) {
                 done_ = true;
@@ -405,12 +409,16 @@ bool UrlCache::materialise(const UrlCacheEntry& entry, QString* localFile) const
     const qint64 start = kRecordSize + readLittle<quint32>(header.constData() + 12);
     if (!source.seek(start)) return false;
     qint64 left = entry.storedBodySize;
-    QByteArray decoded;
+    qint64 written = 0;
+    const auto write = [&](const char* data, qsizetype size) {
+        written += size;
+        return written <= kLargestResource && out.write(data, size) == size;
+    };
     while (left > 0) {
         const QByteArray block = source.read(qMin(left, kCopyBlock));
         if (block.isEmpty()) return false;
         left -= block.size();
-        if (!decoder.feed(block, &decoded) || out.write(decoded) != decoded.size()) return false;
+        if (!decoder.feed(block, write)) return false;
         // A large entry does not stop the window.
         EventPump::serve();
     }

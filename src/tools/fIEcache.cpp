@@ -65,6 +65,8 @@ fIEcache::fIEcache(QWidget* parent) : QDialog(parent)
     ListView3->addColumn(QStringLiteral("文件夹"), 400);
     for (ReportList* list : {ListView2, ListView3})
         list->setMaximumHeight(150);
+    for (ReportList* list : {ListView1, ListView2, ListView3})
+        PaintListStripes(list, false, 0);
 
     Label1 = Named(new QLabel(QStringLiteral("000"), this), "Label1");
     Command1 = Named(new QPushButton(QStringLiteral("查看我的缓存"), this), "Command1");
