@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Inet.h"
+#include "platform/ListKeeper.h"
 #include "platform/Prompts.h"
 #include "platform/ReportList.h"
 #include "util/ControlHelpers.h"
@@ -267,6 +268,7 @@ void fFileDownload::Form_Load()
     Combo2->setCurrentIndex(0);
 
     PicWebBK->prepare();
+    keepList();
 
     Timer1->start();
 }
@@ -494,6 +496,7 @@ void fFileDownload::Form_Unload()
     Inet1->Cancel();
     SaveWindowPlacement(this);
     SaveSetting(Setting::ThreadCountIndex(), Combo1->currentIndex());
+    listKeeper_->saveNow();
     EventPump::serve();
     EventPump::serve();
     UnregisterForm(this);

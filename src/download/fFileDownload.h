@@ -26,6 +26,7 @@ class QTimer;
 namespace Lunovex {
 
 class Inet;
+class ListKeeper;
 class LoginPanel;
 class ReportList;
 struct TransferResult;
@@ -37,6 +38,7 @@ struct TransferResult;
 //   DownloadMethodOne.cpp   the Inet transfer of one row (itself an InetTransfer) and its outcome
 //   DownloadMethodTwo.cpp   up to six rows at once in Downloader slots
 //   DownloadListCommands.cpp the menus and the commands over the list
+//   DownloadListKeeping.cpp the list kept in a file, offered back after a crash or a close
 // The web login panel over the list is a LoginPanel of its own.
 class fFileDownload : public QMainWindow
 {
@@ -128,6 +130,10 @@ private:
     void 导出名称(bool unfinishedOnly);
     void 批量替换网址();
 
+    // DownloadListKeeping.cpp
+    void keepList();
+    void restoreKeptList(const QString& path);
+
     // DownloadScheduler.cpp
     static void enable(QTimer* timer);
     void Timer_Down_Timer();
@@ -179,6 +185,7 @@ private:
     QCheckBox* Check6 = nullptr;     // sounds
     QPushButton* Command1 = nullptr; // 网页登录
     LoginPanel* PicWebBK = nullptr;
+    ListKeeper* listKeeper_ = nullptr;
     QPushButton* Command4 = nullptr;
     QPushButton* Command31 = nullptr;
     QLabel* Shape1 = nullptr; // running indicator

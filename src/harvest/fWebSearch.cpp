@@ -11,6 +11,7 @@
 #include "download/fFileDownload.h"
 #include "platform/Browser.h"
 #include "platform/EventPump.h"
+#include "platform/ListKeeper.h"
 #include "platform/Prompts.h"
 #include "tools/fIEcache.h"
 #include "util/ControlHelpers.h"
@@ -110,6 +111,7 @@ fWebSearch::fWebSearch(QWidget* parent) : QMainWindow(parent)
         打开首页();
     }
     StatusPanels[2]->setText(Globals().EmulationLevelName);
+    keepList();
 }
 
 QWidget* fWebSearch::buildBrowserBar()
@@ -354,6 +356,7 @@ void fWebSearch::closeEvent(QCloseEvent* event)
     }
     event->accept();
     SaveSetting(Setting::SearchPauseIndex(), Combo2->currentIndex());
+    listKeeper_->saveNow();
     UnregisterForm(this);
     ShowStartWindowUnlessLoaded(FormName::FileDownload);
     const QString shown = WebBrowser1->locationUrl();

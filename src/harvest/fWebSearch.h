@@ -19,6 +19,7 @@ class QUrl;
 namespace Lunovex {
 
 class Browser;
+class ListKeeper;
 class Dom;
 class ReportList;
 
@@ -29,6 +30,7 @@ class ReportList;
 // Its members are spread over one file per area:
 //   fWebSearch.cpp        controls, load and close, navigation and history, the menus
 //   HarvestList.cpp       the harvest list: adding, sorting, removing, exporting
+//   HarvestListKeeping.cpp the harvest list kept in a file, offered back after a crash or a close
 //   HandOff.cpp           handing entries to the download list
 //   ExtractPage.cpp       taking the articles of the result page shown
 //   MultiPageHarvest.cpp  walking the result pages by their next-page links
@@ -126,6 +128,10 @@ private:
     void Check3_Click();
     void Timer1_Timer();
 
+    // HarvestListKeeping.cpp
+    void keepList();
+    void restoreKeptList(const QString& path);
+
     // HarvestList.cpp
     QWidget* buildHarvestList();
     void buildRemovalMenu();
@@ -159,6 +165,7 @@ private:
     QTimer* Timer1 = nullptr;    // automatic analysis
     QMenu* menu加入 = nullptr;
     ReportList* ListView1 = nullptr;
+    ListKeeper* listKeeper_ = nullptr;
     QLabel* Label1 = nullptr; // entry count
     QMenu* menu清除 = nullptr;
     QPushButton* Command7 = nullptr;

@@ -348,6 +348,7 @@ bool ReportList::setKey(int row, const QString& key)
     if (!r->key.isEmpty()) model_->byKey.remove(model_->normalisedKey(r->key));
     r->key = key;
     if (!key.isEmpty()) model_->byKey.insert(newKey, r);
+    model_->markChanged(row);
     return true;
 }
 
@@ -373,7 +374,10 @@ QVariant ReportList::tag(int row) const
 
 void ReportList::setTag(int row, const QVariant& tag)
 {
-    if (Row* r = model_->rowAt(row)) r->tag = tag;
+    Row* r = model_->rowAt(row);
+    if (!r || r->tag == tag) return;
+    r->tag = tag;
+    model_->markChanged(row);
 }
 
 void ReportList::setIconList(const QList<QIcon>& icons)

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "platform/AppFolder.h"
 #include "platform/Browser.h"
+#include "platform/ListKeeper.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +62,8 @@ void TestEnvironment::prepare(QApplication& app)
 {
     InitApplication(app);
     SetApplicationFolderOverride(root_ + QStringLiteral("/app"));
+    // Lists are kept only where a test asks for it, so that no window offers another test's rows.
+    ListKeeper::setEnabled(false);
 }
 
 QString freshFolder(const QString& name)

@@ -1,0 +1,110 @@
+// The download list survives a crash or a closed window: its rows are kept in a file as they
+// change, and when the window opens again it offers the unfinished ones back.
+
+#include "download/DownloadListKeeping.h"
+
+#include "download/DownloadItem.h"
+#include "download/fFileDownload.h"
+#include "platform/Prompts.h"
+#include "platform/ReportList.h"
+#include "util/FileTypeSniff.h"
+#include "util/PathNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace Lunovex {
+
+namespace {
+
+ItemState stateOf(const KeptRow& row)
+{
+    return ItemState(row.icon + 1);
+}
+
+QString pathOf(const KeptRow& row)
+{
+    return ItemFilePath(row.cells.value(ColumnFolder), row.cells.value(ColumnName),
+                        row.cells.value(ColumnType));
+}
+
+bool isPlaceholder(const QString& path)
+{
+    QFile file(path);
+    return file.size() == 2 && file.open(QIODevice::ReadOnly) && file.readAll() == QByteArray("\x01\x00", 2);
+}
+
+} // namespace
+
+int CountUnfinishedRows(const KeptList& kept)
+{
+    int count = 0;
+    for (const KeptRow& row : kept.rows)
+        if (stateOf(row) != Finished) ++count;
+    return count;
+}
+
+KeptList RowsToResume(KeptList kept)
+{
+    for (KeptRow& row : kept.rows) {
+        if (stateOf(row) != Downloading) continue;
+        row.icon = Waiting - 1;
+        for (int column : {ColumnSize, ColumnReceived, ColumnProgress})
+            if (column < row.cells.size()) row.cells[column].clear();
+    }
+    return kept;
+}
+
+QStringList LeftoversOfInterruptedRows(const KeptList& kept)
+{
+    QStringList leftovers;
+    for (const KeptRow& row : kept.rows) {
+        const ItemState state = stateOf(row);
+        if (state == Finished) continue;
+        const QString path = pathOf(row);
+        const QFileInfo info(path);
+        if (info.fileName().isEmpty()) continue;
+        if (IsFilePresent(path) &&
+            (state == Downloading || isPlaceholder(path) ||
+             (row.cells.value(ColumnType).compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0 &&
+              !IsWholePdf(path))))
+            leftovers << path;
+        if (state != Downloading) continue;
+        // A body being written beside its target ("name.XXXXXX").
+        static const QRegularExpression temporary(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+        for (const QString& name :
+             info.dir().entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+            if (temporary.match(name.mid(info.fileName().size())).hasMatch())
+                leftovers << info.dir().filePath(name);
+    }
+    return leftovers;
+}
+
+void fFileDownload::keepList()
+{
+    const QString path = ListKeeper::keptListPath(kDownloadListFile);
+    if (ListKeeper::enabled()) restoreKeptList(path);
+    listKeeper_ = new ListKeeper(ListView3, path, kDownloadListKind);
+}
+
+void fFileDownload::restoreKeptList(const QString& path)
+{
+    std::optional<KeptList> kept = ReadKeptList(
+        this, path, kDownloadListKind, QStringLiteral("保存的下载列表已损坏，未能恢复，文件已移到："));
+    if (!kept) return;
+    const int unfinished = CountUnfinishedRows(*kept);
+    if (unfinished == 0 ||
+        AskQuestion(this, QStringLiteral("上次的下载列表中有%1项没有完成，要恢复吗？").arg(unfinished)) !=
+            PromptAnswer::Yes) {
+        QFile::remove(path);
+        return;
+    }
+    for (const QString& leftover : LeftoversOfInterruptedRows(*kept))
+        QFile::remove(leftover);
+    AppendKeptRows(ListView3, RowsToResume(std::move(*kept)));
+    UpdateStatusCounts();
+}
+
+} // namespace Lunovex

@@ -1,0 +1,49 @@
+// The harvest list survives a crash or a closed window: kept in a file as it changes, offered back
+// when the search window opens again.
+
+#include "harvest/HarvestColumns.h"
+#include "harvest/fWebSearch.h"
+#include "platform/ListKeeper.h"
+#include "platform/Prompts.h"
+
+#include <QFile>
+
+namespace Lunovex {
+
+namespace {
+
+const QString kHarvestListKind = QStringLiteral("fWebSearch/ListView1");
+
+KeptList EntriesToResume(KeptList kept)
+{
+    // An analysis the run did not finish is not done.
+    for (KeptRow& row : kept.rows)
+        if (row.cells.value(HarvestStatus) == QStringLiteral("正在分析")) row.cells[HarvestStatus].clear();
+    return kept;
+}
+
+} // namespace
+
+void fWebSearch::keepList()
+{
+    const QString path = ListKeeper::keptListPath(QStringLiteral("harvest-list.dat"));
+    if (ListKeeper::enabled()) restoreKeptList(path);
+    listKeeper_ = new ListKeeper(ListView1, path, kHarvestListKind);
+}
+
+void fWebSearch::restoreKeptList(const QString& path)
+{
+    std::optional<KeptList> kept = ReadKeptList(
+        this, path, kHarvestListKind, QStringLiteral("保存的待下载列表已损坏，未能恢复，文件已移到："));
+    if (!kept) return;
+    if (kept->rows.empty() ||
+        AskQuestion(this, QStringLiteral("上次的待下载列表中有%1项，要恢复吗？").arg(kept->rows.size())) !=
+            PromptAnswer::Yes) {
+        QFile::remove(path);
+        return;
+    }
+    AppendKeptRows(ListView1, EntriesToResume(std::move(*kept)));
+    updateCountLabel();
+}
+
+} // namespace Lunovex

@@ -1,0 +1,220 @@
+#include "platform/ListKeeper.h"
+
+#include "platform/Clock.h"
+#include "platform/Prompts.h"
+#include "platform/ReportList.h"
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <zlib.h>
+
+namespace Lunovex {
+
+namespace {
+
+const QByteArray kMarker = QByteArrayLiteral("LUNOVEX-LIST\n");
+constexpr quint32 kVersion = 1;
+constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_4;
+constexpr qsizetype kChecksumSize = 4;
+// A row holds at least its key, tag, icon and cell count.
+constexpr qsizetype kSmallestRow = 4 + 4 + 4 + 4;
+
+bool g_enabled = true;
+
+quint32 checksumOf(const char* data, qsizetype size)
+{
+    return quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), uInt(size)));
+}
+
+} // namespace
+
+QByteArray ListFile::encode(const KeptList& list)
+{
+    QByteArray bytes = kMarker;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+        out.setVersion(kStreamVersion);
+        out << kVersion << list.kind << qint32(list.columns) << quint32(list.rows.size());
+        for (const KeptRow& row : list.rows) {
+            out << row.key << row.tag << qint32(row.icon) << quint32(row.cells.size());
+            for (const QString& cell : row.cells)
+                out << cell;
+        }
+    }
+    const quint32 sum = checksumOf(bytes.constData(), bytes.size());
+    QDataStream tail(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+    tail << sum;
+    return bytes;
+}
+
+bool ListFile::decode(const QByteArray& bytes, const QString& kind, KeptList* list)
+{
+    if (bytes.size() < kMarker.size() + kChecksumSize || !bytes.startsWith(kMarker)) return false;
+    const qsizetype body = bytes.size() - kChecksumSize;
+    QDataStream sumStream(bytes.mid(body));
+    sumStream.setVersion(kStreamVersion);
+    quint32 sum = 0;
+    sumStream >> sum;
+    if (sum != checksumOf(bytes.constData(), body)) return false;
+
+    const QByteArray payload =
+        QByteArray::fromRawData(bytes.constData() + kMarker.size(), body - kMarker.size());
+    QDataStream in(payload);
+    in.setVersion(kStreamVersion);
+    quint32 version = 0, rowCount = 0;
+    qint32 columns = 0;
+    KeptList read;
+    in >> version >> read.kind >> columns >> rowCount;
+    if (in.status() != QDataStream::Ok || version != kVersion || read.kind != kind || columns < 0 ||
+        columns > 64)
+        return false;
+    if (qsizetype(rowCount) > payload.size() / kSmallestRow) return false;
+    read.columns = columns;
+    read.rows.reserve(rowCount);
+    for (quint32 i = 0; i < rowCount; ++i) {
+        KeptRow row;
+        qint32 icon = -1;
+        quint32 cells = 0;
+        in >> row.key >> row.tag >> icon >> cells;
+        if (in.status() != QDataStream::Ok || cells > quint32(columns)) return false;
+        row.icon = icon;
+        for (quint32 c = 0; c < cells; ++c) {
+            QString cell;
+            in >> cell;
+            row.cells.append(cell);
+        }
+        if (in.status() != QDataStream::Ok) return false;
+        read.rows.push_back(std::move(row));
+    }
+    if (!in.atEnd()) return false;
+    *list = std::move(read);
+    return true;
+}
+
+ListFile::ReadResult ListFile::read(const QString& path, const QString& kind, KeptList* list)
+{
+    QFile file(path);
+    if (!file.exists()) return ReadResult::Missing;
+    if (!file.open(QIODevice::ReadOnly)) return ReadResult::Damaged;
+    return decode(file.readAll(), kind, list) ? ReadResult::Read : ReadResult::Damaged;
+}
+
+bool ListFile::write(const QString& path, const KeptList& list)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray bytes = encode(list);
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
+QString ListFile::setAside(const QString& path)
+{
+    const QString aside = path + QStringLiteral(".damaged-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return QFile::rename(path, aside) ? aside : QString();
+}
+
+std::optional<KeptList> ReadKeptList(QWidget* owner, const QString& path, const QString& kind,
+                                     const QString& damagedMessage)
+{
+    KeptList kept;
+    switch (ListFile::read(path, kind, &kept)) {
+    case ListFile::ReadResult::Missing:
+        return std::nullopt;
+    case ListFile::ReadResult::Damaged: {
+        const QString aside = ListFile::setAside(path);
+        MsgBox(owner, damagedMessage + (aside.isEmpty() ? path : aside), PromptIcon::Exclamation);
+        return std::nullopt;
+    }
+    case ListFile::ReadResult::Read:
+        break;
+    }
+    return kept;
+}
+
+KeptList SnapshotOf(const ReportList* list, const QString& kind)
+{
+    KeptList kept;
+    kept.kind = kind;
+    kept.columns = list->columnCount();
+    kept.rows.reserve(size_t(list->count()));
+    for (int row = 0; row < list->count(); ++row) {
+        KeptRow r;
+        r.key = list->key(row);
+        r.tag = list->tag(row).toString();
+        r.icon = list->icon(row);
+        r.cells.reserve(kept.columns);
+        for (int column = 0; column < kept.columns; ++column)
+            r.cells.append(list->cell(row, column));
+        kept.rows.push_back(std::move(r));
+    }
+    return kept;
+}
+
+void AppendKeptRows(ReportList* list, const KeptList& kept)
+{
+    list->beginBatch();
+    for (const KeptRow& r : kept.rows) {
+        const int row = list->addRow(r.key, r.cells.value(0), r.icon);
+        if (row < 0) continue;
+        for (int column = 1; column < r.cells.size() && column < list->columnCount(); ++column)
+            list->setCell(row, column, r.cells[column]);
+        if (!r.tag.isEmpty()) list->setTag(row, r.tag);
+    }
+    list->endBatch();
+}
+
+ListKeeper::ListKeeper(ReportList* list, QString path, QString kind)
+    : QObject(list), list_(list), path_(std::move(path)), kind_(std::move(kind))
+{
+    wait_.setSingleShot(true);
+    connect(&wait_, &QTimer::timeout, this, &ListKeeper::saveNow);
+    // The model tells of written rows at most at each repaint tick, so this costs nothing per chunk.
+    QAbstractItemModel* model = list->model();
+    connect(model, &QAbstractItemModel::dataChanged, this, &ListKeeper::changed);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &ListKeeper::changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ListKeeper::changed);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &ListKeeper::changed);
+    connect(model, &QAbstractItemModel::modelReset, this, &ListKeeper::changed);
+}
+
+void ListKeeper::changed()
+{
+    if (!g_enabled) return;
+    dirty_ = true;
+    if (!wait_.isActive()) wait_.start(Timing::current().listSave);
+}
+
+void ListKeeper::saveNow()
+{
+    // Rows written since the last repaint tick count too.
+    list_->flushChanges();
+    wait_.stop();
+    if (!dirty_ || !g_enabled) return;
+    dirty_ = false;
+    if (ListFile::write(path_, SnapshotOf(list_, kind_))) ++saves_;
+}
+
+bool ListKeeper::enabled()
+{
+    return g_enabled;
+}
+
+void ListKeeper::setEnabled(bool enabled)
+{
+    g_enabled = enabled;
+}
+
+QString ListKeeper::keptListPath(const QString& fileName)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/') + fileName;
+}
+
+} // namespace Lunovex

@@ -1,0 +1,344 @@
+// Lists that outlive the program: the file they are kept in (whole or not at all), how often it is
+// written, and a run killed in the middle whose rows come back when the window opens again.
+
+#include "app/Application.h"
+#include "app/Settings.h"
+#include "download/DownloadItem.h"
+#include "download/fFileDownload.h"
+#include "harvest/HarvestColumns.h"
+#include "harvest/fWebSearch.h"
+#include "platform/AppFolder.h"
+#include "platform/Browser.h"
+#include "platform/Clock.h"
+#include "platform/EventPump.h"
+#include "platform/ListKeeper.h"
+#include "platform/ReportList.h"
+#include "support/FixtureServer.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestEnvironment.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+
+#include <cstring>
+
+using namespace Lunovex;
+using namespace Lunovex::Test;
+
+namespace {
+
+const QString kDownloadFile = QStringLiteral("download-list.dat");
+
+KeptList sampleList(int rows)
+{
+    KeptList list;
+    list.kind = QStringLiteral("kind/one");
+    list.columns = 3;
+    for (int i = 0; i < rows; ++i)
+        list.rows.push_back({QStringLiteral("https://a.example/%1").arg(i),
+                             QStringLiteral("tag %1").arg(i),
+                             i % 4,
+                             {QStringLiteral("名称 %1").arg(i), QString(), QStringLiteral("x")}});
+    return list;
+}
+
+bool sameList(const KeptList& a, const KeptList& b)
+{
+    if (a.kind != b.kind || a.columns != b.columns || a.rows.size() != b.rows.size()) return false;
+    for (size_t i = 0; i < a.rows.size(); ++i)
+        if (a.rows[i].key != b.rows[i].key || a.rows[i].tag != b.rows[i].tag ||
+            a.rows[i].icon != b.rows[i].icon || a.rows[i].cells != b.rows[i].cells)
+            return false;
+    return true;
+}
+
+// The run that is killed: a download window keeping its list, rows in every state, one of them
+// downloading a file the server sends slowly. Says "running" once its file shows the transfer.
+int childRun(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InitApplication(app);
+    Browser::prepareProcess();
+    const QString url = QString::fromLocal8Bit(argv[2]);
+    const QString folder = QString::fromLocal8Bit(argv[3]) + QLatin1Char('/');
+    Timing::current().listSave = milliseconds(100);
+    Timing::current().schedulingTick = milliseconds(20);
+    SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
+    auto* w = new fFileDownload;
+    w->AddDownloadItem(url, QStringLiteral("slow"), QStringLiteral("pdf"), folder,
+                       QStringLiteral("https://referer.example/r"));
+    w->AddDownloadItem(url + QStringLiteral("?waiting"), QStringLiteral("waiting"), QStringLiteral("pdf"),
+                       folder, {});
+    w->AddDownloadItem(url + QStringLiteral("?done"), QStringLiteral("done"), QStringLiteral("pdf"), folder,
+                       {});
+    w->AddDownloadItem(url + QStringLiteral("?failed"), QStringLiteral("failed"), QStringLiteral("pdf"),
+                       folder, {});
+    writeFile(folder + QStringLiteral("done.pdf"), Route::pdfBody(1000));
+    w->item(2).setState(Finished);
+    w->item(2).setProgressText(QStringLiteral("100%"));
+    w->item(3).setState(Failed);
+    w->item(3).setProgressText(QStringLiteral("下载失败"));
+    w->StartDownloads();
+    const QString kept = ListKeeper::keptListPath(kDownloadFile);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        KeptList list;
+        if (ListFile::read(kept, QStringLiteral("fFileDownload/ListView3"), &list) ==
+                ListFile::ReadResult::Read &&
+            list.rows.size() == 4 && list.rows[0].icon == Downloading - 1 &&
+            !list.rows[0].cells.value(ColumnReceived).isEmpty()) {
+            std::printf("running\n");
+            std::fflush(stdout);
+            watch.stop();
+        }
+    });
+    watch.start(20);
+    return app.exec();
+}
+
+} // namespace
+
+class ListKeepingTest : public QObject
+{
+    Q_OBJECT
+
+    FixtureServer server;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(server.start());
+        Route slow = Route::pdf(4 * 1024 * 1024);
+        slow.throttleBytes = 4096;
+        slow.throttleMs = 20;
+        server.route(QStringLiteral("/slow.pdf"), slow);
+    }
+
+    void cleanup()
+    {
+        ListKeeper::setEnabled(false);
+        Timing::reset();
+        QFile::remove(ListKeeper::keptListPath(kDownloadFile));
+        QFile::remove(ListKeeper::keptListPath(QStringLiteral("harvest-list.dat")));
+    }
+
+    void fileRoundTrip()
+    {
+        for (int rows : {0, 1, 500}) {
+            const KeptList list = sampleList(rows);
+            KeptList read;
+            QVERIFY(ListFile::decode(ListFile::encode(list), list.kind, &read));
+            QVERIFY(sameList(read, list));
+        }
+    }
+
+    // A file that is not whole, not ours or not this list's is damaged: nothing of it is read.
+    void damagedFilesReadNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("kind");
+        const QByteArray good = ListFile::encode(sampleList(20));
+        QTest::newRow("empty") << QByteArray() << "kind/one";
+        QTest::newRow("foreign") << QByteArray("<html>not a list</html>") << "kind/one";
+        QTest::newRow("another list") << good << "kind/two";
+        QTest::newRow("cut in half") << good.left(good.size() / 2) << "kind/one";
+        QTest::newRow("last byte gone") << good.chopped(1) << "kind/one";
+        QByteArray flipped = good;
+        flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x20);
+        QTest::newRow("a byte changed") << flipped << "kind/one";
+        QTest::newRow("trailing bytes") << good + "xx"
+                                        << "kind/one";
+    }
+    void damagedFilesReadNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, kind);
+        KeptList read = sampleList(1);
+        QVERIFY(!ListFile::decode(bytes, kind, &read));
+        QCOMPARE(read.rows.size(), size_t(1)); // untouched
+    }
+
+    // Changes are gathered: rows rewritten without pause are written at most once a wait, and the
+    // file ends with the last state.
+    void savesAtMostOnceAWait()
+    {
+        ListKeeper::setEnabled(true);
+        Timing::current().listSave = milliseconds(200);
+        ReportList list;
+        list.addColumn(QStringLiteral("a"), 10);
+        list.addColumn(QStringLiteral("b"), 10);
+        const QString path = freshFolder(QStringLiteral("keeper")) + QStringLiteral("/list.dat");
+        ListKeeper keeper(&list, path, QStringLiteral("kind/test"));
+        for (int i = 0; i < 100; ++i)
+            list.addRow(QString::number(i), QStringLiteral("row"));
+        QElapsedTimer clock;
+        clock.start();
+        int writes = 0;
+        while (clock.elapsed() < 1000) {
+            list.setCell(writes % 100, 1, QString::number(writes));
+            ++writes;
+            EventPump::sleep(milliseconds(2));
+        }
+        QVERIFY(keeper.saves() >= 3);
+        QVERIFY2(keeper.saves() <= 6, qPrintable(QString::number(keeper.saves())));
+        keeper.saveNow();
+        KeptList read;
+        QCOMPARE(ListFile::read(path, QStringLiteral("kind/test"), &read), ListFile::ReadResult::Read);
+        QVERIFY(sameList(read, SnapshotOf(&list, QStringLiteral("kind/test"))));
+        const int saves = keeper.saves();
+        EventPump::sleep(milliseconds(400)); // nothing changed: nothing written
+        QCOMPARE(keeper.saves(), saves);
+    }
+
+    // The process is killed while a row downloads; the window opened again offers the rows back:
+    // every field as it was, the downloading row waiting again without its part, the finished
+    // row's file kept.
+    void aKilledRunComesBack()
+    {
+        const QString folder = freshFolder(QStringLiteral("killed run"));
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--child-run"), server.url(QStringLiteral("/slow.pdf")), folder});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(
+            EventPump::waitUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
+                                 milliseconds(60'000), &child, &QProcess::readyReadStandardOutput));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("running"));
+        child.kill();
+        QVERIFY(child.waitForFinished(10'000));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/slow.pdf"))); // the part it left
+
+        ListKeeper::setEnabled(true);
+        ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Yes);
+        QPointer<fFileDownload> w = new fFileDownload;
+        QCOMPARE(prompts.records().size(), 1);
+        QCOMPARE(prompts.records()[0].text, QStringLiteral("上次的下载列表中有3项没有完成，要恢复吗？"));
+        ReportList* list = w->list();
+        QCOMPARE(list->count(), 4);
+        const QString url = server.url(QStringLiteral("/slow.pdf"));
+        QCOMPARE(list->key(0), url);
+        QCOMPARE(w->item(0).state(), Waiting);
+        QVERIFY(w->item(0).ProgressText().isEmpty() && w->item(0).ReceivedText().isEmpty());
+        QCOMPARE(w->item(0).RefererPage(), QStringLiteral("https://referer.example/r"));
+        QCOMPARE(w->item(0).TargetFolder(), folder + QLatin1Char('/'));
+        QCOMPARE(w->item(1).state(), Waiting);
+        QCOMPARE(w->item(2).state(), Finished);
+        QCOMPARE(w->item(2).ProgressText(), QStringLiteral("100%"));
+        QCOMPARE(w->item(3).state(), Failed);
+        QCOMPARE(w->item(3).ProgressText(), QStringLiteral("下载失败"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/done.pdf")));
+
+        // The restored rows download as any others.
+        Timing::current().schedulingTick = milliseconds(20);
+        server.route(QStringLiteral("/slow.pdf"), Route::pdf(5000));
+        w->item(1).setState(Finished); // only the first row is fetched again
+        w->StartDownloads();
+        QVERIFY(EventPump::waitUntil([&] { return w->item(0).state() == Finished; }, milliseconds(30'000)));
+        QCOMPARE(QFileInfo(folder + QStringLiteral("/slow.pdf")).size(), 5000);
+        w->StopDownloads();
+        w->close();
+        QTRY_VERIFY(w.isNull());
+    }
+
+    // "No" lets the rows go for good: the next window asks nothing.
+    void declinedRowsAreNotOfferedAgain()
+    {
+        ListKeeper::setEnabled(true);
+        Timing::current().listSave = milliseconds(20);
+        {
+            ScriptedPrompts prompts;
+            QPointer<fFileDownload> w = new fFileDownload;
+            w->AddDownloadItem(QStringLiteral("https://a.example/x.pdf"), QStringLiteral("x"),
+                               QStringLiteral("pdf"), freshFolder(QStringLiteral("declined")), {});
+            QTRY_VERIFY(QFileInfo::exists(ListKeeper::keptListPath(kDownloadFile)));
+            prompts.answer(PromptAnswer::Yes); // the close's "force close?"
+            w->close();
+            QTRY_VERIFY(w.isNull());
+        }
+        ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::No);
+        {
+            fFileDownload w;
+            QCOMPARE(prompts.records().size(), 1);
+            QCOMPARE(w.list()->count(), 0);
+        }
+        prompts.clear();
+        fFileDownload again;
+        QVERIFY(prompts.records().isEmpty());
+    }
+
+    // A damaged file is said so, moved aside, and not read at all.
+    void damagedFileIsSetAside()
+    {
+        ListKeeper::setEnabled(true);
+        const QString path = ListKeeper::keptListPath(kDownloadFile);
+        QDir().mkpath(QFileInfo(path).path());
+        writeFile(path, ListFile::encode(sampleList(3)).replace("kind/one", "kind/two").chopped(3));
+        ScriptedPrompts prompts;
+        fFileDownload w;
+        QCOMPARE(prompts.records().size(), 1);
+        QCOMPARE(prompts.records()[0].icon, PromptIcon::Exclamation);
+        QVERIFY(prompts.records()[0].text.startsWith(
+            QStringLiteral("保存的下载列表已损坏，未能恢复，文件已移到：")));
+        const QString aside = prompts.records()[0].text.section(QStringLiteral("："), 1);
+        QVERIFY(aside.startsWith(path + QStringLiteral(".damaged-")));
+        QVERIFY(QFileInfo::exists(aside));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(w.list()->count(), 0);
+    }
+
+    // The harvest list is kept the same way; an analysis the run did not finish is not done.
+    void harvestListComesBack()
+    {
+        ListKeeper::setEnabled(true);
+        Timing::current().listSave = milliseconds(20);
+        {
+            QPointer<fWebSearch> w = new fWebSearch;
+            auto* list = control<ReportList>(w, "ListView1");
+            for (int i = 0; i < 3; ++i) {
+                const int row =
+                    list->addRow(QStringLiteral("https://a.example/pdf/%1?needAccess=true").arg(i),
+                                 QStringLiteral("标题 %1").arg(i));
+                list->setTag(row, QStringLiteral("https://a.example/results?page=1"));
+                list->setCell(row, HarvestSaveFolder, QStringLiteral("/papers/"));
+            }
+            list->setCell(1, HarvestStatus, QStringLiteral("正在分析"));
+            list->setCell(2, HarvestStatus, QStringLiteral("分析完成"));
+            w->close();
+            QTRY_VERIFY(w.isNull());
+        }
+        ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Yes);
+        fWebSearch w;
+        QCOMPARE(prompts.records().size(), 1);
+        QCOMPARE(prompts.records()[0].text, QStringLiteral("上次的待下载列表中有3项，要恢复吗？"));
+        auto* list = control<ReportList>(&w, "ListView1");
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->text(0), QStringLiteral("标题 0"));
+        QCOMPARE(list->key(2), QStringLiteral("https://a.example/pdf/2?needAccess=true"));
+        QCOMPARE(list->tag(0).toString(), QStringLiteral("https://a.example/results?page=1"));
+        QCOMPARE(list->cell(1, HarvestStatus), QString());
+        QCOMPARE(list->cell(2, HarvestStatus), QStringLiteral("分析完成"));
+        QCOMPARE(list->cell(0, HarvestSaveFolder), QStringLiteral("/papers/"));
+        QCOMPARE(control<QLabel>(&w, "Label1")->text(), QStringLiteral("3"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--child-run") == 0) return childRun(argc, argv);
+    TestEnvironment environment;
+    QApplication app(argc, argv);
+    environment.prepare(app);
+    ListKeepingTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_listkeeping.moc"
