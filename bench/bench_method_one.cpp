@@ -8,6 +8,7 @@
 #include "download/fFileDownload.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
+#include "platform/ListKeeper.h"
 #include "support/FixtureServer.h"
 #include "support/TestEnvironment.h"
 
@@ -64,47 +65,53 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Method one through the real download window.
+    // Method one through the real download window, once with the list kept in its file and once not.
     Timing::current().schedulingTick = milliseconds(5);
     SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
     SaveSetting(Setting::MaxFileSize(), QStringLiteral("200"));
-    auto* window = new fFileDownload;
-    window->AddDownloadItem(url, QStringLiteral("big"), QStringLiteral("pdf"), folder + QLatin1Char('/'),
-                            QString());
+    bool whole = true;
+    for (const bool keeping : {false, true}) {
+        ListKeeper::setEnabled(keeping);
+        const QString name = keeping ? QStringLiteral("kept") : QStringLiteral("big");
+        auto* window = new fFileDownload;
+        window->AddDownloadItem(url, name, QStringLiteral("pdf"), folder + QLatin1Char('/'), QString());
 
-    qint64 longestGapMs = 0;
-    QElapsedTimer sinceTick;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        if (sinceTick.isValid()) longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
-        sinceTick.start();
-    });
+        qint64 longestGapMs = 0;
+        QElapsedTimer sinceTick;
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            if (sinceTick.isValid()) longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
+            sinceTick.start();
+        });
 
-    const long rssBefore = statusKb("VmRSS:");
-    resetPeakMemory();
-    heartbeat.start(10);
-    const double cpuBefore = threadCpuSeconds();
-    timer.restart();
-    window->StartDownloads();
-    EventPump::waitUntil([&] { return window->检测是否下载列表完毕() && !window->DownloadBusy(); },
-                         milliseconds(600'000));
-    const double oursSeconds = timer.nsecsElapsed() / 1e9;
-    const double windowThreadCpu = threadCpuSeconds() - cpuBefore;
-    heartbeat.stop();
-    const long peak = statusKb("VmHWM:");
+        const long rssBefore = statusKb("VmRSS:");
+        resetPeakMemory();
+        heartbeat.start(10);
+        const double cpuBefore = threadCpuSeconds();
+        timer.restart();
+        window->StartDownloads();
+        EventPump::waitUntil([&] { return window->检测是否下载列表完毕() && !window->DownloadBusy(); },
+                             milliseconds(600'000));
+        const double oursSeconds = timer.nsecsElapsed() / 1e9;
+        const double windowThreadCpu = threadCpuSeconds() - cpuBefore;
+        heartbeat.stop();
+        const long peak = statusKb("VmHWM:");
 
-    const qint64 got = QFileInfo(folder + QStringLiteral("/big.pdf")).size();
-    std::printf("method one, 100 MB over loopback: %.2f s (file %lld bytes, row %s)\n", oursSeconds,
-                qint64(got), qPrintable(window->item(0).ProgressText()));
-    std::printf("  of which the window's thread was busy: %.2f s\n", windowThreadCpu);
-    std::printf("curl -o, same file, same server:  %.2f s\n", curlSeconds);
-    std::printf("ratio of wall times: %.2f (goal: at most 2.0)\n", oursSeconds / curlSeconds);
-    std::printf("peak memory growth during the transfer: %.1f MB (goal: under 32 MB)\n",
-                (peak - rssBefore) / 1024.0);
-    std::printf("longest gap between 10 ms timer ticks during the transfer: %lld ms\n", longestGapMs);
-
-    std::fflush(stdout);
-    window->StopDownloads();
-    window->close();
-    return got == kFileBytes ? 0 : 1;
+        const qint64 got = QFileInfo(folder + QLatin1Char('/') + name + QStringLiteral(".pdf")).size();
+        whole = whole && got == kFileBytes;
+        std::printf("method one, 100 MB over loopback, the list %s: %.2f s (file %lld bytes, row %s)\n",
+                    keeping ? "kept in its file" : "not kept", oursSeconds, qint64(got),
+                    qPrintable(window->item(0).ProgressText()));
+        std::printf("  of which the window's thread was busy: %.2f s\n", windowThreadCpu);
+        std::printf("  ratio of wall times to curl (%.2f s): %.2f (goal: at most 2.0, and no worse kept)\n",
+                    curlSeconds, oursSeconds / curlSeconds);
+        std::printf("  peak memory growth during the transfer: %.1f MB (goal: under 32 MB)\n",
+                    (peak - rssBefore) / 1024.0);
+        std::printf("  longest gap between 10 ms timer ticks during the transfer: %lld ms\n", longestGapMs);
+        std::fflush(stdout);
+        window->StopDownloads();
+        window->close();
+        EventPump::sleep(milliseconds(100));
+    }
+    return whole ? 0 : 1;
 }
