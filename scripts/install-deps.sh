@@ -9,6 +9,8 @@ packages=(
   libgumbo-dev zlib1g-dev libbrotli-dev
   qt6-webengine-dev
   fonts-noto-cjk
+  dpkg-dev file
+  desktop-file-utils appstream
 )
 
 missing=()

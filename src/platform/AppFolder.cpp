@@ -21,10 +21,17 @@ QString ApplicationFolder()
 {
     if (!overrideFolder().isEmpty()) return overrideFolder();
     const QString exeFolder = QCoreApplication::applicationDirPath();
-    if (!exeFolder.isEmpty() && QFileInfo(exeFolder).isWritable()) return QDir::toNativeSeparators(exeFolder);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data);
-    return QDir::toNativeSeparators(data);
+    const QString folder = ApplicationFolderFor(exeFolder, !exeFolder.isEmpty() && QFileInfo(exeFolder).isWritable(), data);
+    if (folder == QDir::toNativeSeparators(data)) QDir().mkpath(data);
+    return folder;
+}
+
+QString ApplicationFolderFor(const QString& executableFolder, bool writable, const QString& dataFolder)
+{
+    const bool installed = QDir(executableFolder).dirName() == QLatin1String("bin");
+    if (!executableFolder.isEmpty() && writable && !installed) return QDir::toNativeSeparators(executableFolder);
+    return QDir::toNativeSeparators(dataFolder);
 }
 
 void SetApplicationFolderOverride(const QString& folder)
