@@ -11,8 +11,8 @@ set(expected
     share/applications/${APP_ID}.desktop
     share/metainfo/${APP_ID}.metainfo.xml
     share/icons/hicolor/scalable/apps/lunovex.svg
-    share/doc/Lunovex/README.md
-    share/doc/Lunovex/docs/start-window.png)
+    share/doc/lunovex/README.md
+    share/doc/lunovex/docs/start-window.png)
 foreach(size 16 24 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/lunovex.png)
 endforeach()

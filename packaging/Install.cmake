@@ -2,6 +2,8 @@
 # the program as `lunovex`, its desktop entry, its icon in the hicolor sizes, its AppStream
 # metainfo, and the README with the screenshots it shows.
 include(GNUInstallDirs)
+# The documents go where Debian keeps a package's: <prefix>/share/doc/<package>.
+set(LUNOVEX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/lunovex)
 
 set(LUNOVEX_APP_ID org.example.lunovex.Lunovex)
 set(LUNOVEX_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -15,8 +17,8 @@ foreach(size 16 24 32 48 64 128 256)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/lunovex.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.png")
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${LUNOVEX_DOC_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${LUNOVEX_DOC_DIR}/docs FILES_MATCHING PATTERN "*.png")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lunovex)

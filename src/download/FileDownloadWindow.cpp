@@ -40,7 +40,9 @@ namespace Lunovex {
 namespace {
 
 // Column widths of the design, in twips.
-constexpr int kColumnTwips[] = {10583, 1411, 1940, 1940, 1411, 10583};
+// The name column is narrower than it once was, so that the progress column shows in a window
+// of the usual width.
+constexpr int kColumnTwips[] = {6350, 1411, 1940, 1940, 1411, 10583};
 
 // Status panel 2 opens its text when clicked.
 class ClickableLabel final : public QLabel
@@ -374,6 +376,12 @@ void fFileDownload::UpdateStatusCounts()
                                  .arg(perState[Waiting])
                                  .arg(perState[Finished])
                                  .arg(perState[Failed]));
+    // The run's progress at a glance, also in the task bar, for as long as it goes on.
+    const QString caption = Product::windowCaption(QStringLiteral("文件下载"));
+    setWindowTitle(IsTransferActive() && ListView3->count() > 0
+                       ? QStringLiteral("已完成%1/%2 - ").arg(perState[Finished]).arg(ListView3->count()) +
+                             caption
+                       : caption);
 }
 
 void fFileDownload::ListView3_ItemClick(int row)

@@ -22,7 +22,8 @@ QString ApplicationFolder()
     if (!overrideFolder().isEmpty()) return overrideFolder();
     const QString exeFolder = QCoreApplication::applicationDirPath();
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const QString folder = ApplicationFolderFor(exeFolder, !exeFolder.isEmpty() && QFileInfo(exeFolder).isWritable(), data);
+    const QString folder =
+        ApplicationFolderFor(exeFolder, !exeFolder.isEmpty() && QFileInfo(exeFolder).isWritable(), data);
     if (folder == QDir::toNativeSeparators(data)) QDir().mkpath(data);
     return folder;
 }
@@ -30,7 +31,8 @@ QString ApplicationFolder()
 QString ApplicationFolderFor(const QString& executableFolder, bool writable, const QString& dataFolder)
 {
     const bool installed = QDir(executableFolder).dirName() == QLatin1String("bin");
-    if (!executableFolder.isEmpty() && writable && !installed) return QDir::toNativeSeparators(executableFolder);
+    if (!executableFolder.isEmpty() && writable && !installed)
+        return QDir::toNativeSeparators(executableFolder);
     return QDir::toNativeSeparators(dataFolder);
 }
 

@@ -69,7 +69,7 @@ private slots:
         for (int c = 0; c < 6; ++c)
             captions.append(list->columnCaption(c));
         QCOMPARE(captions, (QStringList{"名称", "类型", "文件大小", "已下载数", "百分比", "保存路径"}));
-        QCOMPARE(list->columnWidth(0), 10583 / 15);
+        QCOMPARE(list->columnWidth(0), 6350 / 15); // narrowed so that "百分比" shows in the usual width
 
         // An empty list.
         QVERIFY(w->检测是否下载列表完毕());

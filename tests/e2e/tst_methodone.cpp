@@ -9,6 +9,7 @@
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "util/Product.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -276,6 +277,34 @@ private slots:
         QVERIFY(it.ProgressText().endsWith(QLatin1Char('%')));
         QVERIFY(filesIn(dir).isEmpty());
         QVERIFY(!w->DownloadBusy());
+    }
+
+    // While a run goes on the title says how far it has come; afterwards it is the window's own.
+    void titleShowsTheRunsProgress()
+    {
+        server.route(QStringLiteral("/first.pdf"), Route::pdf(3000));
+        server.route(QStringLiteral("/second.pdf"), slowPdf());
+        w->AddDownloadItem(server.url(QStringLiteral("/first.pdf")), QStringLiteral("first"),
+                           QStringLiteral("pdf"), dir, QString());
+        w->AddDownloadItem(server.url(QStringLiteral("/second.pdf")), QStringLiteral("second"),
+                           QStringLiteral("pdf"), dir, QString());
+        const QString caption = Product::windowCaption(QStringLiteral("文件下载"));
+        QString during;
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (w->item(1).ReceivedText().toInt() > 4000 && during.isEmpty()) {
+                w->UpdateStatusCounts();
+                during = w->windowTitle();
+                control<QPushButton>(w, "Command31")->click();
+            }
+        });
+        user.start(10);
+        w->StartDownloads();
+        QVERIFY(EventPump::waitUntil([&] { return !during.isEmpty() && !w->DownloadBusy(); },
+                                     milliseconds(10000)));
+        QCOMPARE(during, QStringLiteral("已完成1/2 - ") + caption);
+        w->UpdateStatusCounts();
+        QCOMPARE(w->windowTitle(), caption);
     }
 
     void closingDuringATransferWaitsForIt()

@@ -187,7 +187,8 @@ private slots:
         // Where the program runs from decides: its own writable folder, else the data folder; an
         // installed program's bin folder never, even when the user may write there.
         const QString data = QStringLiteral("/home/u/.local/share/x");
-        QCOMPARE(ApplicationFolderFor(QStringLiteral("/home/u/lunovex/build"), true, data), QStringLiteral("/home/u/lunovex/build"));
+        QCOMPARE(ApplicationFolderFor(QStringLiteral("/home/u/lunovex/build"), true, data),
+                 QStringLiteral("/home/u/lunovex/build"));
         QCOMPARE(ApplicationFolderFor(QStringLiteral("/home/u/lunovex/build"), false, data), data);
         QCOMPARE(ApplicationFolderFor(QStringLiteral("/usr/bin"), true, data), data);
         QCOMPARE(ApplicationFolderFor(QStringLiteral("/usr/local/bin"), false, data), data);
