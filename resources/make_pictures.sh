@@ -13,6 +13,14 @@ $IM -size 64x64 xc:none \
   -fill '#e63946' -draw 'rectangle 29,22 35,36' -draw 'polygon 24,35 40,35 32,46' \
   icons/lunovex.png
 
+# The same icon drawn as SVG (icons/lunovex.svg, written by hand from the shapes above) in the sizes
+# of the desktop's icon theme, for the installed program.
+for size in 16 24 32 48 64 128 256; do
+  mkdir -p "icons/hicolor/${size}x${size}"
+  $IM -background none -density $((size * 72 / 64 * 4)) icons/lunovex.svg -resize "${size}x${size}" \
+    "icons/hicolor/${size}x${size}/lunovex.png"
+done
+
 # Picture: a stack of journal volumes on a shelf.
 $IM -size 190x270 gradient:'#2b4a75'-'#16283f' \
   -fill '#0f1c2e' -draw 'rectangle 10,232 180,244' \
