@@ -25,27 +25,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <zlib.h>
-
 using namespace Lunovex;
 using namespace Lunovex::Test;
 
 namespace {
-
-QByteArray gzipped(const QByteArray& data)
-{
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 QByteArray gzPage()
 {
@@ -141,7 +124,7 @@ private slots:
         Route pdfRoute = cacheable(Route::html(pdf));
         pdfRoute.headers = {{"Content-Type", "application/pdf"}, {"Cache-Control", "max-age=3600"}};
         server.route(QStringLiteral("/paper.pdf"), pdfRoute);
-        Route gz = cacheable(Route::html(gzipped(gzPage())));
+        Route gz = cacheable(Route::html(deflated(gzPage(), 31)));
         gz.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
         server.route(QStringLiteral("/gz.html"), gz);
         server.route(QStringLiteral("/Cookie/session.html"), cacheable(Route::html("<html>session</html>")));
