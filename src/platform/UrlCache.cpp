@@ -172,6 +172,7 @@ private:
 
     bool feedBrotli(const QByteArray& in, const Sink& out)
     {
+        if (done_) return in.isEmpty();
         size_t availableIn = size_t(in.size());
         auto* nextIn = reinterpret_cast<const uint8_t*>(in.constData());
         uint8_t buffer[kCopyBlock];
@@ -429,6 +430,15 @@ bool UrlCache::materialise(const UrlCacheEntry& entry, QString* localFile) const
     if (!out.commit()) return false;
     *localFile = target;
     return true;
+}
+
+void UrlCache::pruneCopies()
+{
+    // A copy whose entry the browser has let go of goes too.
+    const QDir files(filesFolder());
+    for (const QString& name : files.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        if (!QFileInfo::exists(entriesFolder() + QLatin1Char('/') + name + QStringLiteral("_0")))
+            QDir(files.filePath(name)).removeRecursively();
 }
 
 bool UrlCache::remove(const QString& url)

@@ -78,6 +78,8 @@ public:
     bool lookup(const QString& url, UrlCacheEntry* entry);
     // Removes the entry stored for an address; false when there was none.
     bool remove(const QString& url);
+    // Removes the copies of entries that are no longer in the cache (the browser let them go).
+    void pruneCopies();
 
     // Reads one entry file's header, key and end records; false for anything that is not a whole
     // entry. The body is not read.

@@ -112,6 +112,7 @@ void fIEcache::GetCacheURLList()
 {
     ListView1->clear();
     ListView1->beginBatch();
+    UrlCache::browser().pruneCopies();
     UrlCache::Enumeration entries(UrlCache::browser());
     UrlCacheEntry entry;
     while (entries.next(entry)) {

@@ -275,6 +275,14 @@ private slots:
         QVERIFY(QFileInfo::exists(kept));
         QVERIFY(!cache.lookup(QStringLiteral("https://a.example/gone.pdf"), &entry));
         QVERIFY(!cache.remove(QStringLiteral("https://a.example/gone.pdf")));
+        // A copy whose entry the browser let go of is pruned; a copy of a present entry stays.
+        UrlCacheEntry keptEntry;
+        QVERIFY(cache.lookup(QStringLiteral("https://a.example/kept.pdf"), &keptEntry));
+        QDir().mkpath(cache.filesFolder() + QStringLiteral("/00000000deadbeef"));
+        writeFile(cache.filesFolder() + QStringLiteral("/00000000deadbeef/evicted.pdf"));
+        cache.pruneCopies();
+        QVERIFY(!QFileInfo::exists(cache.filesFolder() + QStringLiteral("/00000000deadbeef")));
+        QVERIFY(QFileInfo::exists(keptEntry.localFile));
         // An entry stored under an isolation key is found and removed too.
         const QByteArray isolated = "1/0/_dk_https://s.example https://s.example https://cdn.example/i.js";
         const QString isolatedFile = putCacheEntry(cache, isolated, cacheEntry(isolated, "js"));
