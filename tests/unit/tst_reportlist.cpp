@@ -227,6 +227,44 @@ private slots:
         emit list.header()->sectionClicked(1);
         QCOMPARE(header.first().first().toInt(), 1);
     }
+
+    // A percentage cell gets a bar of its length behind the text, which stays as written; other
+    // texts get none.
+    void progressBarsBehindPercentages()
+    {
+        ReportList list;
+        list.addColumn(QStringLiteral("名称"), 40);
+        list.addColumn(QStringLiteral("百分比"), 200);
+        list.setProgressColumn(1);
+        list.setRowHeight(30);
+        const QStringList texts = {QStringLiteral("57%"), QStringLiteral("100%"), QStringLiteral("下载失败"),
+                                   QString(), QStringLiteral("0%")};
+        for (const QString& text : texts)
+            list.setCell(list.addRow(QString(), QStringLiteral("x")), 1, text);
+        list.resize(300, 220);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.flushChanges();
+        const QImage shot = list.viewport()->grab().toImage();
+        const auto at = [&](int row, double fraction) {
+            return shot.pixelColor(40 + 2 + int(196 * fraction), row * 30 + 4);
+        };
+        // The style may tint a row (the current one): colours count within a small distance.
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                       std::abs(a.blue() - b.blue()) <
+                   40;
+        };
+        const QColor running(160, 196, 240), done(158, 214, 178);
+        QVERIFY(near(at(0, 0.3), running));
+        QVERIFY(!near(at(0, 0.8), running));
+        QVERIFY(near(at(1, 0.95), done));
+        for (int row : {2, 3, 4})
+            for (double fraction : {0.05, 0.5})
+                QVERIFY(!near(at(row, fraction), running) && !near(at(row, fraction), done));
+        for (int row = 0; row < texts.size(); ++row)
+            QCOMPARE(list.cell(row, 1), texts[row]);
+    }
 };
 
 LUNOVEX_TEST_MAIN(ReportListTest)
