@@ -8,7 +8,6 @@
 #include "util/FolderWalk.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
-#include "util/Product.h"
 #include "util/ShellHelpers.h"
 
 #include <QApplication>
@@ -105,7 +104,7 @@ Form_Copy_Move::Form_Copy_Move(QWidget* parent) : QDialog(parent)
 
 void Form_Copy_Move::Form_Load()
 {
-    setWindowTitle(Product::windowCaption(QStringLiteral("复制或者移动文件")));
+    // The dialog only copies; its caller may name the count of files instead.
     setWindowTitle(QStringLiteral("复制文件..."));
     LoadComboFromFile(Combo1, fSeleFileSavePath::historyFile());
     destination_ = GetSetting(Setting::CopyDestinationFolder());

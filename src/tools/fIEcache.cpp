@@ -301,6 +301,7 @@ void fIEcache::删除空文件夹()
 
 void fIEcache::Command6_Click()
 {
+    if (busy_.isLocked()) return;
     QList<int> rows = ListView1->selectedRows();
     std::sort(rows.begin(), rows.end());
     Form_Copy_Move dialog(this);
