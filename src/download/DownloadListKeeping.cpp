@@ -5,7 +5,6 @@
 
 #include "download/DownloadItem.h"
 #include "download/fFileDownload.h"
-#include "platform/Prompts.h"
 #include "platform/ReportList.h"
 #include "util/FileTypeSniff.h"
 #include "util/PathNames.h"
@@ -91,16 +90,15 @@ void fFileDownload::keepList()
 
 void fFileDownload::restoreKeptList(const QString& path)
 {
-    std::optional<KeptList> kept = ReadKeptList(
-        this, path, kDownloadListKind, QStringLiteral("保存的下载列表已损坏，未能恢复，文件已移到："));
+    std::optional<KeptList> kept = TakeKeptList(
+        this, path, kDownloadListKind, QStringLiteral("保存的下载列表已损坏，未能恢复，文件已移到："),
+        [](const KeptList& rows) {
+            const int unfinished = CountUnfinishedRows(rows);
+            return unfinished == 0
+                       ? QString()
+                       : QStringLiteral("上次的下载列表中有%1项没有完成，要恢复吗？").arg(unfinished);
+        });
     if (!kept) return;
-    const int unfinished = CountUnfinishedRows(*kept);
-    if (unfinished == 0 ||
-        AskQuestion(this, QStringLiteral("上次的下载列表中有%1项没有完成，要恢复吗？").arg(unfinished)) !=
-            PromptAnswer::Yes) {
-        QFile::remove(path);
-        return;
-    }
     for (const QString& leftover : LeftoversOfInterruptedRows(*kept))
         QFile::remove(leftover);
     AppendKeptRows(ListView3, RowsToResume(std::move(*kept)));

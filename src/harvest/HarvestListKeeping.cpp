@@ -4,9 +4,6 @@
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
 #include "platform/ListKeeper.h"
-#include "platform/Prompts.h"
-
-#include <QFile>
 
 namespace Lunovex {
 
@@ -33,15 +30,14 @@ void fWebSearch::keepList()
 
 void fWebSearch::restoreKeptList(const QString& path)
 {
-    std::optional<KeptList> kept = ReadKeptList(
-        this, path, kHarvestListKind, QStringLiteral("保存的待下载列表已损坏，未能恢复，文件已移到："));
+    std::optional<KeptList> kept = TakeKeptList(
+        this, path, kHarvestListKind, QStringLiteral("保存的待下载列表已损坏，未能恢复，文件已移到："),
+        [](const KeptList& rows) {
+            return rows.rows.empty()
+                       ? QString()
+                       : QStringLiteral("上次的待下载列表中有%1项，要恢复吗？").arg(rows.rows.size());
+        });
     if (!kept) return;
-    if (kept->rows.empty() ||
-        AskQuestion(this, QStringLiteral("上次的待下载列表中有%1项，要恢复吗？").arg(kept->rows.size())) !=
-            PromptAnswer::Yes) {
-        QFile::remove(path);
-        return;
-    }
     AppendKeptRows(ListView1, EntriesToResume(std::move(*kept)));
     updateCountLabel();
 }

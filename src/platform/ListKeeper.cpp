@@ -121,8 +121,9 @@ QString ListFile::setAside(const QString& path)
     return QFile::rename(path, aside) ? aside : QString();
 }
 
-std::optional<KeptList> ReadKeptList(QWidget* owner, const QString& path, const QString& kind,
-                                     const QString& damagedMessage)
+std::optional<KeptList> TakeKeptList(QWidget* owner, const QString& path, const QString& kind,
+                                     const QString& damagedMessage,
+                                     const std::function<QString(const KeptList&)>& question)
 {
     KeptList kept;
     switch (ListFile::read(path, kind, &kept)) {
@@ -135,6 +136,11 @@ std::optional<KeptList> ReadKeptList(QWidget* owner, const QString& path, const 
     }
     case ListFile::ReadResult::Read:
         break;
+    }
+    const QString asked = question(kept);
+    if (asked.isEmpty() || AskQuestion(owner, asked) != PromptAnswer::Yes) {
+        QFile::remove(path);
+        return std::nullopt;
     }
     return kept;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,10 +48,13 @@ bool write(const QString& path, const KeptList& list);
 QString setAside(const QString& path);
 } // namespace ListFile
 
-// The list a file keeps, for a window that opens: nothing when there is no file; a damaged file is
-// moved out of the way and the user told so by damagedMessage followed by where it went.
-std::optional<KeptList> ReadKeptList(QWidget* owner, const QString& path, const QString& kind,
-                                     const QString& damagedMessage);
+// The rows a file keeps, offered to the user as a window opens: nothing when there is no file; a
+// damaged file is moved out of the way and the user told so by damagedMessage followed by where it
+// went; else question(rows) is asked (an empty question: nothing worth offering), and anything but
+// "yes" lets the file go, so that the rows are not offered again.
+std::optional<KeptList> TakeKeptList(QWidget* owner, const QString& path, const QString& kind,
+                                     const QString& damagedMessage,
+                                     const std::function<QString(const KeptList&)>& question);
 
 KeptList SnapshotOf(const ReportList* list, const QString& kind);
 // Appends the kept rows (rows whose key the list already holds are left out).

@@ -305,8 +305,10 @@ bool UrlCache::readEntry(const QString& entryFile, UrlCacheEntry* entry)
     entry->sourceUrl = address;
     entry->entryFile = entryFile;
     entry->localFile.clear();
+    entry->bodyOffset = bodyAt;
     entry->storedBodySize = bodyEnd.streamSize;
     entry->contentEncoding = QString::fromLatin1(headerValue(headerLines, "content-encoding"));
+    entry->contentType = QString::fromLatin1(headerValue(headerLines, "content-type"));
     entry->type = UrlCacheEntry::NormalEntry;
     return true;
 }
@@ -378,21 +380,9 @@ bool UrlCache::materialise(const UrlCacheEntry& entry, QString* localFile) const
 {
     QFile source(entry.entryFile);
     if (!source.open(QIODevice::ReadOnly)) return false;
-    // The content type names a file that has no extension of its own.
-    QByteArray contentType;
-    {
-        const qint64 size = source.size();
-        EndRecord headersEnd;
-        if (readEndRecord(source, size - kRecordSize, &headersEnd) &&
-            headersEnd.streamSize <= kLongestStoredHeaders) {
-            const qint64 shaSize = (headersEnd.flags & kHasKeySha256) ? kKeySha256Size : 0;
-            if (source.seek(size - kRecordSize - shaSize - headersEnd.streamSize))
-                contentType =
-                    headerValue(storedHeaderLines(source.read(headersEnd.streamSize)), "content-type");
-        }
-    }
     const QString folder = localFolderOf(entry.entryFile);
-    const QString target = folder + QLatin1Char('/') + localNameFor(entry.sourceUrl, contentType);
+    const QString target =
+        folder + QLatin1Char('/') + localNameFor(entry.sourceUrl, entry.contentType.toLatin1());
     const QFileInfo made(target);
     if (made.exists() && made.lastModified() >= QFileInfo(entry.entryFile).lastModified()) {
         *localFile = target;
@@ -403,12 +393,7 @@ bool UrlCache::materialise(const UrlCacheEntry& entry, QString* localFile) const
     if (!decoder.supported() || !QDir().mkpath(folder)) return false;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) return false;
-    // The body follows the header and the key.
-    if (!source.seek(0)) return false;
-    const QByteArray header = source.read(kRecordSize);
-    if (header.size() != kRecordSize) return false;
-    const qint64 start = kRecordSize + readLittle<quint32>(header.constData() + 12);
-    if (!source.seek(start)) return false;
+    if (!source.seek(entry.bodyOffset)) return false;
     qint64 left = entry.storedBodySize;
     qint64 written = 0;
     const auto write = [&](const char* data, qsizetype size) {

@@ -17,10 +17,13 @@ struct UrlCacheEntry
     QString localFile;
     // The cache's own file of the entry (header, address, stored body, stored headers).
     QString entryFile;
-    // Bytes of the body as stored (compressed when the server compressed it).
+    // Where the body starts in the entry file, and its bytes as stored (compressed when the server
+    // compressed it).
+    qint64 bodyOffset = 0;
     qint64 storedBodySize = 0;
-    // The server's Content-Encoding, lower-cased; empty for none.
+    // The server's Content-Encoding and Content-Type, lower-cased; empty for none.
     QString contentEncoding;
+    QString contentType;
     enum Type : quint32 { NormalEntry = 1 };
     quint32 type = NormalEntry;
 };

@@ -205,43 +205,46 @@ void fIEcache::Command7_Click()
 
 void fIEcache::Command2_Click()
 {
-    if (busy_.isLocked()) return;
-    {
-        Guard::Lock running(busy_);
-        QList<int> rows = ListView1->selectedRows();
-        std::sort(rows.begin(), rows.end());
-        for (int row : std::as_const(rows))
-            deleteRow(row);
-        删除空文件夹();
-    }
-    reloadShownView();
+    QList<int> rows = ListView1->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    deleteRows(rows);
 }
 
 void fIEcache::Command3_Click()
 {
+    QList<int> rows;
+    for (int row = 0; row < ListView1->count(); ++row)
+        rows.append(row);
+    deleteRows(rows);
+}
+
+void fIEcache::deleteRows(const QList<int>& rows)
+{
     if (busy_.isLocked()) return;
     {
         Guard::Lock running(busy_);
-        for (int row = 0; row < ListView1->count(); ++row)
-            deleteRow(row);
-        删除空文件夹();
+        // The cache folders are found once for the whole command.
+        const QStringList allowed = deletableFolders();
+        for (int row : rows)
+            deleteRow(row, allowed);
+        removeEmptyFolders(allowed);
     }
     reloadShownView();
 }
 
-void fIEcache::deleteRow(int row)
+void fIEcache::deleteRow(int row, const QStringList& allowed)
 {
     const QString text = ListView1->text(row);
     const QString path = ListView1->cell(row, ColumnFilePath);
     if (text.startsWith(kUserPrefix)) {
         // A file of a user's cache folder; text files stay.
         if (ListView1->cell(row, ColumnType).toLower() != QLatin1String("txt") && !path.isEmpty())
-            强制删除(path);
+            forceDelete(path, allowed);
         return;
     }
     if (text.isEmpty() || text.contains(QLatin1String("cookie"), Qt::CaseInsensitive)) return;
     UrlCache::browser().remove(text);
-    if (!path.isEmpty()) 强制删除(path);
+    if (!path.isEmpty()) forceDelete(path, allowed);
 }
 
 void fIEcache::reloadShownView()
@@ -274,8 +277,13 @@ QStringList fIEcache::deletableFolders() const
 
 void fIEcache::强制删除(const QString& path)
 {
+    forceDelete(path, deletableFolders());
+}
+
+void fIEcache::forceDelete(const QString& path, const QStringList& allowed)
+{
     // Whatever a row says, only what lies inside a browser cache of this program goes.
-    if (!LiesInsideFolders(path, deletableFolders())) return;
+    if (!LiesInsideFolders(path, allowed)) return;
     const QFileInfo file(path);
     if (file.isDir() || (!file.exists() && !file.isSymLink())) return;
     // A link's own permissions are not the target's: a link is removed as it is.
@@ -286,7 +294,11 @@ void fIEcache::强制删除(const QString& path)
 
 void fIEcache::删除空文件夹()
 {
-    const QStringList allowed = deletableFolders();
+    removeEmptyFolders(deletableFolders());
+}
+
+void fIEcache::removeEmptyFolders(const QStringList& allowed)
+{
     // Deeper folders were found later and go before their parents.
     for (qsizetype i = CacheFolderList.size() - 1; i >= 0; --i) {
         const QString& folder = CacheFolderList[i];

@@ -44,7 +44,10 @@ public:
     QStringList CacheFolderList;
 
 private:
-    void deleteRow(int row);
+    void deleteRows(const QList<int>& rows);
+    void deleteRow(int row, const QStringList& allowed);
+    void forceDelete(const QString& path, const QStringList& allowed);
+    void removeEmptyFolders(const QStringList& allowed);
     void reloadShownView();
     void writeCount(bool failed);
     void ListView1_ColumnClick(int column);
