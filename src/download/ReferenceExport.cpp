@@ -46,8 +46,8 @@ void ExportReferences(fFileDownload* window, ReferenceFormat format)
     const bool ris = format == ReferenceFormat::Ris;
     QString path = Prompts::current().saveFileName(
         window,
-        ris ? QCoreApplication::translate("fFileDownload", "导出RIS")
-            : QCoreApplication::translate("fFileDownload", "导出BibTeX"),
+        ris ? QCoreApplication::translate("Lunovex::fFileDownload", "导出RIS")
+            : QCoreApplication::translate("Lunovex::fFileDownload", "导出BibTeX"),
         QString(), ris ? QStringLiteral("RIS (*.ris)") : QStringLiteral("BibTeX (*.bib)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += ris ? QStringLiteral(".ris") : QStringLiteral(".bib");
