@@ -923,6 +923,18 @@ This program helps researchers with access (a personal account or an institution
         <source>代理服务器网址或者端口格式不对！</source>
         <translation>The proxy server&apos;s address or port is not valid!</translation>
     </message>
+    <message>
+        <source>界面语言：</source>
+        <translation>Interface language:</translation>
+    </message>
+    <message>
+        <source>中文</source>
+        <translation>Chinese</translation>
+    </message>
+    <message>
+        <source>(重新启动软件后生效)</source>
+        <translation>(takes effect at the next start)</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fSeleFileSavePath</name>

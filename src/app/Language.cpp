@@ -110,4 +110,9 @@ InterfaceLanguage InterfaceLanguageInUse()
     return g_inUse;
 }
 
+InterfaceLanguage InterfaceLanguageAtNextStart()
+{
+    return InterfaceLanguageFromCode(GetSetting(Setting::InterfaceLanguageChoice())).value_or(g_inUse);
+}
+
 } // namespace Lunovex

@@ -37,5 +37,7 @@ void InstallTranslators(QApplication& app);
 
 // The language installed by InstallTranslators (Chinese before it ran).
 InterfaceLanguage InterfaceLanguageInUse();
+// The language the next start will speak: the one stored since, else the one in use.
+InterfaceLanguage InterfaceLanguageAtNextStart();
 
 } // namespace Lunovex

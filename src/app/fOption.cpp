@@ -6,6 +6,7 @@
 #include "app/EmulationLevel.h"
 #include "app/Forms.h"
 #include "app/Globals.h"
+#include "app/Language.h"
 #include "app/Settings.h"
 #include "platform/Prompts.h"
 #include "util/ControlHelpers.h"
@@ -53,6 +54,13 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
     Check2 = Named(new QCheckBox(tr("提取网页信息时，提示下载保存路径"), this), "Check2");
     CheckSkipFetched = Named(new QCheckBox(tr("跳过以前下载过的文献"), this), "CheckSkipFetched");
 
+    LabelLanguage = Named(new QLabel(tr("界面语言："), this), "LabelLanguage");
+    // The two choices have a parent of their own, so that they exclude each other and not the methods.
+    auto* languageBox = new QWidget(this);
+    OptionLanguageZh = Named(new QRadioButton(tr("中文"), languageBox), "OptionLanguageZh");
+    OptionLanguageEn = Named(new QRadioButton(QStringLiteral("English"), languageBox), "OptionLanguageEn");
+    LabelLanguageNote = Named(new QLabel(tr("(重新启动软件后生效)"), languageBox), "LabelLanguageNote");
+
     Frame1 = Named(new QGroupBox(tr("设置本软件内嵌浏览器模拟版本号"), this), "Frame1");
     auto* levels = new QHBoxLayout;
     for (size_t i = 0; i < OptionIE.size(); ++i) {
@@ -91,6 +99,15 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
     grid->addWidget(Label2, 5, 0, 1, 5);
     grid->addWidget(Check2, 6, 0, 1, 5);
     grid->addWidget(CheckSkipFetched, 7, 0, 1, 5);
+    auto* languages = new QHBoxLayout(languageBox);
+    languages->setContentsMargins(0, 0, 0, 0);
+    languages->addWidget(OptionLanguageZh);
+    languages->addWidget(OptionLanguageEn);
+    languages->addSpacing(12);
+    languages->addWidget(LabelLanguageNote);
+    languages->addStretch(1);
+    grid->addWidget(LabelLanguage, 8, 0);
+    grid->addWidget(languageBox, 8, 1, 1, 4);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Command1);
@@ -116,6 +133,8 @@ void fOption::Form_Load()
     if (g.DownloadMethod == 2) Option2->setChecked(true);
     Check2->setChecked(g.ExtractSavePathFlag == 1);
     CheckSkipFetched->setChecked(g.SkipFetchedBefore == 1);
+    shownLanguage_ = InterfaceLanguageAtNextStart();
+    (shownLanguage_ == InterfaceLanguage::English ? OptionLanguageEn : OptionLanguageZh)->setChecked(true);
     Text1->setText(NumberText(g.MaxFileSizeMB)); // confirmed unchanged, it reads back as the same number
     for (size_t i = 0; i < OptionIE.size(); ++i)
         if (g.EmulationLevelName == QLatin1String(kLevelNames[i])) OptionIE[i]->setChecked(true);
@@ -154,6 +173,11 @@ void fOption::Command1_Click()
     SaveSetting(Setting::ExtractSavePathFlag(), g.ExtractSavePathFlag);
     g.SkipFetchedBefore = CheckSkipFetched->isChecked() ? 1 : 0;
     SaveSetting(Setting::SkipFetchedBefore(), g.SkipFetchedBefore);
+
+    const InterfaceLanguage language =
+        OptionLanguageEn->isChecked() ? InterfaceLanguage::English : InterfaceLanguage::Chinese;
+    if (language != shownLanguage_)
+        SaveSetting(Setting::InterfaceLanguageChoice(), InterfaceLanguageCode(language));
 
     // A size that is no number leaves the limit as it was.
     if (const std::optional<double> size = ParseNumber(Text1->text())) g.MaxFileSizeMB = *size;
