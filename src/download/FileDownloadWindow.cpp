@@ -42,7 +42,8 @@ namespace {
 
 // Column widths of the design, in twips, with the name column narrower than it once was, so that
 // the progress bars and a typical save folder show in a window of the usual width (the last column
-// takes whatever room is left); the progress column holds its longest word, "以前已下载，跳过", whole.
+// takes whatever room is left); the progress column is widened to hold its longest word whole, in the
+// interface's language.
 constexpr int kColumnTwips[] = {4500, 1411, 1600, 1600, 1800, 10583};
 
 } // namespace
@@ -83,6 +84,9 @@ void fFileDownload::buildControls()
     for (const QString& caption : {tr("标题"), tr("文章网址")})
         ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
     ListView3->setProgressColumn(ColumnProgress);
+    ListView3->widenColumnFor(ColumnProgress,
+                              {QStringLiteral("100%"), tr("大文件，跳过"), tr("无法替换"), tr("不存在"),
+                               tr("以前已下载，跳过"), tr("已存在，跳过"), tr("文件不完整")});
     // A row that brought a web page (a sign-in page, an error page) instead of its file keeps its
     // state and texts, but shows in the colour of a problem row, as a failed row does.
     ListView3->setAttentionRows([this](int row) { return isProblemRow(row); }, QColor(0xb0, 0x3a, 0x2e),

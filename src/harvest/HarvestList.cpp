@@ -44,6 +44,7 @@ QWidget* fWebSearch::buildHarvestList()
     ListView1->addColumn(tr("标题"), 420);
     ListView1->addColumn(tr("类型"), 50);
     ListView1->addColumn(tr("分析状态"), 80);
+    widenStatusColumn();
     ListView1->addColumn(tr("保存路径"), 200);
     ListView1->addColumn(QStringLiteral("TYPE"), 50);
     ListView1->setColumnHidden(ListView1->addColumn(tr("文章网址"), 0), true);
@@ -72,6 +73,14 @@ QWidget* fWebSearch::buildHarvestList()
     connect(Command9, &QPushButton::clicked, this, &fWebSearch::Command9_Click);
     connect(Command4, &QPushButton::clicked, this, &fWebSearch::Command4_Click);
     return panel;
+}
+
+// The status column holds each of its texts whole, in the interface's language.
+void fWebSearch::widenStatusColumn()
+{
+    ListView1->widenColumnFor(HarvestStatus, {HandOffStatusText(HandOffState::Analysing),
+                                              HandOffStatusText(HandOffState::Done),
+                                              HandOffStatusText(HandOffState::Failed)});
 }
 
 void fWebSearch::buildRemovalMenu()

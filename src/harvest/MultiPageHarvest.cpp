@@ -64,6 +64,7 @@ void fWebSearch::Command4_Click()
     HarvestStopped = true;
     PicPanWeb->setEnabled(true);
     AutoSizeListColumns(ListView1, kFitContentsAndHeader);
+    widenStatusColumn(); // the entries are not handed over yet: their status comes later
 }
 
 bool fWebSearch::下一页()

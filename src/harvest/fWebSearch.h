@@ -146,6 +146,7 @@ private:
     // HarvestList.cpp
     QWidget* buildHarvestList();
     void buildRemovalMenu();
+    void widenStatusColumn();
     void updateCountLabel();
     void ListView1_ColumnClick(int column);
     bool refusedWhileAnalysing();

@@ -11,6 +11,7 @@
 #include "app/frmAbout.h"
 #include "download/UrlReplace.h"
 #include "download/fFileDownload.h"
+#include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
 #include "platform/Browser.h"
 #include "platform/EventPump.h"
@@ -256,6 +257,31 @@ private slots:
             main->setAttribute(Qt::WA_DeleteOnClose, false);
         }
         delete window;
+    }
+
+    // The columns whose texts are known hold the longest of them whole, whatever the language: the
+    // search list's status, the download list's progress.
+    void columnsHoldTheirLongestText()
+    {
+        fWebSearch search;
+        fFileDownload downloads;
+        const auto holds = [](ReportList* list, int column, const QStringList& texts) {
+            for (const QString& text : texts)
+                if (list->fontMetrics().elidedText(text, Qt::ElideRight, list->columnWidth(column) - 8) !=
+                    text)
+                    return false;
+            return true;
+        };
+        QVERIFY(holds(search.harvestList(), 2,
+                      {HandOffStatusText(HandOffState::Analysing), HandOffStatusText(HandOffState::Done),
+                       HandOffStatusText(HandOffState::Failed)}));
+        const auto row = [](const char* text) {
+            return QCoreApplication::translate("Lunovex::fFileDownload", text);
+        };
+        QVERIFY(
+            holds(downloads.list(), 4, {row("以前已下载，跳过"), row("大文件，跳过"), row("文件不完整")}));
+        downloads.setAttribute(Qt::WA_DeleteOnClose, false);
+        search.setAttribute(Qt::WA_DeleteOnClose, false);
     }
 
     // Qt's own dialogs, through the real widgets: a question's standard buttons and a file dialog.
