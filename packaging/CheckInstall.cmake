@@ -11,6 +11,7 @@ set(expected
     share/applications/${APP_ID}.desktop
     share/metainfo/${APP_ID}.metainfo.xml
     share/icons/hicolor/scalable/apps/lunovex.svg
+    share/lunovex/translations/lunovex_en.qm
     share/doc/lunovex/README.md
     share/doc/lunovex/docs/start-window.png)
 foreach(size 16 24 32 48 64 128 256)

@@ -17,6 +17,8 @@ foreach(size 16 24 32 48 64 128 256)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/lunovex.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The English translation, which the program prefers to the copy built into it.
+install(FILES ${LUNOVEX_QM_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/lunovex/translations)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${LUNOVEX_DOC_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${LUNOVEX_DOC_DIR}/docs FILES_MATCHING PATTERN "*.png")
 
@@ -30,13 +32,15 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Search the Marlow & Vance journal platform in an embedded browser; Lunovex takes the result entries\n\
 you may read in full, works out each article's PDF address and downloads the PDFs into the folders\n\
 you choose: queued, paced, named after the titles, checked by content, retried and logged in again\n\
-when the session lapses. The interface is in Chinese.")
+when the session lapses. The interface is in Chinese, or in English for those who ask.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # The libraries the program links are found by dpkg-shlibdeps; what it loads at run time is named:
 # Chromium's helper process, the window-system plugins, Qt's SQLite driver (the library of fetched
-# articles), and a font that has the Chinese characters.
+# articles), a font that has the Chinese characters, and Qt's own Chinese translations (its dialogs,
+# standard buttons and the browser's menus in Chinese).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, qt6-qpa-plugins, libqt6sql6-sqlite, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6webenginecore6-bin, qt6-qpa-plugins, libqt6sql6-sqlite, fonts-noto-cjk, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

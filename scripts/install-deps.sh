@@ -8,6 +8,7 @@ packages=(
   qt6-multimedia-dev libqt6multimedia6
   libgumbo-dev zlib1g-dev libbrotli-dev
   qt6-webengine-dev
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   libqt6sql6-sqlite
   fonts-noto-cjk
   dpkg-dev file

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/Language.h"
 #include "util/Product.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ void InitApplication(QApplication& app)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lunovex.png")));
     // Only the start window ends the application; the main windows bring it back.
     app.setQuitOnLastWindowClosed(false);
+    InstallTranslators(app);
 }
 
 void EndApplication()

@@ -172,6 +172,12 @@ QString GetEmulationLevel(const QString& bitness, int* mode)
     return QStringLiteral("IE默认");
 }
 
+QString EmulationLevelDisplayName(const QString& levelName)
+{
+    return levelName == QStringLiteral("IE默认") ? QCoreApplication::translate("EmulationLevel", "IE默认")
+                                                 : levelName;
+}
+
 void SetEmulationLevel(const QString& levelName, int mode, const QString& bitness)
 {
     std::optional<quint32> value;
@@ -212,15 +218,16 @@ QString BuildOsDescription()
     if (ubr == QLatin1String("Error"))
         buildText =
             servicePack != QLatin1String("Error") ? buildLab + QStringLiteral(" : ") + servicePack : buildLab;
-    return product + QStringLiteral(" 版本:") + release + QStringLiteral(" (内部版本:") + buildText +
-           QLatin1Char(')');
+    return QCoreApplication::translate("EmulationLevel", "%1 版本:%2 (内部版本:%3)")
+        .arg(product, release, buildText);
 }
 
 void DetermineSystemValues()
 {
     GlobalState& g = Globals();
     g.OsBitness = DetectOsBitness();
-    g.OsDescription = BuildOsDescription() + QStringLiteral("[") + g.OsBitness + QStringLiteral("位]");
+    g.OsDescription =
+        BuildOsDescription() + QCoreApplication::translate("EmulationLevel", "[%1位]").arg(g.OsBitness);
     int mode = 1;
     g.EmulationLevelName = GetEmulationLevel(g.OsBitness, &mode);
 }

@@ -44,6 +44,8 @@ QString EmulationValueName();
 // The level name ("IE11" … "IE7", else "IE默认") and *mode (1 or 2) of the value stored for this
 // program.
 QString GetEmulationLevel(const QString& bitness, int* mode);
+// A level's name as shown: "IE默认" is kept and compared as it is, and shown in the interface's language.
+QString EmulationLevelDisplayName(const QString& levelName);
 // Removes the value, then writes the level's (none for a name not in the table), in the 32-bit view
 // and on a 64-bit system in the 64-bit one too. Failures are silent.
 void SetEmulationLevel(const QString& levelName, int mode, const QString& bitness);

@@ -68,7 +68,7 @@ void fCover::uXMLHTTP2_OnDateErr()
 {
     // A reply too long to be a version names none; it is no sign of a broken network.
     if (uXMLHTTP2->ResponseTooLarge()) return;
-    MsgBox(this, QStringLiteral("请保持网络畅通！"), PromptIcon::Critical);
+    MsgBox(this, tr("请保持网络畅通！"), PromptIcon::Critical);
 }
 
 void fCover::uXMLHTTP2_OnDateArrived()
@@ -81,10 +81,10 @@ void fCover::CompareVersionReply(const QString& text)
 {
     if (!IsNewerRelease(text, Product::version())) return;
     Globals().LatestVersion = text;
-    Label3->setText(QStringLiteral("有最新版本：V") + text + QStringLiteral("可以下载升级。"));
+    Label3->setText(tr("有最新版本：V%1可以下载升级。").arg(text));
     Label3->show();
     OpenUrl(Product::productPage());
-    MsgBox(this, QStringLiteral("有新版本发布，请下载安装升级！"), PromptIcon::Information);
+    MsgBox(this, tr("有新版本发布，请下载安装升级！"), PromptIcon::Information);
 }
 
 } // namespace Lunovex

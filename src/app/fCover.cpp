@@ -69,43 +69,42 @@ void fCover::buildControls()
     Image1->setPixmap(QPixmap(QStringLiteral(":/images/cover.png")));
     Image1->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
-    Label1 = makeLabel(
-        this, "Label1",
-        QStringLiteral("Marlow & Vance 是一家历史悠久的学术出版机构，旗下期刊平台收录数百种同行评审期刊，"
-                       "涵盖人文社会科学、自然科学、工程技术与医学等领域，并提供回溯至创刊号的过刊全文。\n\n"
-                       "本软件帮助拥有访问权限（个人账号或机构 IP）的研究人员在平台内检索文献，"
-                       "把可阅读全文的文章整理成列表，再按标题命名、排队下载到自己选择的文件夹。"));
+    Label1 =
+        makeLabel(this, "Label1",
+                  tr("Marlow & Vance 是一家历史悠久的学术出版机构，旗下期刊平台收录数百种同行评审期刊，"
+                     "涵盖人文社会科学、自然科学、工程技术与医学等领域，并提供回溯至创刊号的过刊全文。\n\n"
+                     "本软件帮助拥有访问权限（个人账号或机构 IP）的研究人员在平台内检索文献，"
+                     "把可阅读全文的文章整理成列表，再按标题命名、排队下载到自己选择的文件夹。"));
     Label1->setWordWrap(true);
     QFont bodyFont = Label1->font();
     bodyFont.setPointSizeF(bodyFont.pointSizeF() * 1.05);
     Label1->setFont(bodyFont);
 
-    Label4 = makeLabel(this, "Label4",
-                       QStringLiteral("(该软件仅用于科研人员辅助少量下载；请不要恶意下载和大量下载！)"));
+    Label4 = makeLabel(this, "Label4", tr("(该软件仅用于科研人员辅助少量下载；请不要恶意下载和大量下载！)"));
     Label4->setWordWrap(true);
     Label4->setStyleSheet(QStringLiteral("color: #ffb4a8;"));
 
-    Label5 = makeLabel(this, "Label5", QStringLiteral("正在加载组件，请稍候..."));
+    Label5 = makeLabel(this, "Label5", tr("正在加载组件，请稍候..."));
     Label5->setStyleSheet(QStringLiteral("color: #c9d6e8;"));
 
-    Label2 = makeLabel(this, "Label2", QStringLiteral("版本："));
-    Label3 = makeLabel(this, "Label3", QStringLiteral("最新版本："));
+    Label2 = makeLabel(this, "Label2", tr("版本："));
+    Label3 = makeLabel(this, "Label3", tr("最新版本："));
     Label3->setStyleSheet(QStringLiteral("color: yellow;"));
     Label3->setCursor(Qt::PointingHandCursor);
     Label3->hide();
     Label3->installEventFilter(this);
 
-    Command1 = makeButton(this, "Command1", QStringLiteral("资料检索下载"));
+    Command1 = makeButton(this, "Command1", tr("资料检索下载"));
     Command1->setEnabled(false);
     Command1->setDefault(true);
-    Command3 = makeButton(this, "Command3", QStringLiteral("退出软件"));
+    Command3 = makeButton(this, "Command3", tr("退出软件"));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(Timing::current().startWindowDelay);
 
-    auto* title = new QLabel(Product::title(), this);
+    auto* title = new QLabel(Product::displayTitle(), this);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
     titleFont.setBold(true);
@@ -151,8 +150,8 @@ void fCover::buildControls()
 
 void fCover::Form_Load()
 {
-    setWindowTitle(Product::title());
-    Label2->setText(QStringLiteral("版本:") + Product::version());
+    setWindowTitle(Product::displayTitle());
+    Label2->setText(tr("版本:%1").arg(Product::version()));
     CentreWindow(this);
     show();
     EventPump::serve();    // the window, with its loading note, is up for the rest of the sequence

@@ -6,6 +6,7 @@
 #include "app/EmulationLevel.h"
 #include "app/Forms.h"
 #include "app/Globals.h"
+#include "app/Language.h"
 #include "app/Settings.h"
 #include "platform/Prompts.h"
 #include "util/ControlHelpers.h"
@@ -34,50 +35,55 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fOption"));
 
-    Label1 = Named(new QLabel(QStringLiteral("下载方式："), this), "Label1");
-    Option1 = Named(new QRadioButton(QStringLiteral("下载方式一 (支持HTTP，单线程，代理服务器下载)"), this),
-                    "Option1");
-    Option2 = Named(new QRadioButton(QStringLiteral("下载方式二 (支持HTTP，多线程下载)"), this), "Option2");
-    Check1 = Named(new QCheckBox(QStringLiteral("下载使用代理服务器"), this), "Check1");
-    Label14 = Named(new QLabel(QStringLiteral("地址："), this), "Label14");
+    Label1 = Named(new QLabel(tr("下载方式："), this), "Label1");
+    Option1 = Named(new QRadioButton(tr("下载方式一 (支持HTTP，单线程，代理服务器下载)"), this), "Option1");
+    Option2 = Named(new QRadioButton(tr("下载方式二 (支持HTTP，多线程下载)"), this), "Option2");
+    Check1 = Named(new QCheckBox(tr("下载使用代理服务器"), this), "Check1");
+    Label14 = Named(new QLabel(tr("地址："), this), "Label14");
     Text6 = Named(new QLineEdit(this), "Text6");
-    Label15 = Named(new QLabel(QStringLiteral("端口："), this), "Label15");
+    Label15 = Named(new QLabel(tr("端口："), this), "Label15");
     Text8 = Named(new QLineEdit(this), "Text8");
     Text8->setMaximumWidth(80);
     // Example names from the ranges kept for documentation, which never lead anywhere real.
-    Label6 = Named(new QLabel(QStringLiteral("(如：proxy.example.com 或者 192.0.2.10)"), this), "Label6");
-    Label10 = Named(new QLabel(QStringLiteral("(如：3128 或者 80 等等)"), this), "Label10");
-    auto* sizeLabel = new CaptionWithBox(QStringLiteral("下载文件大小不超过：       MB"), this);
+    Label6 = Named(new QLabel(tr("(如：proxy.example.com 或者 192.0.2.10)"), this), "Label6");
+    Label10 = Named(new QLabel(tr("(如：3128 或者 80 等等)"), this), "Label10");
+    auto* sizeLabel = new CaptionWithBox(tr("下载文件大小不超过：       MB"), this);
     Label2 = Named(sizeLabel, "Label2");
     Text1 = Named(new QLineEdit(QStringLiteral("10"), sizeLabel), "Text1");
     sizeLabel->setBox(Text1, QStringLiteral("10000"));
-    Check2 = Named(new QCheckBox(QStringLiteral("提取网页信息时，提示下载保存路径"), this), "Check2");
+    Check2 = Named(new QCheckBox(tr("提取网页信息时，提示下载保存路径"), this), "Check2");
     CheckSkipFetched = Named(new QCheckBox(tr("跳过以前下载过的文献"), this), "CheckSkipFetched");
 
-    Frame1 = Named(new QGroupBox(QStringLiteral("设置本软件内嵌浏览器模拟版本号"), this), "Frame1");
+    LabelLanguage = Named(new QLabel(tr("界面语言："), this), "LabelLanguage");
+    // The two choices have a parent of their own, so that they exclude each other and not the methods.
+    auto* languageBox = new QWidget(this);
+    OptionLanguageZh = Named(new QRadioButton(tr("中文"), languageBox), "OptionLanguageZh");
+    OptionLanguageEn = Named(new QRadioButton(QStringLiteral("English"), languageBox), "OptionLanguageEn");
+    LabelLanguageNote = Named(new QLabel(tr("(重新启动软件后生效)"), languageBox), "LabelLanguageNote");
+
+    Frame1 = Named(new QGroupBox(tr("设置本软件内嵌浏览器模拟版本号"), this), "Frame1");
     auto* levels = new QHBoxLayout;
     for (size_t i = 0; i < OptionIE.size(); ++i) {
         OptionIE[i] = new QRadioButton(QString::fromLatin1(kLevelNames[i]), Frame1);
         OptionIE[i]->setObjectName(QStringLiteral("OptionIE%1").arg(i));
         levels->addWidget(OptionIE[i]);
     }
-    OptionIE10 = Named(new QRadioButton(QStringLiteral("默认"), Frame1), "OptionIE10");
+    OptionIE10 = Named(new QRadioButton(tr("默认"), Frame1), "OptionIE10");
     OptionIE10->setChecked(true);
     levels->addWidget(OptionIE10);
     levels->addStretch(1);
-    Label9 = Named(new QLabel(QStringLiteral("(修改IE版本以后，需要重启软件才能生效！)"), Frame1), "Label9");
+    Label9 = Named(new QLabel(tr("(修改IE版本以后，需要重启软件才能生效！)"), Frame1), "Label9");
     // Chromium has no document modes: the choice is kept and shown, and says so.
-    auto* engineNote =
-        new QLabel(QStringLiteral("(内嵌浏览器为Chromium：此版本号只作记录，不改变网页显示。)"), Frame1);
+    auto* engineNote = new QLabel(tr("(内嵌浏览器为Chromium：此版本号只作记录，不改变网页显示。)"), Frame1);
     engineNote->setObjectName(QStringLiteral("LabelEngineNote"));
     auto* frameRows = new QVBoxLayout(Frame1);
     frameRows->addLayout(levels);
     frameRows->addWidget(Label9);
     frameRows->addWidget(engineNote);
 
-    Command1 = Named(new QPushButton(QStringLiteral("确定"), this), "Command1");
+    Command1 = Named(new QPushButton(tr("确定"), this), "Command1");
     Command1->setDefault(true);
-    Command2 = Named(new QPushButton(QStringLiteral("关闭"), this), "Command2");
+    Command2 = Named(new QPushButton(tr("关闭"), this), "Command2");
 
     auto* grid = new QGridLayout;
     grid->addWidget(Label1, 0, 0);
@@ -93,6 +99,15 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
     grid->addWidget(Label2, 5, 0, 1, 5);
     grid->addWidget(Check2, 6, 0, 1, 5);
     grid->addWidget(CheckSkipFetched, 7, 0, 1, 5);
+    auto* languages = new QHBoxLayout(languageBox);
+    languages->setContentsMargins(0, 0, 0, 0);
+    languages->addWidget(OptionLanguageZh);
+    languages->addWidget(OptionLanguageEn);
+    languages->addSpacing(12);
+    languages->addWidget(LabelLanguageNote);
+    languages->addStretch(1);
+    grid->addWidget(LabelLanguage, 8, 0);
+    grid->addWidget(languageBox, 8, 1, 1, 4);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Command1);
@@ -110,7 +125,7 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
 void fOption::Form_Load()
 {
     const GlobalState& g = Globals();
-    setWindowTitle(Product::windowCaption(QStringLiteral("设置")));
+    setWindowTitle(Product::windowCaption(tr("设置")));
     Check1->setChecked(g.ProxyEnabled == 1);
     Text6->setText(g.ProxyAddress);
     Text8->setText(g.ProxyPort);
@@ -118,6 +133,8 @@ void fOption::Form_Load()
     if (g.DownloadMethod == 2) Option2->setChecked(true);
     Check2->setChecked(g.ExtractSavePathFlag == 1);
     CheckSkipFetched->setChecked(g.SkipFetchedBefore == 1);
+    shownLanguage_ = InterfaceLanguageAtNextStart();
+    (shownLanguage_ == InterfaceLanguage::English ? OptionLanguageEn : OptionLanguageZh)->setChecked(true);
     Text1->setText(NumberText(g.MaxFileSizeMB)); // confirmed unchanged, it reads back as the same number
     for (size_t i = 0; i < OptionIE.size(); ++i)
         if (g.EmulationLevelName == QLatin1String(kLevelNames[i])) OptionIE[i]->setChecked(true);
@@ -150,12 +167,17 @@ void fOption::Command1_Click()
         SaveSetting(Setting::ProxyPort(), g.ProxyPort);
     }
     if (portRefused || (g.ProxyEnabled == 1 && (g.ProxyAddress.isEmpty() || !PortNumber(g.ProxyPort))))
-        MsgBox(this, QStringLiteral("代理服务器网址或者端口格式不对！"), PromptIcon::Critical); // and go on
+        MsgBox(this, tr("代理服务器网址或者端口格式不对！"), PromptIcon::Critical); // and go on
 
     g.ExtractSavePathFlag = Check2->isChecked() ? 1 : 0;
     SaveSetting(Setting::ExtractSavePathFlag(), g.ExtractSavePathFlag);
     g.SkipFetchedBefore = CheckSkipFetched->isChecked() ? 1 : 0;
     SaveSetting(Setting::SkipFetchedBefore(), g.SkipFetchedBefore);
+
+    const InterfaceLanguage language =
+        OptionLanguageEn->isChecked() ? InterfaceLanguage::English : InterfaceLanguage::Chinese;
+    if (language != shownLanguage_)
+        SaveSetting(Setting::InterfaceLanguageChoice(), InterfaceLanguageCode(language));
 
     // A size that is no number leaves the limit as it was.
     if (const std::optional<double> size = ParseNumber(Text1->text())) g.MaxFileSizeMB = *size;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Language.h"
+
 #include <QDialog>
 
 #include <array>
@@ -14,8 +16,11 @@ class QRadioButton;
 namespace Lunovex {
 
 // The settings dialog: the download method, method one's proxy, the largest file size, when the
-// search window asks for the save folder, and the embedded browser's emulation level. Shows the
-// globals; "确定" writes them back to the globals and the settings store, "关闭" stores nothing.
+// search window asks for the save folder, the interface language and the embedded browser's emulation
+// level. Shows the globals; "确定" writes them back to the globals and the settings store, "关闭" stores
+// nothing. The language shows the one the next start will speak (the one in use unless another was
+// chosen since); it is stored only when it was changed, so that a confirm does not pin the
+// environment's, and applies from the next start.
 class fOption : public QDialog
 {
     Q_OBJECT
@@ -41,6 +46,11 @@ private:
     QLineEdit* Text1 = nullptr;
     QCheckBox* Check2 = nullptr;
     QCheckBox* CheckSkipFetched = nullptr; // "跳过以前下载过的文献"
+    QLabel* LabelLanguage = nullptr;       // "界面语言："
+    QRadioButton* OptionLanguageZh = nullptr;
+    QRadioButton* OptionLanguageEn = nullptr;
+    QLabel* LabelLanguageNote = nullptr;                           // "(重新启动软件后生效)"
+    InterfaceLanguage shownLanguage_ = InterfaceLanguage::Chinese; // the next start's, as it was shown
     QGroupBox* Frame1 = nullptr;
     std::array<QRadioButton*, 5> OptionIE{}; // IE7 … IE11
     QRadioButton* OptionIE10 = nullptr;      // 默认

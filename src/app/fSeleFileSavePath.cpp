@@ -27,24 +27,24 @@ QString fSeleFileSavePath::historyFile()
 fSeleFileSavePath::fSeleFileSavePath(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fSeleFileSavePath"));
-    setWindowTitle(QStringLiteral("选择下载保存路径－辰星软件"));
+    setWindowTitle(tr("选择下载保存路径－辰星软件"));
     // Stays above every other window without being moved or resized.
     setWindowFlag(Qt::WindowStaysOnTopHint);
 
-    Label1 = Named(new QLabel(QStringLiteral("保存到文件夹："), this), "Label1");
+    Label1 = Named(new QLabel(tr("保存到文件夹："), this), "Label1");
     Combo1 = Named(new QComboBox(this), "Combo1");
     Combo1->setEditable(true);
     Combo1->setEditText(QDir::rootPath());
     Combo1->setMinimumWidth(360);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Command1 = Named(new QPushButton(QStringLiteral("..."), this), "Command1");
-    Label3 = Named(new QLabel(QStringLiteral("保存文件名为："), this), "Label3");
-    Option1 = Named(new QRadioButton(QStringLiteral("原文件名"), this), "Option1");
-    Option2 = Named(new QRadioButton(QStringLiteral("文章标题名称"), this), "Option2");
+    Label3 = Named(new QLabel(tr("保存文件名为："), this), "Label3");
+    Option1 = Named(new QRadioButton(tr("原文件名"), this), "Option1");
+    Option2 = Named(new QRadioButton(tr("文章标题名称"), this), "Option2");
     Option2->setChecked(true);
-    Command2 = Named(new QPushButton(QStringLiteral("确定"), this), "Command2");
+    Command2 = Named(new QPushButton(tr("确定"), this), "Command2");
     Command2->setDefault(true);
-    Command3 = Named(new QPushButton(QStringLiteral("取消"), this), "Command3");
+    Command3 = Named(new QPushButton(tr("取消"), this), "Command3");
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0);
@@ -90,8 +90,7 @@ void fSeleFileSavePath::Form_Load()
 
 void fSeleFileSavePath::Command1_Click()
 {
-    Combo1->setEditText(
-        BrowseForFolder(this, Combo1->currentText(), QStringLiteral("请选择要浏览的文件夹:"), false));
+    Combo1->setEditText(BrowseForFolder(this, Combo1->currentText(), tr("请选择要浏览的文件夹:"), false));
 }
 
 void fSeleFileSavePath::Command2_Click()
@@ -101,7 +100,7 @@ void fSeleFileSavePath::Command2_Click()
     // "~/Papers" is the home folder's Papers; a relative path would be made wherever the program runs.
     const QString typed = ExpandHomeFolder(TrimSpaces(Combo1->currentText()));
     if (!QDir::isAbsolutePath(typed)) {
-        MsgBox(this, QStringLiteral("请输入完整的文件夹路径！"), PromptIcon::Critical);
+        MsgBox(this, tr("请输入完整的文件夹路径！"), PromptIcon::Critical);
         return;
     }
     const QString requested = WithTrailingSeparator(typed);
@@ -110,7 +109,7 @@ void fSeleFileSavePath::Command2_Click()
     // A folder made only part of the way (a segment unusable as a name) is not the folder asked
     // for: saving into its parent instead would put the files where the user did not choose.
     if (!IsWholeFolderMade(folder, requested)) {
-        MsgBox(this, QStringLiteral("文件夹设置错误！"), PromptIcon::Critical);
+        MsgBox(this, tr("文件夹设置错误！"), PromptIcon::Critical);
         return;
     }
     g.SaveFolder = WithTrailingSeparator(folder);

@@ -56,113 +56,102 @@ QString padded(const QString& text)
 
 void fFileDownload::buildMenus()
 {
-    QMenu* list = menu下载 = AddNamedMenu(menuBar(), "menu下载", QStringLiteral("列表操作(&D)"));
+    QMenu* list = menu下载 = AddNamedMenu(menuBar(), "menu下载", tr("列表操作(&D)"));
     // Every command of the menus holds the window's scope: a command that waits, or shows a
     // dialog, may see the window closed meanwhile, and the window goes once the command is over.
     const auto on = [this](QAction* action, auto handler) {
         ConnectHoldingCommand(action, this, waitsOnStack_, handler);
     };
 
-    on(AddMenuEntry(list, "menu全选专利列表", QStringLiteral("全选")), [this] { ListView3->selectAll(); });
-    on(AddMenuEntry(list, "menu全不选", QStringLiteral("全不选")), [this] { ListView3->clearSelection(); });
-    on(AddMenuEntry(list, "menu随机排序列表", QStringLiteral("随机排序列表(打乱)")),
-       &fFileDownload::随机排序列表);
-    on(AddMenuEntry(list, "menu自动列宽", QStringLiteral("自动调整列宽")), [this] {
+    on(AddMenuEntry(list, "menu全选专利列表", tr("全选")), [this] { ListView3->selectAll(); });
+    on(AddMenuEntry(list, "menu全不选", tr("全不选")), [this] { ListView3->clearSelection(); });
+    on(AddMenuEntry(list, "menu随机排序列表", tr("随机排序列表(打乱)")), &fFileDownload::随机排序列表);
+    on(AddMenuEntry(list, "menu自动列宽", tr("自动调整列宽")), [this] {
         AutoSizeListColumns(ListView3, kFitContentsAndHeader);
         PaintListStripes(ListView3, false, 17);
     });
     list->addSeparator();
-    QMenu* again = AddNamedMenu(list, "menu重新下载", QStringLiteral("重新下载"));
-    on(AddMenuEntry(again, "menu重新下载选中项", QStringLiteral("选中项")), &fFileDownload::重新下载选中项);
-    on(AddMenuEntry(again, "menu重新下载出错项", QStringLiteral("出错项")), &fFileDownload::重新下载出错项);
-    on(AddMenuEntry(again, "menu重新下载文件类型为HTM和HTML项",
-                    QStringLiteral("网页类型文件(HTM/HTML/xml)项")),
+    QMenu* again = AddNamedMenu(list, "menu重新下载", tr("重新下载"));
+    on(AddMenuEntry(again, "menu重新下载选中项", tr("选中项")), &fFileDownload::重新下载选中项);
+    on(AddMenuEntry(again, "menu重新下载出错项", tr("出错项")), &fFileDownload::重新下载出错项);
+    on(AddMenuEntry(again, "menu重新下载文件类型为HTM和HTML项", tr("网页类型文件(HTM/HTML/xml)项")),
        &fFileDownload::重新下载网页类型文件项);
-    on(AddMenuEntry(again, "menu重新下载出错项和网页项", QStringLiteral("重新下载出错项和网页类型文件项")),
+    on(AddMenuEntry(again, "menu重新下载出错项和网页项", tr("重新下载出错项和网页类型文件项")),
        &fFileDownload::重新下载出错项和网页项);
-    on(AddMenuEntry(again, "menu重新下载文件大小小于指定数字的项",
-                    QStringLiteral("文件大小小于指定数字的项")),
+    on(AddMenuEntry(again, "menu重新下载文件大小小于指定数字的项", tr("文件大小小于指定数字的项")),
        &fFileDownload::重新下载文件大小小于指定数字的项);
     list->addSeparator();
-    QMenu* remove = AddNamedMenu(list, "menu清除", QStringLiteral("清除"));
-    on(AddMenuEntry(remove, "menu清除选中项", QStringLiteral("选中项")),
+    QMenu* remove = AddNamedMenu(list, "menu清除", tr("清除"));
+    on(AddMenuEntry(remove, "menu清除选中项", tr("选中项")),
        [this] { removeRows([this](int row) { return ListView3->isSelected(row); }); });
-    on(AddMenuEntry(remove, "menu清除全部出错项", QStringLiteral("全部出错项")),
+    on(AddMenuEntry(remove, "menu清除全部出错项", tr("全部出错项")),
        [this] { removeRows([this](int row) { return item(row).state() == Failed; }); });
-    on(AddMenuEntry(remove, "menu清除完成项", QStringLiteral("完成项")),
+    on(AddMenuEntry(remove, "menu清除完成项", tr("完成项")),
        [this] { removeRows([this](int row) { return item(row).state() == Finished; }); });
-    on(AddMenuEntry(list, "menu清空", QStringLiteral("清空")), &fFileDownload::清空);
-    QMenu* files = AddNamedMenu(list, "menu删除", QStringLiteral("删除文件"));
-    on(AddMenuEntry(files, "menu删除网页类型文件项", QStringLiteral("网页类型文件(HTM/HTML/xml)项")), [this] {
+    on(AddMenuEntry(list, "menu清空", tr("清空")), &fFileDownload::清空);
+    QMenu* files = AddNamedMenu(list, "menu删除", tr("删除文件"));
+    on(AddMenuEntry(files, "menu删除网页类型文件项", tr("网页类型文件(HTM/HTML/xml)项")), [this] {
         deleteFilesWhere([](const DownloadItem& it) {
             return IsWebPageExtension(it.Extension(), WebPageKinds::HtmHtmlXml) && isDone(it.state());
         });
     });
-    on(AddMenuEntry(files, "menu删除出错项", QStringLiteral("出错项")),
+    on(AddMenuEntry(files, "menu删除出错项", tr("出错项")),
        [this] { deleteFilesWhere([](const DownloadItem& it) { return it.state() == Failed; }); });
     list->addSeparator();
-    menu下载全部 = AddMenuEntry(list, "menu下载全部", QStringLiteral("开始下载"));
-    menu停止下载 = AddMenuEntry(list, "menu停止下载", QStringLiteral("停止下载"));
+    menu下载全部 = AddMenuEntry(list, "menu下载全部", tr("开始下载"));
+    menu停止下载 = AddMenuEntry(list, "menu停止下载", tr("停止下载"));
     on(menu下载全部, &fFileDownload::StartDownloads);
     on(menu停止下载, &fFileDownload::StopDownloads);
-    on(AddMenuEntry(list, "menu取消下载选中项", QStringLiteral("取消下载选中项")),
-       &fFileDownload::取消下载选中项);
+    on(AddMenuEntry(list, "menu取消下载选中项", tr("取消下载选中项")), &fFileDownload::取消下载选中项);
     list->addSeparator();
-    on(AddMenuEntry(list, "menu打开下载文件", QStringLiteral("打开下载文件")), &fFileDownload::打开下载文件);
-    on(AddMenuEntry(list, "menu打开文件所在文件夹", QStringLiteral("打开所在文件夹")),
+    on(AddMenuEntry(list, "menu打开下载文件", tr("打开下载文件")), &fFileDownload::打开下载文件);
+    on(AddMenuEntry(list, "menu打开文件所在文件夹", tr("打开所在文件夹")),
        &fFileDownload::打开文件所在文件夹);
-    on(AddMenuEntry(list, "menu用记事本打开文件", QStringLiteral("用记事本打开文件")),
-       &fFileDownload::用记事本打开文件);
+    on(AddMenuEntry(list, "menu用记事本打开文件", tr("用记事本打开文件")), &fFileDownload::用记事本打开文件);
     list->addSeparator();
-    on(AddMenuEntry(list, "menu复制名称", QStringLiteral("复制名称")), &fFileDownload::复制名称);
-    on(AddMenuEntry(list, "menu批量替换网址", QStringLiteral("批量替换网址")), &fFileDownload::批量替换网址);
-    QMenu* names = AddNamedMenu(list, "menu导出名称", QStringLiteral("导出名称"));
-    on(AddMenuEntry(names, "menu导出全部名称", QStringLiteral("全部")), [this] { 导出名称(false); });
-    on(AddMenuEntry(names, "menu导出未完成项名称", QStringLiteral("未完成项")), [this] { 导出名称(true); });
+    on(AddMenuEntry(list, "menu复制名称", tr("复制名称")), &fFileDownload::复制名称);
+    on(AddMenuEntry(list, "menu批量替换网址", tr("批量替换网址")), &fFileDownload::批量替换网址);
+    QMenu* names = AddNamedMenu(list, "menu导出名称", tr("导出名称"));
+    on(AddMenuEntry(names, "menu导出全部名称", tr("全部")), [this] { 导出名称(false); });
+    on(AddMenuEntry(names, "menu导出未完成项名称", tr("未完成项")), [this] { 导出名称(true); });
     on(AddMenuEntry(names, "menu导出RIS", tr("RIS格式(文献管理软件)...")),
        [this] { ExportReferences(this, ReferenceFormat::Ris); });
     on(AddMenuEntry(names, "menu导出BibTeX", tr("BibTeX格式...")),
        [this] { ExportReferences(this, ReferenceFormat::BibTeX); });
     list->addSeparator();
-    menu退出本下载窗口 = AddMenuEntry(list, "menu退出本下载窗口", QStringLiteral("关闭本下载窗口"));
+    menu退出本下载窗口 = AddMenuEntry(list, "menu退出本下载窗口", tr("关闭本下载窗口"));
     on(menu退出本下载窗口, &QWidget::close);
 
-    QMenu* window = AddNamedMenu(menuBar(), "menu窗口", QStringLiteral("窗口(&W)"));
-    on(AddMenuEntry(window, "menu资料检索分析窗口", QStringLiteral("资料检索分析窗口")),
+    QMenu* window = AddNamedMenu(menuBar(), "menu窗口", tr("窗口(&W)"));
+    on(AddMenuEntry(window, "menu资料检索分析窗口", tr("资料检索分析窗口")),
        [] { ShowForm(FormName::WebSearch); });
 
-    QMenu* tools = AddNamedMenu(menuBar(), "menu工具", QStringLiteral("工具(&T)"));
-    on(AddMenuEntry(tools, "设置", QStringLiteral("设置")), [this] { ShowSettingsDialog(this); });
-    menu自动定位到下载项 = AddMenuEntry(tools, "menu自动定位到下载项", QStringLiteral("自动定位到下载项"));
+    QMenu* tools = AddNamedMenu(menuBar(), "menu工具", tr("工具(&T)"));
+    on(AddMenuEntry(tools, "设置", tr("设置")), [this] { ShowSettingsDialog(this); });
+    menu自动定位到下载项 = AddMenuEntry(tools, "menu自动定位到下载项", tr("自动定位到下载项"));
     menu自动定位到下载项->setCheckable(true);
     tools->addSeparator();
-    on(AddMenuEntry(tools, "menu检查文件是否存在", QStringLiteral("检查文件是否存在")),
-       &fFileDownload::检查文件是否存在);
-    on(AddMenuEntry(tools, "menu检查并纠正磁盘文件类型", QStringLiteral("检查并纠正磁盘文件类型")),
+    on(AddMenuEntry(tools, "menu检查文件是否存在", tr("检查文件是否存在")), &fFileDownload::检查文件是否存在);
+    on(AddMenuEntry(tools, "menu检查并纠正磁盘文件类型", tr("检查并纠正磁盘文件类型")),
        &fFileDownload::检查并纠正磁盘文件类型);
     tools->addSeparator();
-    on(AddMenuEntry(tools, "menu清空IE浏览器缓存", QStringLiteral("清空IE浏览器缓存")),
+    on(AddMenuEntry(tools, "menu清空IE浏览器缓存", tr("清空IE浏览器缓存")),
        [this] { ClearBrowserCache(this); });
-    on(AddMenuEntry(tools, "menu打开文件判断类型", QStringLiteral("打开文件判断类型")),
-       &fFileDownload::打开文件判断类型);
+    on(AddMenuEntry(tools, "menu打开文件判断类型", tr("打开文件判断类型")), &fFileDownload::打开文件判断类型);
 
-    QMenu* help = AddNamedMenu(menuBar(), "menu帮助", QStringLiteral("帮助(&H)"));
-    on(AddMenuEntry(help, "关于", QStringLiteral("关于")), [this] { ShowAboutBox(this); });
-    on(AddMenuEntry(help, "menu给软件作者建议", QStringLiteral("给软件作者建议")),
-       [this] { SendSuggestionMail(this); });
-    on(AddMenuEntry(help, "menu最新版本", QStringLiteral("最新版本")),
-       [] { OpenUrl(Product::productPage()); });
-    on(AddMenuEntry(help, "menu辰星软件淘宝店", QStringLiteral("辰星软件淘宝店")),
+    QMenu* help = AddNamedMenu(menuBar(), "menu帮助", tr("帮助(&H)"));
+    on(AddMenuEntry(help, "关于", tr("关于")), [this] { ShowAboutBox(this); });
+    on(AddMenuEntry(help, "menu给软件作者建议", tr("给软件作者建议")), [this] { SendSuggestionMail(this); });
+    on(AddMenuEntry(help, "menu最新版本", tr("最新版本")), [] { OpenUrl(Product::productPage()); });
+    on(AddMenuEntry(help, "menu辰星软件淘宝店", tr("辰星软件淘宝店")),
        [] { OpenUrl(Product::makerPage(QStringLiteral("shop/"))); });
-    QMenu* sites = AddNamedMenu(help, "menu作者网站", QStringLiteral("作者网站"));
+    QMenu* sites = AddNamedMenu(help, "menu作者网站", tr("作者网站"));
     connect(sites, &QMenu::aboutToShow, this, [] { OpenUrl(Product::sisterSitePage(), true); });
-    on(AddMenuEntry(sites, "menu辰星软件", QStringLiteral("辰星软件")),
-       [] { OpenUrl(Product::makerHomePage(), true); });
-    on(AddMenuEntry(sites, "menu墨舟软件", QStringLiteral("墨舟软件")),
-       [] { OpenUrl(Product::sisterSitePage(), true); });
-    on(AddMenuEntry(help, "menu软件教程和问答", QStringLiteral("软件教程和问答")),
+    on(AddMenuEntry(sites, "menu辰星软件", tr("辰星软件")), [] { OpenUrl(Product::makerHomePage(), true); });
+    on(AddMenuEntry(sites, "menu墨舟软件", tr("墨舟软件")), [] { OpenUrl(Product::sisterSitePage(), true); });
+    on(AddMenuEntry(help, "menu软件教程和问答", tr("软件教程和问答")),
        [] { OpenUrl(Product::makerPage(QStringLiteral("help/")), true); });
-    on(AddMenuEntry(help, "menu软件定制", QStringLiteral("软件定制")),
+    on(AddMenuEntry(help, "menu软件定制", tr("软件定制")),
        [] { OpenUrl(Product::makerPage(QStringLiteral("custom/")), true); });
 
     connect(ListView3, &ReportList::columnHeaderClicked, this, [this](int column) {
@@ -179,7 +168,7 @@ bool fFileDownload::IsTransferActive() const
 bool fFileDownload::refusedWhileTransferring()
 {
     if (!IsTransferActive()) return false;
-    MsgBox(this, QStringLiteral("停止下载以后，才能执行此操作！"), PromptIcon::Information);
+    MsgBox(this, tr("停止下载以后，才能执行此操作！"), PromptIcon::Information);
     return true;
 }
 
@@ -217,7 +206,7 @@ void fFileDownload::RequeueItem(const DownloadItem& it, bool forceXxx)
 void fFileDownload::ListView3_ColumnClick(int column)
 {
     if (Timer_Down->isActive() || DownloadBusy()) {
-        MsgBox(this, QStringLiteral("停止下载后方可排序！"), PromptIcon::Information);
+        MsgBox(this, tr("停止下载后方可排序！"), PromptIcon::Information);
         return;
     }
     sortOrder_ = sortOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -266,7 +255,7 @@ void fFileDownload::随机排序列表()
     ListView3->clearSelection();
     ListView3->reorderRows(order);
     ListView3->endBatch();
-    MsgBox(this, QStringLiteral("随机排序完成！"), PromptIcon::Information);
+    MsgBox(this, tr("随机排序完成！"), PromptIcon::Information);
 }
 
 void fFileDownload::redownloadWhere(const std::function<bool(const DownloadItem&)>& matches, bool forceXxx)
@@ -312,7 +301,7 @@ void fFileDownload::重新下载出错项和网页项()
 
 void fFileDownload::重新下载文件大小小于指定数字的项()
 {
-    const std::optional<QString> answer = InputBox(this, QStringLiteral("请输入数字："));
+    const std::optional<QString> answer = InputBox(this, tr("请输入数字："));
     // Read by the routine that accepted it: "5,000" is five thousand, not nothing.
     const std::optional<double> number = ParseNumber(answer ? TrimSpaces(*answer) : QString());
     if (!number) return;
@@ -340,8 +329,8 @@ void fFileDownload::removeRows(const std::function<bool(int row)>& drop)
 void fFileDownload::清空()
 {
     if (refusedWhileTransferring()) return;
-    if (AskQuestion(this, QStringLiteral("您确定要清空列表的所有信息吗？"), PromptButtons::YesNo,
-                    PromptIcon::None) == PromptAnswer::Yes)
+    if (AskQuestion(this, tr("您确定要清空列表的所有信息吗？"), PromptButtons::YesNo, PromptIcon::None) ==
+        PromptAnswer::Yes)
         ListView3->clear();
     updateRowCountLabel();
 }
@@ -361,7 +350,7 @@ void fFileDownload::deleteFilesWhere(const std::function<bool(const DownloadItem
 void fFileDownload::取消下载选中项()
 {
     if (DownloadBusy()) {
-        MsgBox(this, QStringLiteral("停止下载后方可设置！"), PromptIcon::Critical);
+        MsgBox(this, tr("停止下载后方可设置！"), PromptIcon::Critical);
         return;
     }
     ListView3->beginBatch();
@@ -386,7 +375,7 @@ void fFileDownload::打开下载文件()
     if (IsFilePresent(path))
         OpenFileWithShell(path, this);
     else
-        MsgBox(this, QStringLiteral("该文件不存在！"), PromptIcon::Critical);
+        MsgBox(this, tr("该文件不存在！"), PromptIcon::Critical);
 }
 
 void fFileDownload::打开文件所在文件夹()
@@ -394,7 +383,7 @@ void fFileDownload::打开文件所在文件夹()
     const std::optional<DownloadItem> it = selectedItem();
     if (!it) return;
     if (!IsFolderPresent(it->TargetFolder())) {
-        MsgBox(this, QStringLiteral("文件夹不存在！"), PromptIcon::Critical);
+        MsgBox(this, tr("文件夹不存在！"), PromptIcon::Critical);
         return;
     }
     const QString path = ItemFilePath(*it);
@@ -402,7 +391,7 @@ void fFileDownload::打开文件所在文件夹()
         Shell::current().openFolder(it->TargetFolder());
         return;
     }
-    if (!OpenFolderAndSelect(path)) MsgBox(this, QStringLiteral("打开失败！"), PromptIcon::Critical);
+    if (!OpenFolderAndSelect(path)) MsgBox(this, tr("打开失败！"), PromptIcon::Critical);
 }
 
 void fFileDownload::用记事本打开文件()
@@ -411,11 +400,11 @@ void fFileDownload::用记事本打开文件()
     if (!it) return;
     const QString path = ItemFilePath(*it);
     if (!IsFilePresent(path)) {
-        MsgBox(this, QStringLiteral("该文件不存在！"), PromptIcon::Critical);
+        MsgBox(this, tr("该文件不存在！"), PromptIcon::Critical);
         return;
     }
     if (QFileInfo(path).size() / 1024.0 > 2048) {
-        MsgBox(this, QStringLiteral("该文件太大，超过了2M，不便于用记事本打开！"), PromptIcon::Critical);
+        MsgBox(this, tr("该文件太大，超过了2M，不便于用记事本打开！"), PromptIcon::Critical);
         return;
     }
     Shell::current().openInTextEditor(path);
@@ -434,7 +423,7 @@ void fFileDownload::检查文件是否存在()
 {
     ListView3->beginBatch();
     for (int row = 0; row < ListView3->count(); ++row)
-        if (!IsFilePresent(ItemFilePath(item(row)))) item(row).setProgressText(QStringLiteral("不存在"));
+        if (!IsFilePresent(ItemFilePath(item(row)))) item(row).setProgressText(tr("不存在"));
     ListView3->endBatch();
 }
 
@@ -446,24 +435,24 @@ void fFileDownload::检查并纠正磁盘文件类型()
     for (int row = 0; row < ListView3->count(); ++row)
         if (CorrectItemFileType(item(row))) ++corrected;
     ListView3->endBatch();
-    MsgBox(this, QStringLiteral("纠正文件类型：%1个.").arg(corrected), PromptIcon::Information);
+    MsgBox(this, tr("纠正文件类型：%1个.").arg(corrected), PromptIcon::Information);
 }
 
 void fFileDownload::打开文件判断类型()
 {
-    const QString path = Prompts::current().openFileName(this, QStringLiteral("打开文件判断类型"), QString(),
-                                                         QStringLiteral("*.* (*)"));
+    const QString path =
+        Prompts::current().openFileName(this, tr("打开文件判断类型"), QString(), QStringLiteral("*.* (*)"));
     if (path.isEmpty()) return;
     const QString type = 打开文件判断文件类型(path);
-    MsgBox(this, type.isEmpty() ? QStringLiteral("目前还无法判断。") : QStringLiteral("文件类型为：") + type,
+    MsgBox(this, type.isEmpty() ? tr("目前还无法判断。") : tr("文件类型为：") + type,
            PromptIcon::Information);
 }
 
 void fFileDownload::导出名称(bool unfinishedOnly)
 {
     if (ListView3->count() == 0) return;
-    const QString path = Prompts::current().saveFileName(this, QStringLiteral("导出名称"), QString(),
-                                                         QStringLiteral("*.txt (*.txt)"));
+    const QString path =
+        Prompts::current().saveFileName(this, tr("导出名称"), QString(), QStringLiteral("*.txt (*.txt)"));
     if (path.isEmpty()) return;
     QByteArray text;
     for (int row = 0; row < ListView3->count(); ++row)

@@ -90,14 +90,14 @@ void fFileDownload::keepList()
 
 void fFileDownload::restoreKeptList(const QString& path)
 {
-    std::optional<KeptList> kept = TakeKeptList(
-        this, path, kDownloadListKind, QStringLiteral("保存的下载列表已损坏，未能恢复，文件已移到："),
-        [](const KeptList& rows) {
-            const int unfinished = CountUnfinishedRows(rows);
-            return unfinished == 0
-                       ? QString()
-                       : QStringLiteral("上次的下载列表中有%1项没有完成，要恢复吗？").arg(unfinished);
-        });
+    std::optional<KeptList> kept =
+        TakeKeptList(this, path, kDownloadListKind, tr("保存的下载列表已损坏，未能恢复，文件已移到："),
+                     [](const KeptList& rows) {
+                         const int unfinished = CountUnfinishedRows(rows);
+                         return unfinished == 0
+                                    ? QString()
+                                    : tr("上次的下载列表中有%1项没有完成，要恢复吗？").arg(unfinished);
+                     });
     if (!kept) return;
     for (const QString& leftover : LeftoversOfInterruptedRows(*kept))
         QFile::remove(leftover);

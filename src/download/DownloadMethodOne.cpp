@@ -23,7 +23,7 @@ void fFileDownload::Inet下载当前文件(const DownloadItem& item)
 {
     if (Inet1->StillExecuting() || DownloadBusy()) {
         item.setState(Waiting);
-        item.setSizeText(QStringLiteral("等待重新下载"));
+        item.setSizeText(tr("等待重新下载"));
         return;
     }
     // The transfer serves the event queue until it ends; a close meanwhile only hides the window.
@@ -65,7 +65,7 @@ void fFileDownload::Inet下载文件(const DownloadItem& item)
 {
     const QString address = 选择url(item.AddressList());
     configureConnection(address);
-    StatusPanels[1]->setText(QStringLiteral("正在下载:") + item.BaseName());
+    StatusPanels[1]->setText(tr("正在下载:") + item.BaseName());
 
     InetTransfer transfer(*Inet1, item, selectedPolicy(), [this] { return stopRequested_; });
     const TransferResult result = transfer.run();
@@ -95,7 +95,8 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
     switch (result.outcome) {
     case TransferOutcome::Complete:
         item.setState(Finished);
-        if (item.SizeText() == QStringLiteral("未知")) {
+        // The size column said "未知" (no length, or a decoded body); the bytes received are the size.
+        if (result.shown <= 0) {
             item.setSizeText(received);
             item.setProgressText(QStringLiteral("100%"));
         }
@@ -108,7 +109,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
         break;
     case TransferOutcome::TooLarge:
         item.setState(Finished);
-        item.setProgressText(QStringLiteral("大文件，跳过"));
+        item.setProgressText(tr("大文件，跳过"));
         break;
     case TransferOutcome::NoAnswer:
         item.setState(Failed);
@@ -117,7 +118,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
         item.setState(Failed);
         item.setSizeText(received);
         item.setReceivedText(received);
-        item.setProgressText(QStringLiteral("无法替换"));
+        item.setProgressText(tr("无法替换"));
         break;
     case TransferOutcome::FolderFailed:
     case TransferOutcome::CannotCreate:
@@ -126,11 +127,11 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
     case TransferOutcome::CutShort:
     case TransferOutcome::Empty:
         item.setState(Failed);
-        item.setSizeText(QStringLiteral("下载失败"));
+        item.setSizeText(tr("下载失败"));
         break;
     case TransferOutcome::Cancelled:
         item.setState(Failed);
-        item.setSizeText(QStringLiteral("下载取消"));
+        item.setSizeText(tr("下载取消"));
         break;
     case TransferOutcome::NothingByFallback:
         item.setState(Failed);
@@ -146,7 +147,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
 void fFileDownload::finishTransfer(const DownloadItem& item)
 {
     Inet1->Cancel();
-    StatusPanels[1]->setText(QStringLiteral("完成下载:") + item.BaseName());
+    StatusPanels[1]->setText(tr("完成下载:") + item.BaseName());
     LastFinishTime = Clock::seconds();
     if (Check6->isChecked()) {
         if (IsWebPageExtension(item.Extension(), WebPageKinds::HtmHtmlXml)) PlayWaveSound(101);
@@ -160,27 +161,27 @@ void fFileDownload::finishTransfer(const DownloadItem& item)
 void fFileDownload::Inet1_StateChanged(int state)
 {
     static const char* const texts[] = {
-        "0 无状态可报告。",
-        "1 正在查询所指定的主机的 IP 地址...",
-        "2 已成功地找到所指定的主机的 IP 地址。",
-        "3 正在与主机连接...",
-        "4 已与主机连接成功。",
-        "5 正在向主机发送请求...",
-        "6 发送请求已成功。",
-        "7 正在接收主机的响应...",
-        "8 已成功地接收到主机的响应。",
-        "9 正在解除与主机的连接...",
-        "10 已成功地与主机解除了连接。",
+        QT_TR_NOOP("0 无状态可报告。"),
+        QT_TR_NOOP("1 正在查询所指定的主机的 IP 地址..."),
+        QT_TR_NOOP("2 已成功地找到所指定的主机的 IP 地址。"),
+        QT_TR_NOOP("3 正在与主机连接..."),
+        QT_TR_NOOP("4 已与主机连接成功。"),
+        QT_TR_NOOP("5 正在向主机发送请求..."),
+        QT_TR_NOOP("6 发送请求已成功。"),
+        QT_TR_NOOP("7 正在接收主机的响应..."),
+        QT_TR_NOOP("8 已成功地接收到主机的响应。"),
+        QT_TR_NOOP("9 正在解除与主机的连接..."),
+        QT_TR_NOOP("10 已成功地与主机解除了连接。"),
     };
     const QString codeAndInfo =
         QString::number(Inet1->ResponseCode()) + QLatin1Char(':') + Inet1->ResponseInfo();
     QString text;
     if (state >= 0 && state <= 10)
-        text = QString::fromUtf8(texts[state]);
+        text = tr(texts[state]);
     else if (state == 11)
-        text = QStringLiteral("11 与主机通讯时出现了错误:") + codeAndInfo;
+        text = tr("11 与主机通讯时出现了错误:") + codeAndInfo;
     else if (state == 12)
-        text = QStringLiteral("12 该请求已经完成，并且所有数据均已接收到。");
+        text = tr("12 该请求已经完成，并且所有数据均已接收到。");
     else
         text = codeAndInfo;
     StatusPanels[2]->setText(text);

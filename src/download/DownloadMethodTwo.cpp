@@ -64,7 +64,7 @@ void fFileDownload::Downloader1_DownloadProgress(int slot, qint64 received, qint
             << "method two " << LoggableAddress(选择url(it->AddressList())) << ": over the size limit, "
             << total << " bytes announced";
         it->setState(Finished);
-        it->setProgressText(QStringLiteral("大文件，跳过"));
+        it->setProgressText(tr("大文件，跳过"));
         LastFinishTime = Clock::seconds();
         unloadSlot(slot);
     }
@@ -81,7 +81,7 @@ void fFileDownload::Downloader1_DownloadComplete(int slot, qint64 received, qint
     CorrectItemFileType(*it);
     KeepOnlyWholePdf(*it);
     recordFetched(*it);
-    StatusPanels[1]->setText(QStringLiteral("完成下载:") + it->BaseName());
+    StatusPanels[1]->setText(tr("完成下载:") + it->BaseName());
     if (Check6->isChecked()) {
         if (IsWebPageExtension(it->Extension(), WebPageKinds::HtmHtml)) PlayWaveSound(101);
         if (it->state() == Failed) PlayWaveSound(103);

@@ -93,7 +93,7 @@ void fFileDownload::pauseForPublisher(const QString& retryAfter)
 
 void fFileDownload::showPublisherPause(qint64 secondsLeft)
 {
-    StatusPanels[1]->setText(QStringLiteral("服务器要求暂停下载，%1秒后继续").arg(secondsLeft));
+    StatusPanels[1]->setText(tr("服务器要求暂停下载，%1秒后继续").arg(secondsLeft));
 }
 
 // The wait of "两个文件下载间隔" counts down where the publisher's pause does, while a next file is
@@ -103,7 +103,7 @@ void fFileDownload::showIntervalLeft(qint64 secondsLeft)
     const bool canStart =
         Globals().DownloadMethod == 1 ? !DownloadBusy() : CountLoadedSlots() - 1 < slotCount();
     const bool waiting = secondsLeft > 0 && canStart && anyRowIn(Waiting);
-    const QString text = waiting ? QStringLiteral("%1秒后下载下一个文件").arg(secondsLeft) : QString();
+    const QString text = waiting ? tr("%1秒后下载下一个文件").arg(secondsLeft) : QString();
     if (waiting || intervalShown_) StatusPanels[1]->setText(text);
     intervalShown_ = waiting;
 }
@@ -144,7 +144,7 @@ void fFileDownload::scheduleMethodTwo()
             if (folder.isEmpty()) {
                 // Nothing may land anywhere but the row's own folder, and no box comes up from a tick.
                 it.setState(Failed);
-                it.setSizeText(QStringLiteral("下载失败"));
+                it.setSizeText(tr("下载失败"));
                 continue;
             }
             it.setTargetFolder(folder + PathSeparator());
@@ -203,7 +203,7 @@ void fFileDownload::Command26_Click()
 void fFileDownload::setDownloadMethod(int method)
 {
     Globals().DownloadMethod = method == 1 ? 1 : 2;
-    Label7->setText(QStringLiteral("下载方式：%1").arg(Globals().DownloadMethod));
+    Label7->setText(tr("下载方式：%1").arg(Globals().DownloadMethod));
     Combo1->setCurrentIndex(0); // the text "1"
     Combo1->setEnabled(Globals().DownloadMethod != 1);
 }

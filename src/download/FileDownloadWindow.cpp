@@ -42,7 +42,8 @@ namespace {
 
 // Column widths of the design, in twips, with the name column narrower than it once was, so that
 // the progress bars and a typical save folder show in a window of the usual width (the last column
-// takes whatever room is left); the progress column holds its longest word, "以前已下载，跳过", whole.
+// takes whatever room is left); the progress column is widened to hold its longest word whole, in the
+// interface's language.
 constexpr int kColumnTwips[] = {4500, 1411, 1600, 1600, 1800, 10583};
 
 } // namespace
@@ -67,14 +68,13 @@ void fFileDownload::buildControls()
     auto* central = new QWidget(this);
     setCentralWidget(central);
 
-    Label4 = Named(new QLabel(QStringLiteral("下载列表："), central), "Label4");
-    Label1 = Named(new QLabel(QStringLiteral("0条"), central), "Label1");
+    Label4 = Named(new QLabel(tr("下载列表："), central), "Label4");
+    Label1 = Named(new QLabel(tr("%1条").arg(0), central), "Label1");
 
     ListView3 = Named(new ReportList(central), "ListView3");
-    ListView3->setToolTip(QStringLiteral("双击鼠标：下载当前项或者打开文件"));
-    const QStringList captions = {QStringLiteral("名称"),     QStringLiteral("类型"),
-                                  QStringLiteral("文件大小"), QStringLiteral("已下载数"),
-                                  QStringLiteral("百分比"),   QStringLiteral("保存路径")};
+    ListView3->setToolTip(tr("双击鼠标：下载当前项或者打开文件"));
+    const QStringList captions = {tr("名称"),     tr("类型"),   tr("文件大小"),
+                                  tr("已下载数"), tr("百分比"), tr("保存路径")};
     for (int column = 0; column < captions.size(); ++column) {
         const bool right = column == ColumnSize || column == ColumnReceived || column == ColumnProgress;
         ListView3->addColumn(captions[column], kColumnTwips[column] / kTwipsPerPixel,
@@ -82,9 +82,12 @@ void fFileDownload::buildControls()
     }
     // The harvested title, the article's address, the row's own place while it names a file fetched
     // before, and whether it is to be fetched again: carried by the row and not shown.
-    for (const char* caption : {"标题", "文章网址", "原保存位置", "重新获取"})
-        ListView3->setColumnHidden(ListView3->addColumn(QString::fromUtf8(caption), 0), true);
+    for (const QString& caption : {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取")})
+        ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
     ListView3->setProgressColumn(ColumnProgress);
+    ListView3->widenColumnFor(ColumnProgress,
+                              {QStringLiteral("100%"), tr("大文件，跳过"), tr("无法替换"), tr("不存在"),
+                               tr("以前已下载，跳过"), tr("已存在，跳过"), tr("文件不完整")});
     // A row that brought a web page (a sign-in page, an error page) instead of its file keeps its
     // state and texts, but shows in the colour of a problem row, as a failed row does.
     ListView3->setAttentionRows([this](int row) { return isProblemRow(row); }, QColor(0xb0, 0x3a, 0x2e),
@@ -117,8 +120,8 @@ void fFileDownload::buildControls()
     // Long texts (a file's path, a report) are cut to the panels' width: the window keeps its size.
     auto* panel2 = new StatusPanel(this, QString(), Qt::ElideMiddle);
     panel2->onClick = [this] { StatusPanel2_Click(); };
-    StatusPanels = {new StatusPanel(this, QStringLiteral("Marlow & Vance 文献下载")), panel2,
-                    new StatusPanel(this), new StatusPanel(this)};
+    StatusPanels = {new StatusPanel(this, tr("Marlow & Vance 文献下载")), panel2, new StatusPanel(this),
+                    new StatusPanel(this)};
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
     for (int i = 0; i < 4; ++i) {
@@ -145,44 +148,42 @@ void fFileDownload::buildControls()
 
 QWidget* fFileDownload::buildOptionPanel()
 {
-    auto* panel = Named(new QGroupBox(QStringLiteral("下载设置"), this), "PicOptions");
+    auto* panel = Named(new QGroupBox(tr("下载设置"), this), "PicOptions");
 
-    Label7 = Named(new QLabel(QStringLiteral("下载方式：2"), panel), "Label7");
-    Command26 = Named(new QPushButton(QStringLiteral("切换"), panel), "Command26");
-    Command26->setToolTip(QStringLiteral("更改下载方式"));
-    Label2 = Named(new QLabel(QStringLiteral("线程数："), panel), "Label2");
+    Label7 = Named(new QLabel(tr("下载方式：%1").arg(2), panel), "Label7");
+    Command26 = Named(new QPushButton(tr("切换"), panel), "Command26");
+    Command26->setToolTip(tr("更改下载方式"));
+    Label2 = Named(new QLabel(tr("线程数："), panel), "Label2");
     Combo1 = Named(new QComboBox(panel), "Combo1");
     for (int i = 1; i <= 6; ++i)
         Combo1->addItem(QString::number(i));
 
     // The interval box sits inside its label, in the room its caption leaves between the words.
-    auto* intervalLabel = new CaptionWithBox(QStringLiteral("两个文件下载间隔：        秒"), panel);
+    auto* intervalLabel = new CaptionWithBox(tr("两个文件下载间隔：        秒"), panel);
     Label5 = Named(intervalLabel, "Label5");
     Combo2 = Named(new QComboBox(Label5), "Combo2");
     intervalLabel->setBox(Combo2, QStringLiteral("600"));
 
-    Label8 = Named(new QLabel(QStringLiteral("同名文件："), panel), "Label8");
-    Option1 = Named(new QRadioButton(QStringLiteral("跳过"), panel), "Option1");
-    Option2 = Named(new QRadioButton(QStringLiteral("覆盖"), panel), "Option2");
-    Option3 = Named(new QRadioButton(QStringLiteral("重命名"), panel), "Option3");
+    Label8 = Named(new QLabel(tr("同名文件："), panel), "Label8");
+    Option1 = Named(new QRadioButton(tr("跳过"), panel), "Option1");
+    Option2 = Named(new QRadioButton(tr("覆盖"), panel), "Option2");
+    Option3 = Named(new QRadioButton(tr("重命名"), panel), "Option3");
 
-    Check3 = Named(new QCheckBox(QStringLiteral("自动重新下载："), panel), "Check3");
+    Check3 = Named(new QCheckBox(tr("自动重新下载："), panel), "Check3");
     Combo4 = Named(new QComboBox(panel), "Combo4");
-    Combo4->addItems({QStringLiteral("出错项"), QStringLiteral("文件类型为HTM和HTML项"),
-                      QStringLiteral("出错项和文件类型为HTM和HTML项")});
-    Check4 = Named(new QCheckBox(QStringLiteral("当有待下载项时，自动启动下载"), panel), "Check4");
-    Check5 =
-        Named(new QCheckBox(QStringLiteral("有5个以上下载出错或者网页文件，就停止下载"), panel), "Check5");
-    Check6 = Named(new QCheckBox(QStringLiteral("声音提示"), panel), "Check6");
+    Combo4->addItems({tr("出错项"), tr("文件类型为HTM和HTML项"), tr("出错项和文件类型为HTM和HTML项")});
+    Check4 = Named(new QCheckBox(tr("当有待下载项时，自动启动下载"), panel), "Check4");
+    Check5 = Named(new QCheckBox(tr("有5个以上下载出错或者网页文件，就停止下载"), panel), "Check5");
+    Check6 = Named(new QCheckBox(tr("声音提示"), panel), "Check6");
 
     Shape1 = Named(new QLabel(panel), "Shape1");
     Shape1->setFixedSize(14, 14);
     Shape1->setStyleSheet(QStringLiteral("background: #2a9d5c; border-radius: 7px;"));
-    Shape1->setToolTip(QStringLiteral("正在下载"));
+    Shape1->setToolTip(tr("正在下载"));
     Shape1->hide();
-    Command1 = Named(new QPushButton(QStringLiteral("网页登录"), panel), "Command1");
-    Command4 = Named(new QPushButton(QStringLiteral("开始下载"), panel), "Command4");
-    Command31 = Named(new QPushButton(QStringLiteral("停止下载"), panel), "Command31");
+    Command1 = Named(new QPushButton(tr("网页登录"), panel), "Command1");
+    Command4 = Named(new QPushButton(tr("开始下载"), panel), "Command4");
+    Command31 = Named(new QPushButton(tr("停止下载"), panel), "Command31");
     Command4->setMinimumWidth(96);
     Command31->setMinimumWidth(96);
 
@@ -235,7 +236,7 @@ QWidget* fFileDownload::buildOptionPanel()
 
 void fFileDownload::Form_Load()
 {
-    setWindowTitle(Product::windowCaption(QStringLiteral("文件下载")));
+    setWindowTitle(Product::windowCaption(tr("文件下载")));
     Combo4->setCurrentIndex(0);
     FitComboDropWidth(Combo4);
     LastFinishTime = Clock::seconds();
@@ -386,16 +387,16 @@ void fFileDownload::UpdateStatusCounts()
         if (state >= Waiting && state <= Failed) ++perState[size_t(state)];
         if (state == Finished && !isProblemRow(row)) ++wholeFiles;
     }
-    StatusPanels[3]->setText(QStringLiteral("总数:%1 正在下载:%2 等待:%3 已完成:%4 失败:%5")
+    StatusPanels[3]->setText(tr("总数:%1 正在下载:%2 等待:%3 已完成:%4 失败:%5")
                                  .arg(ListView3->count())
                                  .arg(perState[Downloading])
                                  .arg(perState[Waiting])
                                  .arg(perState[Finished])
                                  .arg(perState[Failed]));
     // The run's progress at a glance, also in the task bar, for as long as it goes on.
-    const QString caption = Product::windowCaption(QStringLiteral("文件下载"));
+    const QString caption = Product::windowCaption(tr("文件下载"));
     setWindowTitle(IsTransferActive() && ListView3->count() > 0
-                       ? QStringLiteral("已完成%1/%2 - ").arg(wholeFiles).arg(ListView3->count()) + caption
+                       ? tr("已完成%1/%2 - ").arg(wholeFiles).arg(ListView3->count()) + caption
                        : caption);
 }
 
@@ -416,7 +417,7 @@ void fFileDownload::ListView3_DblClick()
         if (IsFilePresent(path))
             OpenFileWithShell(path, this);
         else
-            MsgBox(this, QStringLiteral("文件不存在！"), PromptIcon::Critical);
+            MsgBox(this, tr("文件不存在！"), PromptIcon::Critical);
         break;
     case Failed:
         if (IsFilePresent(path)) QFile::remove(path);
@@ -451,7 +452,7 @@ void fFileDownload::StatusPanel2_Click()
 
 void fFileDownload::updateRowCountLabel()
 {
-    Label1->setText(QString::number(ListView3->count()) + QStringLiteral("条"));
+    Label1->setText(tr("%1条").arg(ListView3->count()));
 }
 
 void fFileDownload::changeEvent(QEvent* event)
@@ -490,8 +491,8 @@ bool fFileDownload::confirmClose()
     SaveSetting(Setting::DownloadMethod(), Globals().DownloadMethod);
 
     const bool busy = IsTransferActive() || !检测是否下载列表完毕();
-    return !busy || AskQuestion(this, QStringLiteral("正在下载文件或者下载没有完成，要强制关闭窗口吗？")) ==
-                        PromptAnswer::Yes;
+    return !busy ||
+           AskQuestion(this, tr("正在下载文件或者下载没有完成，要强制关闭窗口吗？")) == PromptAnswer::Yes;
 }
 
 void fFileDownload::closeEvent(QCloseEvent* event)

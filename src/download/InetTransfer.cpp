@@ -12,6 +12,7 @@
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cmath>
@@ -20,6 +21,12 @@
 namespace Lunovex {
 
 namespace {
+
+// "文件大小" of a row whose server named no length.
+QString unknownSize()
+{
+    return QCoreApplication::translate("Lunovex::fFileDownload", "未知");
+}
 
 bool overSizeLimit(double bytes)
 {
@@ -143,7 +150,8 @@ TransferResult InetTransfer::run()
 
     // A decoded body is longer than the length announced for it: its size shows once it is whole.
     const qint64 length = inet_.BodyDecoded() ? 0 : result_.announced;
-    item_.setSizeText(length > 0 ? QString::number(length) : QStringLiteral("未知"));
+    result_.shown = length;
+    item_.setSizeText(length > 0 ? QString::number(length) : unknownSize());
     item_.setReceivedText(QStringLiteral("0"));
     EventPump::serve();
     file_.setFileName(path_);
@@ -213,7 +221,7 @@ void InetTransfer::showProgress(qint64 length)
 
 TransferResult InetTransfer::fetchWhole()
 {
-    item_.setSizeText(QStringLiteral("未知"));
+    item_.setSizeText(unknownSize());
     while (inet_.StillExecuting()) {
         inet_.Cancel();
         EventPump::serve();

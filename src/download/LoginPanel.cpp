@@ -46,24 +46,24 @@ LoginPanel::LoginPanel(DeferredClose& waits, QWidget* parent) : QFrame(parent), 
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
 
-    Label6 = Named(new QLabel(QStringLiteral("网址："), this), "Label6");
+    Label6 = Named(new QLabel(tr("网址："), this), "Label6");
     Text1 = Named(new QLineEdit(this), "Text1");
-    Option4 = Named(new QRadioButton(QStringLiteral("帐号登录："), this), "Option4");
+    Option4 = Named(new QRadioButton(tr("帐号登录："), this), "Option4");
     Text2 = Named(new QLineEdit(this), "Text2");
-    Label10 = Named(new QLabel(QStringLiteral("密码："), this), "Label10");
+    Label10 = Named(new QLabel(tr("密码："), this), "Label10");
     Text3 = Named(new QLineEdit(this), "Text3");
     Text3->setEchoMode(QLineEdit::Password);
-    Option5 = Named(new QRadioButton(QStringLiteral("IP登录"), this), "Option5");
+    Option5 = Named(new QRadioButton(tr("IP登录"), this), "Option5");
     Option4->setChecked(true);
-    Command2 = Named(new QPushButton(QStringLiteral("浏览"), this), "Command2");
-    Command5 = Named(new QPushButton(QStringLiteral("测试登录"), this), "Command5");
-    Check2 = Named(new QCheckBox(QStringLiteral("自动登录"), this), "Check2");
-    Label11 = Named(new QLabel(QStringLiteral("自动登录条件："), this), "Label11");
+    Command2 = Named(new QPushButton(tr("浏览"), this), "Command2");
+    Command5 = Named(new QPushButton(tr("测试登录"), this), "Command5");
+    Check2 = Named(new QCheckBox(tr("自动登录"), this), "Check2");
+    Label11 = Named(new QLabel(tr("自动登录条件："), this), "Label11");
     Combo3 = Named(new QComboBox(this), "Combo3");
-    Combo3->addItem(QStringLiteral("下载到网页文件(htm/html/asp)文件"));
+    Combo3->addItem(tr("下载到网页文件(htm/html/asp)文件"));
     Combo3->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    Check1 = Named(new QCheckBox(QStringLiteral("自动刷新(每分钟)"), this), "Check1");
-    Command3 = Named(new QPushButton(QStringLiteral("关闭(隐藏)"), this), "Command3");
+    Check1 = Named(new QCheckBox(tr("自动刷新(每分钟)"), this), "Check1");
+    Command3 = Named(new QPushButton(tr("关闭(隐藏)"), this), "Command3");
     Web1 = Named(new Browser(this), "Web1");
     Timer2 = Named(new QTimer(this), "Timer2");
     Timer2->setInterval(Timing::current().loginRefreshTick);
@@ -181,9 +181,9 @@ bool LoginPanel::refuseMissingSettings(bool showMessages)
 {
     QString message;
     if (Text1->text().trimmed().isEmpty())
-        message = QStringLiteral("必须先设置登录网址！");
+        message = tr("必须先设置登录网址！");
     else if (accountMissing())
-        message = QStringLiteral("帐号登录,必须先设置登录帐号和登录密码！");
+        message = tr("帐号登录,必须先设置登录帐号和登录密码！");
     if (message.isEmpty()) return false;
     if (showMessages) MsgBox(window(), message, PromptIcon::Critical);
     Check2->setChecked(false);
@@ -224,7 +224,7 @@ void LoginPanel::fillAccount()
 {
     const Browser::DocumentPlace place = Web1->documentPlace();
     if (place.isNull()) return;
-    const QString refused = QStringLiteral("登录页既非https也不在登录网址的主机上，未填写帐号");
+    const QString refused = tr("登录页既非https也不在登录网址的主机上，未填写帐号");
     if (!mayReceiveAccount(place.url)) {
         emit statusText(refused);
         return;

@@ -45,17 +45,17 @@ void ExportReferences(fFileDownload* window, ReferenceFormat format)
     if (window->list()->count() == 0) return;
     const QList<ReferenceEntry> entries = FinishedArticles(window);
     if (entries.isEmpty()) {
-        MsgBox(
-            window,
-            QCoreApplication::translate("fFileDownload", "列表中还没有下载完成的PDF文件，没有可导出的文献。"),
-            PromptIcon::Information);
+        MsgBox(window,
+               QCoreApplication::translate("Lunovex::fFileDownload",
+                                           "列表中还没有下载完成的PDF文件，没有可导出的文献。"),
+               PromptIcon::Information);
         return;
     }
     const bool ris = format == ReferenceFormat::Ris;
     QString path = Prompts::current().saveFileName(
         window,
-        ris ? QCoreApplication::translate("fFileDownload", "导出RIS")
-            : QCoreApplication::translate("fFileDownload", "导出BibTeX"),
+        ris ? QCoreApplication::translate("Lunovex::fFileDownload", "导出RIS")
+            : QCoreApplication::translate("Lunovex::fFileDownload", "导出BibTeX"),
         QString(), ris ? QStringLiteral("RIS (*.ris)") : QStringLiteral("BibTeX (*.bib)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += ris ? QStringLiteral(".ris") : QStringLiteral(".bib");

@@ -5,6 +5,7 @@
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -39,7 +40,7 @@ QString InitialBaseName(const QString& title, const QString& address, bool useOr
             --to;
         if (from < to) return safe.mid(from, to - from);
     }
-    return QStringLiteral("未命名");
+    return QCoreApplication::translate("SaveNaming", "未命名");
 }
 
 // Paths of names without an extension get no trailing dot (this file system would keep it, and the
@@ -73,7 +74,7 @@ bool 重命名保存路径(const DownloadItem& item, NamePolicy policy)
         item.setState(Finished);
         item.setSizeText(length);
         item.setReceivedText(length);
-        item.setProgressText(QStringLiteral("已存在，跳过"));
+        item.setProgressText(QCoreApplication::translate("Lunovex::fFileDownload", "已存在，跳过"));
         return false;
     }
     return true;
@@ -154,7 +155,7 @@ bool KeepOnlyWholePdf(const DownloadItem& item)
     if (!IsFilePresent(path) || IsWholePdf(path)) return true;
     QFile::remove(path);
     item.setState(Failed);
-    item.setProgressText(QStringLiteral("文件不完整"));
+    item.setProgressText(QCoreApplication::translate("Lunovex::fFileDownload", "文件不完整"));
     return false;
 }
 

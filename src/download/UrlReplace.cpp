@@ -30,14 +30,14 @@ int ReplaceInAddresses(ReportList* list, const QString& find, const QString& rep
 UrlReplace::UrlReplace(ReportList* list, QWidget* parent) : QDialog(parent), list_(list)
 {
     setObjectName(QStringLiteral("UrlReplace"));
-    setWindowTitle(Product::windowCaption(QStringLiteral("网址批量替换")));
-    Label1 = Named(new QLabel(QStringLiteral("所有网址中的字符串："), this), "Label1");
+    setWindowTitle(Product::windowCaption(tr("网址批量替换")));
+    Label1 = Named(new QLabel(tr("所有网址中的字符串："), this), "Label1");
     Text1 = Named(new QLineEdit(this), "Text1");
-    Label2 = Named(new QLabel(QStringLiteral("将被全部替换为字符串："), this), "Label2");
+    Label2 = Named(new QLabel(tr("将被全部替换为字符串："), this), "Label2");
     Text2 = Named(new QLineEdit(this), "Text2");
-    Command1 = Named(new QPushButton(QStringLiteral("替换"), this), "Command1");
+    Command1 = Named(new QPushButton(tr("替换"), this), "Command1");
     Command1->setDefault(true);
-    Command2 = Named(new QPushButton(QStringLiteral("取消"), this), "Command2");
+    Command2 = Named(new QPushButton(tr("取消"), this), "Command2");
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0);
@@ -58,12 +58,12 @@ UrlReplace::UrlReplace(ReportList* list, QWidget* parent) : QDialog(parent), lis
 void UrlReplace::Command1_Click()
 {
     if (TrimSpaces(Text1->text()).isEmpty()) {
-        MsgBox(this, QStringLiteral("请输入字符串！"), PromptIcon::Critical);
+        MsgBox(this, tr("请输入字符串！"), PromptIcon::Critical);
         return;
     }
     ReplaceInAddresses(list_, Text1->text(), Text2->text());
     accept();
-    MsgBox(parentWidget(), QStringLiteral("全部网址替换完成！"), PromptIcon::Information);
+    MsgBox(parentWidget(), tr("全部网址替换完成！"), PromptIcon::Information);
 }
 
 } // namespace Lunovex

@@ -26,11 +26,11 @@ namespace Lunovex {
 QWidget* fWebSearch::buildAnalysisBar()
 {
     auto* bar = new QWidget(this);
-    Command2 = Named(new QPushButton(QStringLiteral("分析下载"), bar), "Command2");
-    Command5 = Named(new QPushButton(QStringLiteral("停止"), bar), "Command5");
-    Check3 = Named(new QCheckBox(QStringLiteral("自动分析未分析项"), bar), "Check3");
+    Command2 = Named(new QPushButton(tr("分析下载"), bar), "Command2");
+    Command5 = Named(new QPushButton(tr("停止"), bar), "Command5");
+    Check3 = Named(new QCheckBox(tr("自动分析未分析项"), bar), "Check3");
     PicPanPrograss = Named(new QWidget(bar), "PicPanPrograss");
-    Label11 = Named(new QLabel(QStringLiteral("正在分析，请稍候..."), PicPanPrograss), "Label11");
+    Label11 = Named(new QLabel(tr("正在分析，请稍候..."), PicPanPrograss), "Label11");
     Label11->setStyleSheet(QStringLiteral("color: #1d3557; font-weight: bold;"));
     auto* panel = new QHBoxLayout(PicPanPrograss);
     panel->setContentsMargins(0, 0, 0, 0);
@@ -58,21 +58,21 @@ QWidget* fWebSearch::buildAnalysisBar()
 // The menu of the four commands, popped up by "分析下载"; hidden from the menu bar.
 void fWebSearch::buildAnalysisMenu()
 {
-    menu加入 = AddNamedMenu(menuBar(), "menu加入", QStringLiteral("加入"));
+    menu加入 = AddNamedMenu(menuBar(), "menu加入", tr("加入"));
     const auto add = [this](const char* name, const QString& caption, void (fWebSearch::*command)()) {
         onMenu(AddMenuEntry(menu加入, name, caption), command);
     };
-    add("menu分析未分析项", QStringLiteral("分析未分析项"), &fWebSearch::分析未分析项);
-    add("menu加入分析失败项", QStringLiteral("分析失败项"), &fWebSearch::分析失败项);
-    add("menu选中加入", QStringLiteral("分析选中项"), &fWebSearch::分析选中项);
-    add("menu全部加入", QStringLiteral("分析全部"), &fWebSearch::分析全部);
+    add("menu分析未分析项", tr("分析未分析项"), &fWebSearch::分析未分析项);
+    add("menu加入分析失败项", tr("分析失败项"), &fWebSearch::分析失败项);
+    add("menu选中加入", tr("分析选中项"), &fWebSearch::分析选中项);
+    add("menu全部加入", tr("分析全部"), &fWebSearch::分析全部);
 }
 
 void fWebSearch::Command2_Click()
 {
     Command2->setEnabled(false);
     if (ListView1->count() == 0)
-        MsgBox(this, QStringLiteral("列表没有数据哦！"), PromptIcon::Information);
+        MsgBox(this, tr("列表没有数据哦！"), PromptIcon::Information);
     else if (ListView1->selectedRows().isEmpty())
         分析全部();
     else
@@ -90,7 +90,7 @@ void fWebSearch::analyse(const std::function<bool(int row)>& chosen, bool automa
     const Guard::Lock running(analysing_);
     const DeferredClose::Scope waiting(deferredClose_);
     AnalysisStopped = false;
-    Label11->setText(QStringLiteral("正在分析,请稍候..."));
+    Label11->setText(tr("正在分析,请稍候..."));
     PicPanPrograss->show();
     PicPanPrograss->raise();
     EventPump::serve();
@@ -109,13 +109,12 @@ void fWebSearch::analyse(const std::function<bool(int row)>& chosen, bool automa
 
 void fWebSearch::分析未分析项()
 {
-    analyse([this](int row) { return ListView1->cell(row, HarvestStatus).isEmpty(); }, true);
+    analyse([this](int row) { return HandOffStateAt(ListView1, row) == HandOffState::None; }, true);
 }
 
 void fWebSearch::分析失败项()
 {
-    analyse([this](int row) { return ListView1->cell(row, HarvestStatus).contains(QStringLiteral("失败")); },
-            false);
+    analyse([this](int row) { return HandOffStateAt(ListView1, row) == HandOffState::Failed; }, false);
 }
 
 void fWebSearch::分析选中项()

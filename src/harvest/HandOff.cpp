@@ -35,7 +35,7 @@ void fWebSearch::加入下载列表(int row)
     // that is no web page (a local file) is not named to the server as the referring page.
     if (!Network::IsWebAddress(key)) {
         qCInfo(lcHarvest).noquote() << "an entry whose address is no web address was not handed over";
-        ListView1->setCell(row, HarvestStatus, QStringLiteral("分析失败"));
+        SetHandOffState(ListView1, row, HandOffState::Failed);
         return;
     }
     QString sourcePage = ListView1->tag(row).toString();
@@ -46,14 +46,12 @@ void fWebSearch::加入下载列表(int row)
     const QString name = InitialBaseName(title, key, Globals().UseOriginalFileName);
 
     // The row may move while the event queue is served: it is found again by its address.
-    ListView1->setCell(row, HarvestStatus, QStringLiteral("正在分析"));
+    SetHandOffState(ListView1, row, HandOffState::Analysing);
     EventPump::serve();
     downloadWindow()->AddDownloadItem(key, name, type, folder, sourcePage, title, article);
     const int now = ListView1->indexOf(key);
     if (now < 0) return;
-    ListView1->setCell(now, HarvestStatus, QStringLiteral("分析完成"));
-    if (ListView1->cell(now, HarvestStatus) == QStringLiteral("正在分析"))
-        ListView1->setCell(now, HarvestStatus, QStringLiteral("分析失败"));
+    SetHandOffState(ListView1, now, HandOffState::Done);
 }
 
 void fWebSearch::显示下载窗口()

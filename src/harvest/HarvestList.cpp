@@ -27,13 +27,13 @@ namespace Lunovex {
 QWidget* fWebSearch::buildHarvestList()
 {
     auto* panel = new QWidget(this);
-    auto* heading = new QLabel(QStringLiteral("待下载列表："), panel);
+    auto* heading = new QLabel(tr("待下载列表："), panel);
     Label1 = Named(new QLabel(QStringLiteral("0"), panel), "Label1");
-    Command7 = Named(new QPushButton(QStringLiteral("导出数据..."), panel), "Command7");
-    Command9 = Named(new QPushButton(QStringLiteral("加入本页到列表"), panel), "Command9");
-    Command4 = Named(new QPushButton(QStringLiteral("加入全部到列表"), panel), "Command4");
+    Command7 = Named(new QPushButton(tr("导出数据..."), panel), "Command7");
+    Command9 = Named(new QPushButton(tr("加入本页到列表"), panel), "Command9");
+    Command4 = Named(new QPushButton(tr("加入全部到列表"), panel), "Command4");
     Command4->setAutoFillBackground(true);
-    auto* pauseCaption = Named(new CaptionWithBox(QStringLiteral("限速延时：        秒"), panel), "Label2");
+    auto* pauseCaption = Named(new CaptionWithBox(tr("限速延时：        秒"), panel), "Label2");
     Combo2 = Named(new QComboBox(pauseCaption), "Combo2");
     pauseCaption->setBox(Combo2, QStringLiteral("60"));
 
@@ -41,12 +41,14 @@ QWidget* fWebSearch::buildHarvestList()
     // Addresses count as the same only when they are written the same: paths on the publisher's
     // server are case-sensitive, so two spellings may be two articles.
     ListView1->setKeysCaseInsensitive(false);
-    ListView1->addColumn(QStringLiteral("标题"), 420);
-    ListView1->addColumn(QStringLiteral("类型"), 50);
-    ListView1->addColumn(QStringLiteral("分析状态"), 80);
-    ListView1->addColumn(QStringLiteral("保存路径"), 200);
+    ListView1->addColumn(tr("标题"), 420);
+    ListView1->addColumn(tr("类型"), 50);
+    ListView1->addColumn(tr("分析状态"), 80);
+    widenStatusColumn();
+    ListView1->addColumn(tr("保存路径"), 200);
     ListView1->addColumn(QStringLiteral("TYPE"), 50);
-    ListView1->setColumnHidden(ListView1->addColumn(QStringLiteral("文章网址"), 0), true);
+    ListView1->setColumnHidden(ListView1->addColumn(tr("文章网址"), 0), true);
+    ListView1->setColumnHidden(ListView1->addColumn(QString(), 0), true); // HarvestHandOff
     PaintListStripes(ListView1, false, 13);
 
     auto* top = new QHBoxLayout;
@@ -73,26 +75,29 @@ QWidget* fWebSearch::buildHarvestList()
     return panel;
 }
 
+// The status column holds each of its texts whole, in the interface's language.
+void fWebSearch::widenStatusColumn()
+{
+    ListView1->widenColumnFor(HarvestStatus, {HandOffStatusText(HandOffState::Analysing),
+                                              HandOffStatusText(HandOffState::Done),
+                                              HandOffStatusText(HandOffState::Failed)});
+}
+
 void fWebSearch::buildRemovalMenu()
 {
-    menu清除 = AddNamedMenu(menuBar(), "menu清除", QStringLiteral("清除(&C)"));
+    menu清除 = AddNamedMenu(menuBar(), "menu清除", tr("清除(&C)"));
     const auto add = [this](const char* name, const QString& caption, auto handler) {
         onMenu(AddMenuEntry(menu清除, name, caption), handler);
     };
-    add("menu清除选中项", QStringLiteral("清除选中项"),
+    add("menu清除选中项", tr("清除选中项"),
         [this] { removeEntriesWhere([this](int row) { return ListView1->isSelected(row); }); });
-    // "成功" marks no status this window writes; the entries handed over ("分析完成") are the
-    // successful ones, so they go too.
-    add("menu清除分析成功项", QStringLiteral("清除成功项"), [this] {
-        removeEntriesWhere([this](int row) {
-            const QString status = ListView1->cell(row, HarvestStatus);
-            return status == QStringLiteral("分析完成") || status.contains(QStringLiteral("成功"));
-        });
+    // The successful entries are the ones handed over ("分析完成").
+    add("menu清除分析成功项", tr("清除成功项"), [this] {
+        removeEntriesWhere([this](int row) { return HandOffStateAt(ListView1, row) == HandOffState::Done; });
     });
-    add("menu清除标题含指定字符项", QStringLiteral("清除标题含指定字符项"), [this] { removeByTitle(true); });
-    add("menu清除标题不含指定字符项", QStringLiteral("清除标题不含指定字符项"),
-        [this] { removeByTitle(false); });
-    add("menu清空全部", QStringLiteral("清空全部"), &fWebSearch::清空全部);
+    add("menu清除标题含指定字符项", tr("清除标题含指定字符项"), [this] { removeByTitle(true); });
+    add("menu清除标题不含指定字符项", tr("清除标题不含指定字符项"), [this] { removeByTitle(false); });
+    add("menu清空全部", tr("清空全部"), &fWebSearch::清空全部);
 }
 
 void fWebSearch::加入LV1(const QString& title, const QString& pdfAddress, const QString& sourcePage,
@@ -116,7 +121,7 @@ void fWebSearch::updateCountLabel()
 void fWebSearch::ListView1_ColumnClick(int column)
 {
     if (isBusy()) {
-        MsgBox(this, QStringLiteral("正在工作，停止后方可排序！"), PromptIcon::Information);
+        MsgBox(this, tr("正在工作，停止后方可排序！"), PromptIcon::Information);
         return;
     }
     sortOrder_ = sortOrder_ == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
@@ -126,7 +131,7 @@ void fWebSearch::ListView1_ColumnClick(int column)
 bool fWebSearch::refusedWhileAnalysing()
 {
     if (AnalysisStopped) return false;
-    MsgBox(this, QStringLiteral("正在分析，不能清除！"), PromptIcon::Critical);
+    MsgBox(this, tr("正在分析，不能清除！"), PromptIcon::Critical);
     return true;
 }
 
@@ -142,7 +147,7 @@ void fWebSearch::removeEntriesWhere(const std::function<bool(int row)>& drop)
 void fWebSearch::removeByTitle(bool containing)
 {
     if (refusedWhileAnalysing()) return;
-    const std::optional<QString> text = InputBox(this, QStringLiteral("请输入指定字符："));
+    const std::optional<QString> text = InputBox(this, tr("请输入指定字符："));
     if (!text || text->isEmpty()) return;
     removeEntriesWhere(
         [&](int row) { return ListView1->text(row).contains(*text, Qt::CaseInsensitive) == containing; });
@@ -151,8 +156,7 @@ void fWebSearch::removeByTitle(bool containing)
 void fWebSearch::清空全部()
 {
     if (refusedWhileAnalysing()) return;
-    if (AskQuestion(this, QStringLiteral("您确定要清空辛辛苦苦搜索的列表数据吗？")) != PromptAnswer::Yes)
-        return;
+    if (AskQuestion(this, tr("您确定要清空辛辛苦苦搜索的列表数据吗？")) != PromptAnswer::Yes) return;
     ListView1->clear();
     updateCountLabel();
 }
@@ -160,8 +164,8 @@ void fWebSearch::清空全部()
 void fWebSearch::Command7_Click()
 {
     if (ListView1->count() == 0) return;
-    QString path = Prompts::current().saveFileName(this, QStringLiteral("导出数据"), QString(),
-                                                   QStringLiteral("*.txt (*.txt)"));
+    QString path =
+        Prompts::current().saveFileName(this, tr("导出数据"), QString(), QStringLiteral("*.txt (*.txt)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
     QByteArray text;
@@ -172,7 +176,7 @@ void fWebSearch::Command7_Click()
         return; // the export ends without a message
     const double kilobytes = double(QFileInfo(path).size()) / 1024;
     MsgBox(this,
-           QStringLiteral("保存文件完毕：") +
+           tr("保存文件完毕：") +
                QLocale(QLocale::English, QLocale::UnitedStates).toString(kilobytes, 'f', 2) +
                QStringLiteral("KB"),
            PromptIcon::Information);

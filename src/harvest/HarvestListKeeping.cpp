@@ -11,11 +11,18 @@ namespace {
 
 const QString kHarvestListKind = QStringLiteral("fWebSearch/ListView1");
 
+// Each entry's state, its text written anew in the interface's language (the list may have been
+// kept in the other); an analysis the run did not finish is not done.
 KeptList EntriesToResume(KeptList kept)
 {
-    // An analysis the run did not finish is not done.
-    for (KeptRow& row : kept.rows)
-        if (row.cells.value(HarvestStatus) == QStringLiteral("正在分析")) row.cells[HarvestStatus].clear();
+    for (KeptRow& row : kept.rows) {
+        HandOffState state = KeptHandOffState(row.cells);
+        if (state == HandOffState::Analysing) state = HandOffState::None;
+        while (row.cells.size() <= HarvestHandOff)
+            row.cells.append(QString());
+        row.cells[HarvestHandOff] = QString::number(int(state));
+        row.cells[HarvestStatus] = HandOffStatusText(state);
+    }
     return kept;
 }
 
@@ -30,13 +37,13 @@ void fWebSearch::keepList()
 
 void fWebSearch::restoreKeptList(const QString& path)
 {
-    std::optional<KeptList> kept = TakeKeptList(
-        this, path, kHarvestListKind, QStringLiteral("保存的待下载列表已损坏，未能恢复，文件已移到："),
-        [](const KeptList& rows) {
-            return rows.rows.empty()
-                       ? QString()
-                       : QStringLiteral("上次的待下载列表中有%1项，要恢复吗？").arg(rows.rows.size());
-        });
+    std::optional<KeptList> kept =
+        TakeKeptList(this, path, kHarvestListKind, tr("保存的待下载列表已损坏，未能恢复，文件已移到："),
+                     [](const KeptList& rows) {
+                         return rows.rows.empty()
+                                    ? QString()
+                                    : tr("上次的待下载列表中有%1项，要恢复吗？").arg(rows.rows.size());
+                     });
     if (!kept) return;
     AppendKeptRows(ListView1, EntriesToResume(std::move(*kept)));
     updateCountLabel();

@@ -23,9 +23,6 @@ namespace Lunovex {
 
 namespace {
 
-const QString kIdleCaption = QStringLiteral("加入全部到列表");
-const QString kRunningCaption = QStringLiteral("停止加入全部");
-
 void setButtonColour(QPushButton* button, const QColor& colour)
 {
     QPalette palette = button->palette();
@@ -37,13 +34,15 @@ void setButtonColour(QPushButton* button, const QColor& colour)
 
 void fWebSearch::Command4_Click()
 {
-    if (Command4->text() != kIdleCaption) {
+    // The button stops a run that goes on, also one that is still unwinding from a stop.
+    if (harvesting_.isLocked()) {
         HarvestStopped = true; // the running loop winds down at its next look
         return;
     }
+    const Guard::Lock running(harvesting_);
     // A close accepted while a stopped run unwinds waits for it.
     const DeferredClose::Scope waiting(deferredClose_);
-    Command4->setText(kRunningCaption);
+    Command4->setText(tr("停止加入全部"));
     setButtonColour(Command4, QColor(255, 0, 0));
     PicPanWeb->setEnabled(false);
     HarvestStopped = false;
@@ -59,18 +58,19 @@ void fWebSearch::Command4_Click()
 
     AddCurrentPage(runSaveFolder_);
     showHarvestProgress(
-        QStringLiteral("已读取%1页，共加入%2项").arg(harvestPage_).arg(ListView1->count() - entriesBefore));
+        tr("已读取%1页，共加入%2项").arg(harvestPage_).arg(ListView1->count() - entriesBefore));
     setButtonColour(Command4, palette().color(QPalette::Window));
-    Command4->setText(kIdleCaption);
+    Command4->setText(tr("加入全部到列表"));
     HarvestStopped = true;
     PicPanWeb->setEnabled(true);
     AutoSizeListColumns(ListView1, kFitContentsAndHeader);
+    widenStatusColumn(); // the entries are not handed over yet: their status comes later
 }
 
 bool fWebSearch::下一页()
 {
     // One snapshot serves the extraction; the pager is read on the live page, where it is clicked.
-    showHarvestProgress(QStringLiteral("正在读取第%1页").arg(harvestPage_));
+    showHarvestProgress(tr("正在读取第%1页").arg(harvestPage_));
     const std::unique_ptr<Dom> page = WebBrowser1->snapshot();
     addEntriesOf(page.get(), runSaveFolder_);
     updateCountLabel();
@@ -92,7 +92,7 @@ bool fWebSearch::下一页()
     if (HarvestStopped) return false;
     ++harvestPage_;
     限速延时_提取信息();
-    showHarvestProgress(QStringLiteral("正在读取第%1页").arg(harvestPage_));
+    showHarvestProgress(tr("正在读取第%1页").arg(harvestPage_));
     AddCurrentPage(runSaveFolder_);
     // A next link that leads nowhere (or back to its own page) would be followed for ever: when the
     // browser still shows the page it was clicked on and nothing new came in, the run ends here.
@@ -113,7 +113,7 @@ void fWebSearch::限速延时_提取信息()
     const auto over = [&] {
         const double left = Combo2->currentText().toInt() * unit - (Clock::seconds() - start);
         if (left > 0 && !HarvestStopped)
-            showHarvestProgress(QStringLiteral("%1秒后读取下一页").arg(qint64(std::ceil(left / unit))));
+            showHarvestProgress(tr("%1秒后读取下一页").arg(qint64(std::ceil(left / unit))));
         return HarvestStopped || left <= 0;
     };
     EventPump::serve();

@@ -3,6 +3,7 @@
 
 #include "harvest/fWebSearch.h"
 
+#include "app/EmulationLevel.h"
 #include "app/Forms.h"
 #include "app/Globals.h"
 #include "app/Settings.h"
@@ -59,7 +60,7 @@ fWebSearch::fWebSearch(QWidget* parent) : QMainWindow(parent)
     // The search window is the one that hands articles over: it knows how the download window is made.
     RegisterFormFactory(FormName::FileDownload, [] { return new fFileDownload; });
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(Product::windowCaption(QStringLiteral("Marlow & Vance 马洛-万斯数据检索分析")));
+    setWindowTitle(Product::windowCaption(tr("Marlow & Vance 马洛-万斯数据检索分析")));
     setWindowIcon(QApplication::windowIcon());
     // 9000 × 5000 twips.
     setMinimumSize(600, 333);
@@ -113,23 +114,23 @@ fWebSearch::fWebSearch(QWidget* parent) : QMainWindow(parent)
     } else {
         打开首页();
     }
-    StatusPanels[2]->setText(Globals().EmulationLevelName);
+    StatusPanels[2]->setText(EmulationLevelDisplayName(Globals().EmulationLevelName));
     keepList();
 }
 
 QWidget* fWebSearch::buildBrowserBar()
 {
     auto* bar = new QWidget(this);
-    auto* label = new QLabel(QStringLiteral("访问历史："), bar);
+    auto* label = new QLabel(tr("访问历史："), bar);
     Combo1 = Named(new QComboBox(bar), "Combo1");
     Combo1->setEditable(true);
-    Combo1->setToolTip(QStringLiteral("点击网址，打开历史网页"));
+    Combo1->setToolTip(tr("点击网址，打开历史网页"));
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     Combo1->setMinimumContentsLength(20);
-    Command3 = Named(new QPushButton(QStringLiteral("打开"), bar), "Command3");
-    Command1 = Named(new QPushButton(QStringLiteral("清空"), bar), "Command1");
-    Check2 = Named(new QCheckBox(QStringLiteral("禁止浏览器弹出脚本提示"), bar), "Check2");
+    Command3 = Named(new QPushButton(tr("打开"), bar), "Command3");
+    Command1 = Named(new QPushButton(tr("清空"), bar), "Command1");
+    Check2 = Named(new QCheckBox(tr("禁止浏览器弹出脚本提示"), bar), "Check2");
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->addWidget(label);
@@ -150,7 +151,7 @@ void fWebSearch::buildStatusBar()
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
     // Long texts (an address under the mouse) are cut to the panels' width: the window keeps its size.
-    StatusPanels[0] = new StatusPanel(bar, QStringLiteral("Marlow & Vance 数据检索"));
+    StatusPanels[0] = new StatusPanel(bar, tr("Marlow & Vance 数据检索"));
     StatusPanels[1] = new StatusPanel(bar, QString(), Qt::ElideMiddle);
     StatusPanels[2] = new StatusPanel(bar);
     for (int i = 0; i < 3; ++i) {
@@ -161,57 +162,50 @@ void fWebSearch::buildStatusBar()
 
 void fWebSearch::buildBrowseMenu()
 {
-    QMenu* browse = AddNamedMenu(menuBar(), "menu浏览", QStringLiteral("浏览(&B)"));
-    onMenu(AddMenuEntry(browse, "menu打开首页", QStringLiteral("打开Marlow && Vance查询首页")),
-           &fWebSearch::打开首页);
-    onMenu(AddMenuEntry(browse, "menu打开指定网址", QStringLiteral("打开指定网址...")),
-           &fWebSearch::打开指定网址);
-    onMenu(AddMenuEntry(browse, "menu打开本地网页文件", QStringLiteral("打开本地网页文件")),
+    QMenu* browse = AddNamedMenu(menuBar(), "menu浏览", tr("浏览(&B)"));
+    onMenu(AddMenuEntry(browse, "menu打开首页", tr("打开Marlow && Vance查询首页")), &fWebSearch::打开首页);
+    onMenu(AddMenuEntry(browse, "menu打开指定网址", tr("打开指定网址...")), &fWebSearch::打开指定网址);
+    onMenu(AddMenuEntry(browse, "menu打开本地网页文件", tr("打开本地网页文件")),
            &fWebSearch::打开本地网页文件);
     browse->addSeparator();
-    onMenu(AddMenuEntry(browse, "menu后退", QStringLiteral("后退")), [this] { WebBrowser1->goBack(); });
-    onMenu(AddMenuEntry(browse, "menu前进", QStringLiteral("前进")), [this] { WebBrowser1->goForward(); });
+    onMenu(AddMenuEntry(browse, "menu后退", tr("后退")), [this] { WebBrowser1->goBack(); });
+    onMenu(AddMenuEntry(browse, "menu前进", tr("前进")), [this] { WebBrowser1->goForward(); });
     browse->addSeparator();
-    onMenu(AddMenuEntry(browse, "menu关闭本窗口", QStringLiteral("关闭本窗口")), &QWidget::close);
+    onMenu(AddMenuEntry(browse, "menu关闭本窗口", tr("关闭本窗口")), &QWidget::close);
 }
 
 void fWebSearch::buildToolsMenu()
 {
-    QMenu* tools = AddNamedMenu(menuBar(), "menu工具", QStringLiteral("工具(&T)"));
-    onMenu(AddMenuEntry(tools, "menu设置", QStringLiteral("设置")), [this] { ShowSettingsDialog(this); });
-    onMenu(AddMenuEntry(tools, "menu设置下载保存路径", QStringLiteral("设置下载保存路径")),
-           &fWebSearch::askSaveFolder);
-    onMenu(AddMenuEntry(tools, "menu打开下载窗口", QStringLiteral("打开下载窗口")),
+    QMenu* tools = AddNamedMenu(menuBar(), "menu工具", tr("工具(&T)"));
+    onMenu(AddMenuEntry(tools, "menu设置", tr("设置")), [this] { ShowSettingsDialog(this); });
+    onMenu(AddMenuEntry(tools, "menu设置下载保存路径", tr("设置下载保存路径")), &fWebSearch::askSaveFolder);
+    onMenu(AddMenuEntry(tools, "menu打开下载窗口", tr("打开下载窗口")),
            [] { ShowForm(FormName::FileDownload); });
     tools->addSeparator();
-    onMenu(AddMenuEntry(tools, "menu查看IE浏览器缓存", QStringLiteral("查看IE浏览器缓存")),
+    onMenu(AddMenuEntry(tools, "menu查看IE浏览器缓存", tr("查看IE浏览器缓存")),
            [this] { ShowCacheViewer(this); });
-    onMenu(AddMenuEntry(tools, "menu清空IE浏览器缓存", QStringLiteral("清空IE浏览器缓存")),
+    onMenu(AddMenuEntry(tools, "menu清空IE浏览器缓存", tr("清空IE浏览器缓存")),
            [this] { ClearBrowserCache(this); });
-    onMenu(AddMenuEntry(tools, "menu网页源码另存为", QStringLiteral("网页源码另存为")),
-           &fWebSearch::网页源码另存为);
-    onMenu(AddMenuEntry(tools, "menu显示当前网址", QStringLiteral("显示当前网址")),
-           &fWebSearch::显示当前网址);
+    onMenu(AddMenuEntry(tools, "menu网页源码另存为", tr("网页源码另存为")), &fWebSearch::网页源码另存为);
+    onMenu(AddMenuEntry(tools, "menu显示当前网址", tr("显示当前网址")), &fWebSearch::显示当前网址);
 }
 
 void fWebSearch::buildHelpMenu()
 {
-    QMenu* help = AddNamedMenu(menuBar(), "menu帮助", QStringLiteral("帮助(&H)"));
-    onMenu(AddMenuEntry(help, "menu关于", QStringLiteral("关于(&A)")), [this] { ShowAboutBox(this); });
+    QMenu* help = AddNamedMenu(menuBar(), "menu帮助", tr("帮助(&H)"));
+    onMenu(AddMenuEntry(help, "menu关于", tr("关于(&A)")), [this] { ShowAboutBox(this); });
     help->addSeparator();
     const auto page = [this](QMenu* menu, const char* name, const QString& caption, const QString& address,
                              bool newWindow) {
         onMenu(AddMenuEntry(menu, name, caption), [address, newWindow] { OpenUrl(address, newWindow); });
     };
-    page(help, "menu最新版本", QStringLiteral("最新版本"), Product::productPage(), false);
-    onMenu(AddMenuEntry(help, "menu使用方法", QStringLiteral("使用方法")), &fWebSearch::使用方法);
-    page(help, "menu售后服务", QStringLiteral("售后服务"), Product::makerPage(QStringLiteral("support/")),
-         true);
-    QMenu* sites = AddNamedMenu(help, "menu作者网站", QStringLiteral("作者网站"));
-    page(sites, "menu辰星软件", QStringLiteral("辰星软件"), Product::makerHomePage(), true);
-    page(sites, "menu墨舟软件", QStringLiteral("墨舟软件"), Product::sisterSitePage(), true);
-    page(help, "menu软件定制", QStringLiteral("软件定制"), Product::makerPage(QStringLiteral("custom/")),
-         true);
+    page(help, "menu最新版本", tr("最新版本"), Product::productPage(), false);
+    onMenu(AddMenuEntry(help, "menu使用方法", tr("使用方法")), &fWebSearch::使用方法);
+    page(help, "menu售后服务", tr("售后服务"), Product::makerPage(QStringLiteral("support/")), true);
+    QMenu* sites = AddNamedMenu(help, "menu作者网站", tr("作者网站"));
+    page(sites, "menu辰星软件", tr("辰星软件"), Product::makerHomePage(), true);
+    page(sites, "menu墨舟软件", tr("墨舟软件"), Product::sisterSitePage(), true);
+    page(help, "menu软件定制", tr("软件定制"), Product::makerPage(QStringLiteral("custom/")), true);
 }
 
 void fWebSearch::connectBrowserEvents()
@@ -276,9 +270,8 @@ void fWebSearch::打开首页()
 
 void fWebSearch::打开指定网址()
 {
-    const std::optional<QString> answer =
-        Prompts::current().input(this, QStringLiteral("请输入需要打开的网址："), QStringLiteral("请输入..."),
-                                 GetSetting(Setting::SearchOtherUrl()));
+    const std::optional<QString> answer = Prompts::current().input(
+        this, tr("请输入需要打开的网址："), tr("请输入..."), GetSetting(Setting::SearchOtherUrl()));
     const QString address = TrimSpaces(answer.value_or(QString()));
     Check2->setChecked(!isHttps(address));
     if (address.isEmpty()) return;
@@ -288,7 +281,7 @@ void fWebSearch::打开指定网址()
 
 void fWebSearch::打开本地网页文件()
 {
-    const QString path = Prompts::current().openFileName(this, QStringLiteral("打开本地网页文件"), QString(),
+    const QString path = Prompts::current().openFileName(this, tr("打开本地网页文件"), QString(),
                                                          QStringLiteral("*.htm;*.html (*.htm *.html)"));
     if (!path.isEmpty()) WebBrowser1->load(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
@@ -296,7 +289,7 @@ void fWebSearch::打开本地网页文件()
 void fWebSearch::网页源码另存为()
 {
     // A save dialog: the source goes to a new file as readily as over an old one.
-    QString path = Prompts::current().saveFileName(this, QStringLiteral("网页源码另存为"), QString(),
+    QString path = Prompts::current().saveFileName(this, tr("网页源码另存为"), QString(),
                                                    QStringLiteral("*.htm (*.htm)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".htm");
@@ -308,7 +301,7 @@ void fWebSearch::网页源码另存为()
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(QStringEncoder(QStringConverter::System).encode(source));
     if (!file.commit()) return;
-    MsgBox(this, QStringLiteral("已经保存！"), PromptIcon::Information);
+    MsgBox(this, tr("已经保存！"), PromptIcon::Information);
 }
 
 void fWebSearch::显示当前网址()
@@ -318,24 +311,23 @@ void fWebSearch::显示当前网址()
 
 void fWebSearch::使用方法()
 {
-    static const char16_t* const lines[] = {
-        u"1、点击菜单“浏览” => “打开Marlow && Vance查询首页”；",
-        u"2、输入关键词检索，出现检索结果界面；",
-        u"3、点击按钮“加入本页到列表”或者“加入全部到列表”；",
-        u"4、点击按钮“分析下载”，弹出菜单，点击任意菜单，如“分析全部”，弹出下载窗口；",
-        u"5、下载方式有1，2两种，自行看情况选择，点击“开始下载”按钮，就可以下载回全部pdf文件。",
-        u"6、你也可以通过第三方网站进入Marlow && Vance查询首页，点击菜单“浏览”=>“打开指定网址...”，"
-        u"然后输入第三方网站的网址。",
-        u"7、网页里面的文章后面，必须有“Open "
-        u"URL”图标，方可下载，否则就代表你的网站账号，没有下载pdf全文的权限。",
-        u"8、测试账号网站账号， 请在IE浏览器登陆， 然后手动下载看看行不行，如果不能下载  "
-        u"当然在软件里面也无法下载。",
+    static const char* const lines[] = {
+        QT_TR_NOOP("1、点击菜单“浏览” => “打开Marlow && Vance查询首页”；"),
+        QT_TR_NOOP("2、输入关键词检索，出现检索结果界面；"),
+        QT_TR_NOOP("3、点击按钮“加入本页到列表”或者“加入全部到列表”；"),
+        QT_TR_NOOP("4、点击按钮“分析下载”，弹出菜单，点击任意菜单，如“分析全部”，弹出下载窗口；"),
+        QT_TR_NOOP("5、下载方式有1，2两种，自行看情况选择，点击“开始下载”按钮，就可以下载回全部pdf文件。"),
+        QT_TR_NOOP("6、你也可以通过第三方网站进入Marlow && Vance查询首页，点击菜单“浏览”=>“打开指定网址...”，"
+                   "然后输入第三方网站的网址。"),
+        QT_TR_NOOP("7、网页里面的文章后面，必须有“Open "
+                   "URL”图标，方可下载，否则就代表你的网站账号，没有下载pdf全文的权限。"),
+        QT_TR_NOOP("8、测试账号网站账号， 请在IE浏览器登陆， 然后手动下载看看行不行，如果不能下载  "
+                   "当然在软件里面也无法下载。"),
     };
     QString text;
-    for (const char16_t* line : lines)
-        text += QString::fromUtf16(line) + QStringLiteral("\r\n");
-    Prompts::current().message(this, text, PromptIcon::Information, PromptButtons::Ok,
-                               QStringLiteral("软件使用方法"));
+    for (const char* line : lines)
+        text += tr(line) + QStringLiteral("\r\n");
+    Prompts::current().message(this, text, PromptIcon::Information, PromptButtons::Ok, tr("软件使用方法"));
 }
 
 fWebSearch::~fWebSearch()
@@ -346,7 +338,7 @@ fWebSearch::~fWebSearch()
 void fWebSearch::closeEvent(QCloseEvent* event)
 {
     if (isBusy()) {
-        MsgBox(this, QStringLiteral("正在工作，停止以后才能关闭！"), PromptIcon::Critical);
+        MsgBox(this, tr("正在工作，停止以后才能关闭！"), PromptIcon::Critical);
         event->ignore();
         return;
     }

@@ -114,6 +114,7 @@ private:
 
     // MultiPageHarvest.cpp
     void Command4_Click();
+    Guard harvesting_; // a multi-page run, from its start until it has returned (also after a stop)
     void showHarvestProgress(const QString& text); // which page, the pause's seconds left, the outcome
     int harvestPage_ = 0;                          // the result page the running harvest is on, from 1
 
@@ -145,6 +146,7 @@ private:
     // HarvestList.cpp
     QWidget* buildHarvestList();
     void buildRemovalMenu();
+    void widenStatusColumn();
     void updateCountLabel();
     void ListView1_ColumnClick(int column);
     bool refusedWhileAnalysing();

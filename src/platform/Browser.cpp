@@ -186,26 +186,25 @@ void Browser::contextMenuEvent(QContextMenuEvent* event)
         action->setObjectName(QString::fromLatin1(name));
         action->setEnabled(enabled);
     };
-    add("actionBack", QStringLiteral("后退"), history()->canGoBack(), [this] { back(); });
-    add("actionForward", QStringLiteral("前进"), history()->canGoForward(), [this] { forward(); });
-    add("actionReload", QStringLiteral("重新加载"), true, [this] { reload(); });
+    add("actionBack", tr("后退"), history()->canGoBack(), [this] { back(); });
+    add("actionForward", tr("前进"), history()->canGoForward(), [this] { forward(); });
+    add("actionReload", tr("重新加载"), true, [this] { reload(); });
     const QString selected = request ? request->selectedText() : QString();
     if (!selected.isEmpty()) {
         menu->addSeparator();
-        add("actionCopy", QStringLiteral("复制"), true,
-            [selected] { QGuiApplication::clipboard()->setText(selected); });
+        add("actionCopy", tr("复制"), true, [selected] { QGuiApplication::clipboard()->setText(selected); });
     }
     const QUrl link = request ? request->linkUrl() : QUrl();
     if (Network::IsWebAddress(link)) {
         menu->addSeparator();
-        add("actionCopyLink", QStringLiteral("复制链接地址"), true,
+        add("actionCopyLink", tr("复制链接地址"), true,
             [link] { QGuiApplication::clipboard()->setText(link.toString(QUrl::FullyEncoded)); });
-        add("actionSaveLink", QStringLiteral("链接另存为..."), true, [this, link] { saveLink(link); });
+        add("actionSaveLink", tr("链接另存为..."), true, [this, link] { saveLink(link); });
     }
     // The source of a web page, in this browser (后退 returns to the page).
     if (Network::IsWebAddress(url())) {
         menu->addSeparator();
-        add("actionViewSource", QStringLiteral("查看网页源代码"), true,
+        add("actionViewSource", tr("查看网页源代码"), true,
             [this] { load(QUrl(QStringLiteral("view-source:") + url().toString(QUrl::FullyEncoded))); });
     }
     menu->popup(event->globalPos());
@@ -215,8 +214,7 @@ void Browser::contextMenuEvent(QContextMenuEvent* event)
 void Browser::saveLink(const QUrl& link)
 {
     const QString name = link.fileName().isEmpty() ? QStringLiteral("index.html") : link.fileName();
-    const QString path =
-        Prompts::current().saveFileName(window(), QStringLiteral("链接另存为"), name, QString());
+    const QString path = Prompts::current().saveFileName(window(), tr("链接另存为"), name, QString());
     if (path.isEmpty()) return;
     pendingSaves().insert(link, path);
     page()->download(link, QFileInfo(path).fileName());

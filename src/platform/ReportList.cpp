@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 
@@ -284,6 +285,16 @@ int ReportList::addColumn(const QString& caption, int width, Qt::Alignment align
     model_->appendColumn({caption, alignment});
     setColumnWidth(column, width);
     return column;
+}
+
+void ReportList::widenColumnFor(int column, const QStringList& texts)
+{
+    // The cell's text has the style's focus margin and a pixel on each side; a few pixels spare.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
+    int needed = header()->sectionSizeHint(column);
+    for (const QString& text : texts)
+        needed = std::max(needed, fontMetrics().horizontalAdvance(text) + margins);
+    if (needed > columnWidth(column)) setColumnWidth(column, needed);
 }
 
 int ReportList::columnCount() const

@@ -32,6 +32,9 @@ public:
     int addColumn(const QString& caption, int width, Qt::Alignment alignment = Qt::AlignLeft);
     int columnCount() const;
     QString columnCaption(int column) const;
+    // Widens a column (never narrows it) so that its caption and each of texts show whole, in the
+    // list's font: for columns whose texts are known beforehand, in whatever language they are.
+    void widenColumnFor(int column, const QStringList& texts);
 
     // Keys compare exactly unless this is set before rows are added.
     void setKeysCaseInsensitive(bool insensitive);

@@ -3,6 +3,7 @@
 #include "util/FolderWalk.h"
 #include "util/PathNames.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -86,11 +87,13 @@ bool 复制相同文件自动重命名(const QString& source, const QString& des
 QString CopySummary(const CopyTally& tally, bool stopped)
 {
     if (stopped)
-        return QStringLiteral("复制已停止：已复制%1个文件，跳过%2个，失败%3个。")
+        return QCoreApplication::translate("Lunovex::Form_Copy_Move",
+                                           "复制已停止：已复制%1个文件，跳过%2个，失败%3个。")
             .arg(tally.copied)
             .arg(tally.skipped)
             .arg(tally.failed);
-    return QStringLiteral("有%1个文件复制失败！已复制%2个文件，跳过%3个。")
+    return QCoreApplication::translate("Lunovex::Form_Copy_Move",
+                                       "有%1个文件复制失败！已复制%2个文件，跳过%3个。")
         .arg(tally.failed)
         .arg(tally.copied)
         .arg(tally.skipped);

@@ -27,16 +27,13 @@ namespace Lunovex {
 
 namespace {
 
-const QString kStart = QStringLiteral("开始");
-const QString kStop = QStringLiteral("停止");
-
 const char* const kOptionCaptions[] = {
     "",
-    "跳过",
-    "覆盖",
-    "自动重命名",
-    "文件大小和修改时间均相同：覆盖；否则：自动重命名",
-    "文件大小相同：覆盖；否则：自动重命名",
+    QT_TRANSLATE_NOOP("Lunovex::Form_Copy_Move", "跳过"),
+    QT_TRANSLATE_NOOP("Lunovex::Form_Copy_Move", "覆盖"),
+    QT_TRANSLATE_NOOP("Lunovex::Form_Copy_Move", "自动重命名"),
+    QT_TRANSLATE_NOOP("Lunovex::Form_Copy_Move", "文件大小和修改时间均相同：覆盖；否则：自动重命名"),
+    QT_TRANSLATE_NOOP("Lunovex::Form_Copy_Move", "文件大小相同：覆盖；否则：自动重命名"),
 };
 
 // Whether two folders are the same folder, links and trailing separators aside.
@@ -53,32 +50,32 @@ Form_Copy_Move::Form_Copy_Move(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form_Copy_Move"));
     setWindowIcon(QApplication::windowIcon());
 
-    Label1 = Named(new QLabel(QStringLiteral("目的文件夹："), this), "Label1");
+    Label1 = Named(new QLabel(tr("目的文件夹："), this), "Label1");
     Combo1 = Named(new QComboBox(this), "Combo1");
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setMinimumWidth(380);
-    Command3 = Named(new QPushButton(QStringLiteral("浏览"), this), "Command3");
+    Command3 = Named(new QPushButton(tr("浏览"), this), "Command3");
 
-    Frame1 = Named(new QGroupBox(QStringLiteral("如果同名文件已经存在"), this), "Frame1");
+    Frame1 = Named(new QGroupBox(tr("如果同名文件已经存在"), this), "Frame1");
     auto* options = new QVBoxLayout(Frame1);
     for (int i = 1; i <= 5; ++i) {
-        Option1[i] = new QRadioButton(QString::fromUtf8(kOptionCaptions[i]), Frame1);
+        Option1[i] = new QRadioButton(tr(kOptionCaptions[i]), Frame1);
         Option1[i]->setObjectName(QStringLiteral("Option1_%1").arg(i));
         options->addWidget(Option1[i]);
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { OpIndex = i; });
     }
 
-    Label2 = Named(new QLabel(QStringLiteral("进度;"), this), "Label2");
+    Label2 = Named(new QLabel(tr("进度;"), this), "Label2");
     ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setTextVisible(false);
-    Label4 = Named(new QLabel(QStringLiteral("当前文件："), this), "Label4");
+    Label4 = Named(new QLabel(tr("当前文件："), this), "Label4");
     Label3 = Named(new QLabel(this), "Label3");
     Label3->setMinimumWidth(300);
     Label3->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Command1 = Named(new QPushButton(kStart, this), "Command1");
+    Command1 = Named(new QPushButton(tr("开始"), this), "Command1");
     Command1->setDefault(true);
-    Command2 = Named(new QPushButton(QStringLiteral("关闭"), this), "Command2");
+    Command2 = Named(new QPushButton(tr("关闭"), this), "Command2");
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0);
@@ -105,7 +102,7 @@ Form_Copy_Move::Form_Copy_Move(QWidget* parent) : QDialog(parent)
 void Form_Copy_Move::Form_Load()
 {
     // The dialog only copies; its caller may name the count of files instead.
-    setWindowTitle(QStringLiteral("复制文件..."));
+    setWindowTitle(tr("复制文件..."));
     LoadComboFromFile(Combo1, fSeleFileSavePath::historyFile());
     destination_ = GetSetting(Setting::CopyDestinationFolder());
     FitComboDropWidth(Combo1);
@@ -116,8 +113,7 @@ void Form_Copy_Move::Form_Load()
 
 void Form_Copy_Move::Command3_Click()
 {
-    Combo1->setEditText(
-        BrowseForFolder(this, Combo1->currentText(), QStringLiteral("请选择要浏览的文件夹:"), false));
+    Combo1->setEditText(BrowseForFolder(this, Combo1->currentText(), tr("请选择要浏览的文件夹:"), false));
 }
 
 void Form_Copy_Move::reject()
@@ -132,7 +128,7 @@ void Form_Copy_Move::执行()
 {
     // A click while a run goes on is the stop: the pass ends before its next file.
     if (running_) {
-        Command1->setText(kStart);
+        Command1->setText(tr("开始"));
         running_ = false;
         return;
     }
@@ -146,7 +142,7 @@ void Form_Copy_Move::执行()
         QDir::isAbsolutePath(typed) ? CreateFolderPath(WithTrailingSeparator(typed), this) : QString();
     Combo1->setEditText(made);
     if (!IsWholeFolderMade(made, typed)) {
-        MsgBox(this, QStringLiteral("创建文件夹出错！"), PromptIcon::Critical);
+        MsgBox(this, tr("创建文件夹出错！"), PromptIcon::Critical);
         return;
     }
     destination_ = WithTrailingSeparator(made);
@@ -165,7 +161,7 @@ void Form_Copy_Move::执行()
     // The pass works on the list as it stands now.
     const QStringList files = FileList;
     const Guard::Lock passing(pass_);
-    Command1->setText(kStop);
+    Command1->setText(tr("停止"));
     running_ = true;
     closed_ = false;
     ProgressBar1->setValue(0);
@@ -179,14 +175,14 @@ void Form_Copy_Move::执行()
     running_ = false;
     ProgressBar1->setValue(0);
     Label3->clear();
-    Command1->setText(kStart);
+    Command1->setText(tr("开始"));
     // Closed in the middle, the dialog has nothing more to say.
     if (closed_) return;
     if (stopped || tally.failed > 0)
         MsgBox(this, CopySummary(tally, stopped),
                tally.failed > 0 ? PromptIcon::Critical : PromptIcon::Information);
     else
-        MsgBox(this, QStringLiteral("复制文件完成！"), PromptIcon::Information);
+        MsgBox(this, tr("复制文件完成！"), PromptIcon::Information);
 }
 
 CopyOutcome Form_Copy_Move::copyOne(const QString& source)

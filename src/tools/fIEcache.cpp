@@ -27,7 +27,12 @@ namespace {
 
 enum FileColumn { ColumnUrl = 0, ColumnType = 1, ColumnSize = 2, ColumnFilePath = 3 };
 
-const QString kUserPrefix = QStringLiteral("用户:");
+// A file of another user's cache is listed under this word and the user's name, in place of an
+// address; what a row is, is read back from it.
+QString userPrefix()
+{
+    return QCoreApplication::translate("Lunovex::fIEcache", "用户:");
+}
 
 // Sizes sort by value: twelve digits with leading zeros for the sort.
 QString paddedSize(const QString& text)
@@ -47,7 +52,7 @@ QString lastNameOf(const QString& folder)
 fIEcache::fIEcache(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fIEcache"));
-    setWindowTitle(Product::windowCaption(QStringLiteral("IE浏览器Cookie 缓存和历史列表")));
+    setWindowTitle(Product::windowCaption(tr("IE浏览器Cookie 缓存和历史列表")));
     setWindowIcon(QApplication::windowIcon());
     resize(900, 600);
 
@@ -59,22 +64,22 @@ fIEcache::fIEcache(QWidget* parent) : QDialog(parent)
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     ListView2 = Named(new ReportList(this), "ListView2");
-    ListView2->addColumn(QStringLiteral("用户名"), 100);
-    ListView2->addColumn(QStringLiteral("文件夹"), 300);
+    ListView2->addColumn(tr("用户名"), 100);
+    ListView2->addColumn(tr("文件夹"), 300);
     ListView3 = Named(new ReportList(this), "ListView3");
-    ListView3->addColumn(QStringLiteral("文件夹"), 400);
+    ListView3->addColumn(tr("文件夹"), 400);
     for (ReportList* list : {ListView2, ListView3})
         list->setMaximumHeight(150);
     for (ReportList* list : {ListView1, ListView2, ListView3})
         PaintListStripes(list, false, 0);
 
     Label1 = Named(new QLabel(QStringLiteral("000"), this), "Label1");
-    Command1 = Named(new QPushButton(QStringLiteral("查看我的缓存"), this), "Command1");
-    Command7 = Named(new QPushButton(QStringLiteral("查看所有用户缓存"), this), "Command7");
-    Command2 = Named(new QPushButton(QStringLiteral("删除所选文件"), this), "Command2");
-    Command3 = Named(new QPushButton(QStringLiteral("全部删除"), this), "Command3");
-    Command6 = Named(new QPushButton(QStringLiteral("复制选中..."), this), "Command6");
-    Command4 = Named(new QPushButton(QStringLiteral("关闭"), this), "Command4");
+    Command1 = Named(new QPushButton(tr("查看我的缓存"), this), "Command1");
+    Command7 = Named(new QPushButton(tr("查看所有用户缓存"), this), "Command7");
+    Command2 = Named(new QPushButton(tr("删除所选文件"), this), "Command2");
+    Command3 = Named(new QPushButton(tr("全部删除"), this), "Command3");
+    Command6 = Named(new QPushButton(tr("复制选中..."), this), "Command6");
+    Command4 = Named(new QPushButton(tr("关闭"), this), "Command4");
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ListView1, 1);
@@ -147,8 +152,7 @@ void fIEcache::判断文件在缓存中文件路径()
 void fIEcache::writeCount(bool failed)
 {
     const QString count = QString::number(ListView1->count());
-    Label1->setText(failed ? QStringLiteral("出错!!!共有") + count + QStringLiteral(" 个文件")
-                           : QStringLiteral("共有") + count + QStringLiteral(" 个文件"));
+    Label1->setText(failed ? tr("出错!!!共有%1 个文件").arg(count) : tr("共有%1 个文件").arg(count));
 }
 
 // ---- 查看所有用户缓存 ----
@@ -194,7 +198,7 @@ void fIEcache::Command7_Click()
         ListFiles(ListView2->cell(user, 1), files, true);
         for (const QString& path : std::as_const(files)) {
             if (path.isEmpty()) continue;
-            const int row = ListView1->addRow(QString(), kUserPrefix + ListView2->text(user));
+            const int row = ListView1->addRow(QString(), userPrefix() + ListView2->text(user));
             ListView1->setCell(row, ColumnType, UrlExtension(path, nullptr));
             ListView1->setCell(row, ColumnSize, QString::number(QFileInfo(path).size()));
             ListView1->setCell(row, ColumnFilePath, path);
@@ -243,7 +247,7 @@ void fIEcache::deleteRow(int row, const QStringList& allowed)
 {
     const QString text = ListView1->text(row);
     const QString path = ListView1->cell(row, ColumnFilePath);
-    if (text.startsWith(kUserPrefix)) {
+    if (text.startsWith(userPrefix())) {
         // A file of a user's cache folder; text files stay.
         if (ListView1->cell(row, ColumnType).toLower() != QLatin1String("txt") && !path.isEmpty())
             forceDelete(path, allowed);
@@ -329,7 +333,7 @@ void fIEcache::Command6_Click()
         if (!path.isEmpty()) dialog.FileList.append(path);
     }
     dialog.MoveMode = false;
-    dialog.setWindowTitle(QStringLiteral("复制文件：%1 个文件...").arg(dialog.FileList.size()));
+    dialog.setWindowTitle(tr("复制文件：%1 个文件...").arg(dialog.FileList.size()));
     dialog.exec();
 }
 
@@ -361,7 +365,7 @@ void ClearBrowserCache(QWidget* owner)
         viewer.Command3_Click();
     }
     UrlCache::clearBrowserCache();
-    MsgBox(owner, QStringLiteral("IE缓存清空完毕！"), PromptIcon::Information);
+    MsgBox(owner, fIEcache::tr("IE缓存清空完毕！"), PromptIcon::Information);
 }
 
 } // namespace Lunovex

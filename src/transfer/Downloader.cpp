@@ -136,7 +136,7 @@ void Downloader::Timer1_Timer()
             dropPlaceholder();
             qCInfo(lcTransfers).nospace().noquote()
                 << "method two " << LoggableAddress(address_) << ": timed out";
-            emit DownloadError(QStringLiteral("超时"), saveFile_);
+            emit DownloadError(tr("超时"), saveFile_);
         }
         return;
     }
@@ -184,7 +184,7 @@ void Downloader::fetchWholeBody()
     qCInfo(lcTransfers).nospace().noquote()
         << "method two " << LoggableAddress(address_) << ": " << fetchedStatus() << ", failed ("
         << Inet1->ResponseInfo() << ")";
-    emit DownloadError(QStringLiteral("无法下载"), saveFile_);
+    emit DownloadError(tr("无法下载"), saveFile_);
 }
 
 } // namespace Lunovex

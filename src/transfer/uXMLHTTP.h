@@ -14,10 +14,9 @@ class XmlHttpRequest;
 
 // An asynchronous HTTP request for a window: Open_, Send_, and events when the answer has come
 // (OnDateArrived for 200, after the body is saved when a save file was given) or when the server
-// answered otherwise (OnDateErr with the status's Chinese description; status 0 for a transfer
-// that failed, stalled or brought more than the ceiling). A 10 ms reader looks at the request
-// while one runs and stops however it ends; none runs while idle. Only Open_ reports an error to
-// its caller.
+// answered otherwise (OnDateErr with the status's description, in the interface's language; status 0 for a
+// transfer that failed, stalled or brought more than the ceiling). A 10 ms reader looks at the request while
+// one runs and stops however it ends; none runs while idle. Only Open_ reports an error to its caller.
 class uXMLHTTP : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "platform/Prompts.h"
 #include "util/HeaderText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -143,7 +144,9 @@ QString makeFolders(const QString& folderPath, QWidget* owner, bool quiet, bool*
     const QStringList segments = folderPath.split(sep);
     *whole = false;
     auto reportBadName = [owner, quiet] {
-        if (!quiet) MsgBox(owner, QStringLiteral("文件夹名称有误！不能创建文件夹！"), PromptIcon::Critical);
+        if (!quiet)
+            MsgBox(owner, QCoreApplication::translate("PathNames", "文件夹名称有误！不能创建文件夹！"),
+                   PromptIcon::Critical);
     };
 
     QString current;

@@ -2,6 +2,7 @@
 
 #include "BuildInfo.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +11,17 @@ namespace Lunovex {
 // The product's fixed names and addresses, in one place.
 namespace Product {
 
+// The name the settings, the kept lists and the browser's data are stored under: the same in every
+// language, or a change of language would lose them.
 inline QString title()
 {
     return QStringLiteral("Marlow & Vance 文献下载器");
+}
+
+// The name shown to the user (captions, message boxes, the start window), in the interface's language.
+inline QString displayTitle()
+{
+    return QCoreApplication::translate("Product", "Marlow & Vance 文献下载器");
 }
 
 inline QString executableName()
@@ -98,10 +107,10 @@ inline void setPublisherHomePage(const QString& address)
     publisherHomeOverride() = address;
 }
 
-// A window's caption: its own caption, "-", the application title.
+// A window's caption: its own caption, "-", the application title as shown.
 inline QString windowCaption(const QString& ownCaption)
 {
-    return ownCaption + QLatin1Char('-') + title();
+    return ownCaption + QLatin1Char('-') + displayTitle();
 }
 
 } // namespace Product

@@ -6,6 +6,7 @@
 #include "util/PathNames.h"
 #include "util/Product.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QLocale>
@@ -24,7 +25,7 @@ void OpenUrl(const QString& address, bool newWindow)
 void OpenFileWithShell(const QString& path, QWidget* owner)
 {
     if (!IsFilePresent(path)) {
-        MsgBox(owner, QStringLiteral("文件不存在！"), PromptIcon::Critical);
+        MsgBox(owner, QCoreApplication::translate("ShellHelpers", "文件不存在！"), PromptIcon::Critical);
         return;
     }
     Shell::current().openFile(path);
@@ -40,19 +41,22 @@ bool OpenFolderAndSelect(const QString& path)
 void SendSuggestionMail(QWidget* owner)
 {
     Q_UNUSED(owner)
-    const QString body = QStringLiteral("软件名称：") + Product::title() +
-                         QStringLiteral(" 姓名：          ") + QStringLiteral(" Email：           ") +
-                         QStringLiteral(" 联系地址：           ") + QStringLiteral(" 邮编：              ") +
-                         QStringLiteral(" 电话：                    ") + QStringLiteral(" 日期：") +
-                         QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    // A form for the writer to fill in; the product is named as the user sees it.
+    const QString body = QCoreApplication::translate(
+                             "ShellHelpers", "软件名称：%1 姓名：           Email：            联系地址："
+                                             "            邮编：               电话：                    "
+                                             " 日期：%2")
+                             .arg(Product::displayTitle(),
+                                  QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
     // A proper mailto address: the subject and body are query items, encoded, so that every mail
     // program reads them.
     QUrl link;
     link.setScheme(QStringLiteral("mailto"));
     link.setPath(Product::feedbackMailAddress());
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"),
-                       QStringLiteral("我要对[") + Product::title() + QStringLiteral("]提建议"));
+    query.addQueryItem(
+        QStringLiteral("subject"),
+        QCoreApplication::translate("ShellHelpers", "我要对[%1]提建议").arg(Product::displayTitle()));
     query.addQueryItem(QStringLiteral("body"), body);
     link.setQuery(query);
     Shell::current().openUrl(link);

@@ -1,5 +1,6 @@
 #include "app/EmulationLevel.h"
 #include "app/Globals.h"
+#include "app/Language.h"
 #include "app/Settings.h"
 #include "app/fOption.h"
 #include "app/frmAbout.h"
@@ -257,6 +258,37 @@ private slots:
         control<QPushButton>(&dialog, "Command2")->click();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(GetSetting(Setting::ProxyPort()), QStringLiteral("1"));
+    }
+
+    // The interface language: shown as the next start will speak it, stored only when changed (a
+    // confirm does not pin the environment's), a change of mind stored too, "关闭" storing nothing.
+    void languageIsStoredOnlyWhenChanged()
+    {
+        const auto confirm = [](const char* choose, bool close = false) {
+            fOption dialog;
+            if (choose) control<QRadioButton>(&dialog, choose)->setChecked(true);
+            control<QPushButton>(&dialog, close ? "Command2" : "Command1")->click();
+        };
+        const auto shown = [] {
+            fOption dialog;
+            return control<QRadioButton>(&dialog, "OptionLanguageEn")->isChecked() ? QStringLiteral("en")
+                                                                                   : QStringLiteral("zh");
+        };
+        QCOMPARE(InterfaceLanguageInUse(), InterfaceLanguage::Chinese); // the tests' environment
+        QCOMPARE(shown(), QStringLiteral("zh"));
+        confirm(nullptr);
+        QCOMPARE(GetSetting(Setting::InterfaceLanguageChoice()), QString());
+        confirm("OptionLanguageEn", true);
+        QCOMPARE(GetSetting(Setting::InterfaceLanguageChoice()), QString());
+        confirm("OptionLanguageEn");
+        QCOMPARE(GetSetting(Setting::InterfaceLanguageChoice()), QStringLiteral("en"));
+        QCOMPARE(shown(), QStringLiteral("en")); // what the next start will speak
+        confirm(nullptr);
+        QCOMPARE(GetSetting(Setting::InterfaceLanguageChoice()), QStringLiteral("en"));
+        confirm("OptionLanguageZh");
+        QCOMPARE(GetSetting(Setting::InterfaceLanguageChoice()), QStringLiteral("zh"));
+        QCOMPARE(InterfaceLanguageInUse(), InterfaceLanguage::Chinese); // applied at the next start only
+        SaveSetting(Setting::InterfaceLanguageChoice(), QString());
     }
 
     // The about box, modal from the menu: versions, the newer release found, the system, the links.

@@ -51,6 +51,9 @@ TestEnvironment::TestEnvironment()
     // The search window opens the publisher's home page when it has nothing else to show; tests
     // that want a site point it at their own server.
     qputenv("LUNOVEX_PUBLISHER_HOME", "about:blank");
+    // The interface speaks Chinese whatever the developer's locale says, unless the test asks for
+    // English (LUNOVEX_TEST_LANGUAGE=en). LANGUAGE decides before LC_ALL, LC_MESSAGES and LANG.
+    qputenv("LANGUAGE", qgetenv("LUNOVEX_TEST_LANGUAGE") == "en" ? "en_US" : "zh_CN");
 }
 
 TestEnvironment::~TestEnvironment()

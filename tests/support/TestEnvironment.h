@@ -19,7 +19,7 @@ public:
 
     QString root() const { return root_; }
 
-    // Names and icon as in the app, the program's own folder inside the temporary root.
+    // Names, icon and translations as in the app, the program's own folder inside the temporary root.
     void prepare(QApplication& app);
 
 private:

@@ -1,0 +1,118 @@
+// The interface language: the rule that chooses it, and the translations installed for it.
+
+#include "app/Language.h"
+
+#include "util/Product.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace Lunovex {
+
+namespace {
+
+InterfaceLanguage g_inUse = InterfaceLanguage::Chinese;
+
+// "en", "en_US.UTF-8", "en-GB", "en@quot": English; "eo", "enx" or anything else: not.
+bool namesEnglish(const QString& locale)
+{
+    const QString name = locale.trimmed();
+    if (!name.startsWith(QLatin1String("en"), Qt::CaseInsensitive)) return false;
+    return name.size() == 2 || !name.at(2).isLetter();
+}
+
+// The first item of LANGUAGE's list that names anything.
+QString firstOfList(const QString& list)
+{
+    for (const QString& item : list.split(QLatin1Char(':')))
+        if (!item.trimmed().isEmpty()) return item.trimmed();
+    return {};
+}
+
+bool loadInto(QApplication& app, const QString& path)
+{
+    auto* translator = new QTranslator(&app);
+    if (translator->load(path) && QCoreApplication::installTranslator(translator)) return true;
+    delete translator;
+    return false;
+}
+
+// Our English translation: the one installed beside the program (share/lunovex/translations) when
+// there is one, else the one built into the program.
+QString ownTranslationFile(const QString& name)
+{
+    const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                  .filePath(QStringLiteral("../share/lunovex/translations/") + name);
+    if (QFileInfo(installed).isFile()) return QDir::cleanPath(installed);
+    return QStringLiteral(":/translations/") + name;
+}
+
+} // namespace
+
+InterfaceLanguage ChooseInterfaceLanguage(const QString& stored, const QString& language,
+                                          const QString& lcAll, const QString& lcMessages,
+                                          const QString& lang)
+{
+    if (const std::optional<InterfaceLanguage> chosen = InterfaceLanguageFromCode(stored)) return *chosen;
+    for (const QString& value :
+         {firstOfList(language), lcAll.trimmed(), lcMessages.trimmed(), lang.trimmed()})
+        if (!value.isEmpty())
+            return namesEnglish(value) ? InterfaceLanguage::English : InterfaceLanguage::Chinese;
+    return InterfaceLanguage::Chinese;
+}
+
+QString InterfaceLanguageCode(InterfaceLanguage language)
+{
+    return language == InterfaceLanguage::English ? QStringLiteral("en") : QStringLiteral("zh");
+}
+
+std::optional<InterfaceLanguage> InterfaceLanguageFromCode(const QString& code)
+{
+    const QString c = code.trimmed().toLower();
+    if (c == QLatin1String("en")) return InterfaceLanguage::English;
+    if (c == QLatin1String("zh")) return InterfaceLanguage::Chinese;
+    return std::nullopt;
+}
+
+namespace Setting {
+SettingKey InterfaceLanguageChoice()
+{
+    return {QStringLiteral("设置"), QStringLiteral("界面语言"), QString()};
+}
+} // namespace Setting
+
+void InstallTranslators(QApplication& app)
+{
+    g_inUse = ChooseInterfaceLanguage(GetSetting(Setting::InterfaceLanguageChoice()),
+                                      qEnvironmentVariable("LANGUAGE"), qEnvironmentVariable("LC_ALL"),
+                                      qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG"));
+    if (g_inUse == InterfaceLanguage::English) {
+        // Qt's own texts are English already.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        loadInto(app, ownTranslationFile(QStringLiteral("lunovex_en.qm")));
+    } else {
+        // Our texts are written in Chinese; Qt's dialogs and the browser's menus and dialogs are not.
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        const QString qtTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        for (const char* module : {"qtbase", "qtwebengine"})
+            loadInto(app,
+                     qtTranslations + QLatin1Char('/') + QLatin1String(module) + QStringLiteral("_zh_CN.qm"));
+    }
+    QGuiApplication::setApplicationDisplayName(Product::displayTitle());
+}
+
+InterfaceLanguage InterfaceLanguageInUse()
+{
+    return g_inUse;
+}
+
+InterfaceLanguage InterfaceLanguageAtNextStart()
+{
+    return InterfaceLanguageFromCode(GetSetting(Setting::InterfaceLanguageChoice())).value_or(g_inUse);
+}
+
+} // namespace Lunovex

@@ -1,0 +1,1598 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>EmulationLevel</name>
+    <message>
+        <source>IE默认</source>
+        <translation>IE default</translation>
+    </message>
+    <message>
+        <source>%1 版本:%2 (内部版本:%3)</source>
+        <translation>%1 version %2 (build %3)</translation>
+    </message>
+    <message>
+        <source>[%1位]</source>
+        <translation>[%1-bit]</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::Browser</name>
+    <message>
+        <source>后退</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>前进</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>重新加载</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>复制链接地址</source>
+        <translation>Copy link address</translation>
+    </message>
+    <message>
+        <source>链接另存为...</source>
+        <translation>Save link as...</translation>
+    </message>
+    <message>
+        <source>查看网页源代码</source>
+        <translation>View page source</translation>
+    </message>
+    <message>
+        <source>链接另存为</source>
+        <translation>Save link as</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::Downloader</name>
+    <message>
+        <source>超时</source>
+        <translation>Timed out</translation>
+    </message>
+    <message>
+        <source>无法下载</source>
+        <translation>Cannot download</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::Form_Copy_Move</name>
+    <message>
+        <source>目的文件夹：</source>
+        <translation>Destination folder:</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>如果同名文件已经存在</source>
+        <translation>If a file of the same name exists</translation>
+    </message>
+    <message>
+        <source>进度;</source>
+        <translation>Progress:</translation>
+    </message>
+    <message>
+        <source>当前文件：</source>
+        <translation>Current file:</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>复制文件...</source>
+        <translation>Copy files...</translation>
+    </message>
+    <message>
+        <source>请选择要浏览的文件夹:</source>
+        <translation>Choose a folder:</translation>
+    </message>
+    <message>
+        <source>创建文件夹出错！</source>
+        <translation>The folder could not be created!</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>复制文件完成！</source>
+        <translation>All files copied!</translation>
+    </message>
+    <message>
+        <source>复制已停止：已复制%1个文件，跳过%2个，失败%3个。</source>
+        <translation>Copying stopped: %1 files copied, %2 skipped, %3 failed.</translation>
+    </message>
+    <message>
+        <source>有%1个文件复制失败！已复制%2个文件，跳过%3个。</source>
+        <translation>%1 files could not be copied! %2 files copied, %3 skipped.</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>Overwrite</translation>
+    </message>
+    <message>
+        <source>自动重命名</source>
+        <translation>Rename automatically</translation>
+    </message>
+    <message>
+        <source>文件大小和修改时间均相同：覆盖；否则：自动重命名</source>
+        <translation>Same size and modification time: overwrite; otherwise: rename automatically</translation>
+    </message>
+    <message>
+        <source>文件大小相同：覆盖；否则：自动重命名</source>
+        <translation>Same size: overwrite; otherwise: rename automatically</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::LoginPanel</name>
+    <message>
+        <source>网址：</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>帐号登录：</source>
+        <translation>Account login:</translation>
+    </message>
+    <message>
+        <source>密码：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>IP登录</source>
+        <translation>IP login</translation>
+    </message>
+    <message>
+        <source>浏览</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>测试登录</source>
+        <translation>Test login</translation>
+    </message>
+    <message>
+        <source>自动登录</source>
+        <translation>Log in automatically</translation>
+    </message>
+    <message>
+        <source>自动登录条件：</source>
+        <translation>Log in again when:</translation>
+    </message>
+    <message>
+        <source>下载到网页文件(htm/html/asp)文件</source>
+        <translation>a download brings a web page (htm/html/asp)</translation>
+    </message>
+    <message>
+        <source>自动刷新(每分钟)</source>
+        <translation>Refresh every minute</translation>
+    </message>
+    <message>
+        <source>关闭(隐藏)</source>
+        <translation>Close (hide)</translation>
+    </message>
+    <message>
+        <source>必须先设置登录网址！</source>
+        <translation>Enter the login address first!</translation>
+    </message>
+    <message>
+        <source>帐号登录,必须先设置登录帐号和登录密码！</source>
+        <translation>For an account login, enter the user name and the password first!</translation>
+    </message>
+    <message>
+        <source>登录页既非https也不在登录网址的主机上，未填写帐号</source>
+        <translation>The login page is neither https nor on the login address&apos;s host: the account was not filled in</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::UrlReplace</name>
+    <message>
+        <source>网址批量替换</source>
+        <translation>Replace in addresses</translation>
+    </message>
+    <message>
+        <source>所有网址中的字符串：</source>
+        <translation>In every address, the text:</translation>
+    </message>
+    <message>
+        <source>将被全部替换为字符串：</source>
+        <translation>is replaced everywhere with:</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>请输入字符串！</source>
+        <translation>Enter the text to replace!</translation>
+    </message>
+    <message>
+        <source>全部网址替换完成！</source>
+        <translation>All addresses replaced!</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::fCover</name>
+    <message>
+        <source>Marlow &amp; Vance 是一家历史悠久的学术出版机构，旗下期刊平台收录数百种同行评审期刊，涵盖人文社会科学、自然科学、工程技术与医学等领域，并提供回溯至创刊号的过刊全文。
+
+本软件帮助拥有访问权限（个人账号或机构 IP）的研究人员在平台内检索文献，把可阅读全文的文章整理成列表，再按标题命名、排队下载到自己选择的文件夹。</source>
+        <translation>Marlow &amp; Vance is a long-established academic publisher whose journal platform holds hundreds of peer-reviewed journals in the humanities and social sciences, the natural sciences, engineering and medicine, with back issues in full text from the first issue on.
+
+This program helps researchers with access (a personal account or an institution&apos;s IP range) search the platform, collect the articles they may read in full into a list, and download them one after another, named after their titles, into folders of their choice.</translation>
+    </message>
+    <message>
+        <source>(该软件仅用于科研人员辅助少量下载；请不要恶意下载和大量下载！)</source>
+        <translation>(For researchers downloading a modest number of articles; please do not download abusively or in bulk!)</translation>
+    </message>
+    <message>
+        <source>正在加载组件，请稍候...</source>
+        <translation>Loading, please wait...</translation>
+    </message>
+    <message>
+        <source>版本：</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>最新版本：</source>
+        <translation>Latest version:</translation>
+    </message>
+    <message>
+        <source>资料检索下载</source>
+        <translation>Search and download</translation>
+    </message>
+    <message>
+        <source>退出软件</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>版本:%1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>请保持网络畅通！</source>
+        <translation>Please check the network connection!</translation>
+    </message>
+    <message>
+        <source>有最新版本：V%1可以下载升级。</source>
+        <translation>Version %1 is available for download.</translation>
+    </message>
+    <message>
+        <source>有新版本发布，请下载安装升级！</source>
+        <translation>A new version has been released: please download and install it!</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::fFileDownload</name>
+    <message>
+        <source>列表操作(&amp;D)</source>
+        <translation>&amp;List</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>全不选</source>
+        <translation>Select none</translation>
+    </message>
+    <message>
+        <source>随机排序列表(打乱)</source>
+        <translation>Shuffle the list</translation>
+    </message>
+    <message>
+        <source>自动调整列宽</source>
+        <translation>Fit column widths</translation>
+    </message>
+    <message>
+        <source>重新下载</source>
+        <translation>Download again</translation>
+    </message>
+    <message>
+        <source>选中项</source>
+        <translation>Selected items</translation>
+    </message>
+    <message>
+        <source>出错项</source>
+        <translation>Failed items</translation>
+    </message>
+    <message>
+        <source>网页类型文件(HTM/HTML/xml)项</source>
+        <translation>Items saved as web pages (HTM/HTML/xml)</translation>
+    </message>
+    <message>
+        <source>重新下载出错项和网页类型文件项</source>
+        <translation>Failed items and items saved as web pages</translation>
+    </message>
+    <message>
+        <source>文件大小小于指定数字的项</source>
+        <translation>Items smaller than a given size</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>全部出错项</source>
+        <translation>All failed items</translation>
+    </message>
+    <message>
+        <source>完成项</source>
+        <translation>Finished items</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>删除文件</source>
+        <translation>Delete files</translation>
+    </message>
+    <message>
+        <source>开始下载</source>
+        <translation>Start downloading</translation>
+    </message>
+    <message>
+        <source>停止下载</source>
+        <translation>Stop downloading</translation>
+    </message>
+    <message>
+        <source>取消下载选中项</source>
+        <translation>Cancel the selected items</translation>
+    </message>
+    <message>
+        <source>打开下载文件</source>
+        <translation>Open the file</translation>
+    </message>
+    <message>
+        <source>打开所在文件夹</source>
+        <translation>Open the containing folder</translation>
+    </message>
+    <message>
+        <source>用记事本打开文件</source>
+        <translation>Open in a text editor</translation>
+    </message>
+    <message>
+        <source>复制名称</source>
+        <translation>Copy names</translation>
+    </message>
+    <message>
+        <source>批量替换网址</source>
+        <translation>Replace in addresses...</translation>
+    </message>
+    <message>
+        <source>导出名称</source>
+        <translation>Export names</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>未完成项</source>
+        <translation>Unfinished items</translation>
+    </message>
+    <message>
+        <source>RIS格式(文献管理软件)...</source>
+        <translation>RIS (reference managers)...</translation>
+    </message>
+    <message>
+        <source>BibTeX格式...</source>
+        <translation>BibTeX...</translation>
+    </message>
+    <message>
+        <source>关闭本下载窗口</source>
+        <translation>Close the download window</translation>
+    </message>
+    <message>
+        <source>窗口(&amp;W)</source>
+        <translation>&amp;Window</translation>
+    </message>
+    <message>
+        <source>资料检索分析窗口</source>
+        <translation>Search window</translation>
+    </message>
+    <message>
+        <source>工具(&amp;T)</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>自动定位到下载项</source>
+        <translation>Scroll to the item being downloaded</translation>
+    </message>
+    <message>
+        <source>检查文件是否存在</source>
+        <translation>Check that the files exist</translation>
+    </message>
+    <message>
+        <source>检查并纠正磁盘文件类型</source>
+        <translation>Check and correct the file types</translation>
+    </message>
+    <message>
+        <source>清空IE浏览器缓存</source>
+        <translation>Empty the browser cache</translation>
+    </message>
+    <message>
+        <source>打开文件判断类型</source>
+        <translation>Identify a file&apos;s type...</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>给软件作者建议</source>
+        <translation>Send a suggestion to the author</translation>
+    </message>
+    <message>
+        <source>最新版本</source>
+        <translation>Latest version</translation>
+    </message>
+    <message>
+        <source>辰星软件淘宝店</source>
+        <translation>Chenxing Software shop</translation>
+    </message>
+    <message>
+        <source>作者网站</source>
+        <translation>Author&apos;s websites</translation>
+    </message>
+    <message>
+        <source>辰星软件</source>
+        <translation>Chenxing Software</translation>
+    </message>
+    <message>
+        <source>墨舟软件</source>
+        <translation>Mozhou Software</translation>
+    </message>
+    <message>
+        <source>软件教程和问答</source>
+        <translation>Tutorials and questions</translation>
+    </message>
+    <message>
+        <source>软件定制</source>
+        <translation>Custom software</translation>
+    </message>
+    <message>
+        <source>停止下载以后，才能执行此操作！</source>
+        <translation>Stop the downloads before doing this!</translation>
+    </message>
+    <message>
+        <source>停止下载后方可排序！</source>
+        <translation>Stop the downloads before sorting!</translation>
+    </message>
+    <message>
+        <source>随机排序完成！</source>
+        <translation>The list has been shuffled!</translation>
+    </message>
+    <message>
+        <source>请输入数字：</source>
+        <translation>Enter a size in bytes:</translation>
+    </message>
+    <message>
+        <source>您确定要清空列表的所有信息吗？</source>
+        <translation>Do you really want to clear the whole list?</translation>
+    </message>
+    <message>
+        <source>停止下载后方可设置！</source>
+        <translation>Stop the downloads before changing this!</translation>
+    </message>
+    <message>
+        <source>该文件不存在！</source>
+        <translation>The file does not exist!</translation>
+    </message>
+    <message>
+        <source>文件夹不存在！</source>
+        <translation>The folder does not exist!</translation>
+    </message>
+    <message>
+        <source>打开失败！</source>
+        <translation>Could not open it!</translation>
+    </message>
+    <message>
+        <source>该文件太大，超过了2M，不便于用记事本打开！</source>
+        <translation>The file is larger than 2 MB, too large for a text editor!</translation>
+    </message>
+    <message>
+        <source>不存在</source>
+        <translation>Missing</translation>
+    </message>
+    <message>
+        <source>纠正文件类型：%1个.</source>
+        <translation>File types corrected: %1.</translation>
+    </message>
+    <message>
+        <source>目前还无法判断。</source>
+        <translation>The type cannot be told yet.</translation>
+    </message>
+    <message>
+        <source>文件类型为：</source>
+        <translation>The file type is: </translation>
+    </message>
+    <message>
+        <source>保存的下载列表已损坏，未能恢复，文件已移到：</source>
+        <translation>The saved download list is damaged and was not restored; the file was moved to: </translation>
+    </message>
+    <message>
+        <source>上次的下载列表中有%1项没有完成，要恢复吗？</source>
+        <translation>The last download list has %1 unfinished items. Restore them?</translation>
+    </message>
+    <message>
+        <source>等待重新下载</source>
+        <translation>Waiting to retry</translation>
+    </message>
+    <message>
+        <source>正在下载:</source>
+        <translation>Downloading: </translation>
+    </message>
+    <message>
+        <source>大文件，跳过</source>
+        <translation>Too large, skipped</translation>
+    </message>
+    <message>
+        <source>无法替换</source>
+        <translation>Cannot replace</translation>
+    </message>
+    <message>
+        <source>下载失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>下载取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>完成下载:</source>
+        <translation>Finished: </translation>
+    </message>
+    <message>
+        <source>0 无状态可报告。</source>
+        <translation>0 Nothing to report.</translation>
+    </message>
+    <message>
+        <source>1 正在查询所指定的主机的 IP 地址...</source>
+        <translation>1 Looking up the host&apos;s IP address...</translation>
+    </message>
+    <message>
+        <source>2 已成功地找到所指定的主机的 IP 地址。</source>
+        <translation>2 Found the host&apos;s IP address.</translation>
+    </message>
+    <message>
+        <source>3 正在与主机连接...</source>
+        <translation>3 Connecting to the host...</translation>
+    </message>
+    <message>
+        <source>4 已与主机连接成功。</source>
+        <translation>4 Connected to the host.</translation>
+    </message>
+    <message>
+        <source>5 正在向主机发送请求...</source>
+        <translation>5 Sending the request...</translation>
+    </message>
+    <message>
+        <source>6 发送请求已成功。</source>
+        <translation>6 Request sent.</translation>
+    </message>
+    <message>
+        <source>7 正在接收主机的响应...</source>
+        <translation>7 Receiving the response...</translation>
+    </message>
+    <message>
+        <source>8 已成功地接收到主机的响应。</source>
+        <translation>8 Response received.</translation>
+    </message>
+    <message>
+        <source>9 正在解除与主机的连接...</source>
+        <translation>9 Disconnecting from the host...</translation>
+    </message>
+    <message>
+        <source>10 已成功地与主机解除了连接。</source>
+        <translation>10 Disconnected from the host.</translation>
+    </message>
+    <message>
+        <source>11 与主机通讯时出现了错误:</source>
+        <translation>11 Error while talking to the host: </translation>
+    </message>
+    <message>
+        <source>12 该请求已经完成，并且所有数据均已接收到。</source>
+        <translation>12 Request complete, all data received.</translation>
+    </message>
+    <message>
+        <source>服务器要求暂停下载，%1秒后继续</source>
+        <translation>The server asked for a pause: resuming in %1 s</translation>
+    </message>
+    <message>
+        <source>%1秒后下载下一个文件</source>
+        <translation>Next file in %1 s</translation>
+    </message>
+    <message>
+        <source>下载方式：%1</source>
+        <translation>Download method: %1</translation>
+    </message>
+    <message>
+        <source>已下载文献的记录已损坏，未能读取，文件已移到：%1。新的记录已建立。</source>
+        <translation>The record of fetched articles is damaged and could not be read; the file was moved to: %1. A new record has been started.</translation>
+    </message>
+    <message>
+        <source>以前已下载，跳过</source>
+        <translation>Fetched before, skipped</translation>
+    </message>
+    <message>
+        <source>下载列表：</source>
+        <translation>Download list:</translation>
+    </message>
+    <message>
+        <source>%1条</source>
+        <translation>%1 items</translation>
+    </message>
+    <message>
+        <source>双击鼠标：下载当前项或者打开文件</source>
+        <translation>Double-click: download the item or open its file</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>文件大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>已下载数</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>百分比</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>保存路径</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>标题</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>文章网址</source>
+        <translation>Article address</translation>
+    </message>
+    <message>
+        <source>Marlow &amp; Vance 文献下载</source>
+        <translation>Marlow &amp; Vance downloads</translation>
+    </message>
+    <message>
+        <source>下载设置</source>
+        <translation>Download settings</translation>
+    </message>
+    <message>
+        <source>切换</source>
+        <translation>Switch</translation>
+    </message>
+    <message>
+        <source>更改下载方式</source>
+        <translation>Change the download method</translation>
+    </message>
+    <message>
+        <source>线程数：</source>
+        <translation>Threads:</translation>
+    </message>
+    <message>
+        <source>两个文件下载间隔：        秒</source>
+        <translation>Pause between files:        s</translation>
+    </message>
+    <message>
+        <source>同名文件：</source>
+        <translation>Same name:</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>Overwrite</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>自动重新下载：</source>
+        <translation>Download again automatically:</translation>
+    </message>
+    <message>
+        <source>文件类型为HTM和HTML项</source>
+        <translation>HTM and HTML items</translation>
+    </message>
+    <message>
+        <source>出错项和文件类型为HTM和HTML项</source>
+        <translation>Failed, HTM and HTML items</translation>
+    </message>
+    <message>
+        <source>当有待下载项时，自动启动下载</source>
+        <translation>Start by itself when items are waiting</translation>
+    </message>
+    <message>
+        <source>有5个以上下载出错或者网页文件，就停止下载</source>
+        <translation>Stop after more than 5 failures or web pages</translation>
+    </message>
+    <message>
+        <source>声音提示</source>
+        <translation>Sounds</translation>
+    </message>
+    <message>
+        <source>正在下载</source>
+        <translation>Downloading</translation>
+    </message>
+    <message>
+        <source>网页登录</source>
+        <translation>Web login</translation>
+    </message>
+    <message>
+        <source>文件下载</source>
+        <translation>Downloads</translation>
+    </message>
+    <message>
+        <source>总数:%1 正在下载:%2 等待:%3 已完成:%4 失败:%5</source>
+        <translation>Total: %1  Downloading: %2  Waiting: %3  Finished: %4  Failed: %5</translation>
+    </message>
+    <message>
+        <source>已完成%1/%2 - </source>
+        <translation>%1/%2 done - </translation>
+    </message>
+    <message>
+        <source>文件不存在！</source>
+        <translation>The file does not exist!</translation>
+    </message>
+    <message>
+        <source>正在下载文件或者下载没有完成，要强制关闭窗口吗？</source>
+        <translation>Files are being downloaded or the downloads are not finished. Close the window anyway?</translation>
+    </message>
+    <message>
+        <source>导出RIS</source>
+        <translation>Export RIS</translation>
+    </message>
+    <message>
+        <source>导出BibTeX</source>
+        <translation>Export BibTeX</translation>
+    </message>
+    <message>
+        <source>已存在，跳过</source>
+        <translation>Exists, skipped</translation>
+    </message>
+    <message>
+        <source>文件不完整</source>
+        <translation>Incomplete file</translation>
+    </message>
+    <message>
+        <source>原保存位置</source>
+        <translation>Original location</translation>
+    </message>
+    <message>
+        <source>重新获取</source>
+        <translation>Fetch again</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>列表中还没有下载完成的PDF文件，没有可导出的文献。</source>
+        <translation>The list has no finished PDF files yet, so there is nothing to export.</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::fIEcache</name>
+    <message>
+        <source>IE浏览器Cookie 缓存和历史列表</source>
+        <translation>Browser cache</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>查看我的缓存</source>
+        <translation>Show my cache</translation>
+    </message>
+    <message>
+        <source>查看所有用户缓存</source>
+        <translation>Show all users&apos; caches</translation>
+    </message>
+    <message>
+        <source>删除所选文件</source>
+        <translation>Delete selected</translation>
+    </message>
+    <message>
+        <source>全部删除</source>
+        <translation>Delete all</translation>
+    </message>
+    <message>
+        <source>复制选中...</source>
+        <translation>Copy selected...</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>出错!!!共有%1 个文件</source>
+        <translation>Error! %1 files</translation>
+    </message>
+    <message>
+        <source>共有%1 个文件</source>
+        <translation>%1 files</translation>
+    </message>
+    <message>
+        <source>复制文件：%1 个文件...</source>
+        <translation>Copy files: %1 files...</translation>
+    </message>
+    <message>
+        <source>IE缓存清空完毕！</source>
+        <translation>The browser cache has been emptied!</translation>
+    </message>
+    <message>
+        <source>用户:</source>
+        <translation>User:</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::fOption</name>
+    <message>
+        <source>下载方式：</source>
+        <translation>Download method:</translation>
+    </message>
+    <message>
+        <source>下载方式一 (支持HTTP，单线程，代理服务器下载)</source>
+        <translation>Method one (HTTP, one file at a time, through a proxy if set)</translation>
+    </message>
+    <message>
+        <source>下载方式二 (支持HTTP，多线程下载)</source>
+        <translation>Method two (HTTP, several files at once)</translation>
+    </message>
+    <message>
+        <source>下载使用代理服务器</source>
+        <translation>Download through a proxy server</translation>
+    </message>
+    <message>
+        <source>地址：</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>端口：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>(如：proxy.example.com 或者 192.0.2.10)</source>
+        <translation>(e.g. proxy.example.com or 192.0.2.10)</translation>
+    </message>
+    <message>
+        <source>(如：3128 或者 80 等等)</source>
+        <translation>(e.g. 3128 or 80)</translation>
+    </message>
+    <message>
+        <source>下载文件大小不超过：       MB</source>
+        <translation>Largest file to download:       MB</translation>
+    </message>
+    <message>
+        <source>提取网页信息时，提示下载保存路径</source>
+        <translation>Ask for the save folder when taking articles from a page</translation>
+    </message>
+    <message>
+        <source>跳过以前下载过的文献</source>
+        <translation>Skip articles fetched before</translation>
+    </message>
+    <message>
+        <source>设置本软件内嵌浏览器模拟版本号</source>
+        <translation>Emulation level of the embedded browser</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>(修改IE版本以后，需要重启软件才能生效！)</source>
+        <translation>(A change takes effect when the program is started again!)</translation>
+    </message>
+    <message>
+        <source>(内嵌浏览器为Chromium：此版本号只作记录，不改变网页显示。)</source>
+        <translation>(The embedded browser is Chromium: the level is only recorded and does not change how pages show.)</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>代理服务器网址或者端口格式不对！</source>
+        <translation>The proxy server&apos;s address or port is not valid!</translation>
+    </message>
+    <message>
+        <source>界面语言：</source>
+        <translation>Interface language:</translation>
+    </message>
+    <message>
+        <source>中文</source>
+        <translation>Chinese</translation>
+    </message>
+    <message>
+        <source>(重新启动软件后生效)</source>
+        <translation>(takes effect at the next start)</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::fSeleFileSavePath</name>
+    <message>
+        <source>选择下载保存路径－辰星软件</source>
+        <translation>Choose the save folder - Chenxing Software</translation>
+    </message>
+    <message>
+        <source>保存到文件夹：</source>
+        <translation>Save into folder:</translation>
+    </message>
+    <message>
+        <source>保存文件名为：</source>
+        <translation>Name the files by:</translation>
+    </message>
+    <message>
+        <source>原文件名</source>
+        <translation>Original file name</translation>
+    </message>
+    <message>
+        <source>文章标题名称</source>
+        <translation>Article title</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>请选择要浏览的文件夹:</source>
+        <translation>Choose a folder:</translation>
+    </message>
+    <message>
+        <source>请输入完整的文件夹路径！</source>
+        <translation>Enter a complete folder path!</translation>
+    </message>
+    <message>
+        <source>文件夹设置错误！</source>
+        <translation>The folder is not valid!</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::fWebSearch</name>
+    <message>
+        <source>分析下载</source>
+        <translation>Analyse and download</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>自动分析未分析项</source>
+        <translation>Analyse new entries automatically</translation>
+    </message>
+    <message>
+        <source>正在分析，请稍候...</source>
+        <translation>Analysing, please wait...</translation>
+    </message>
+    <message>
+        <source>加入</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>分析未分析项</source>
+        <translation>Analyse new entries</translation>
+    </message>
+    <message>
+        <source>分析失败项</source>
+        <translation>Analyse failed entries</translation>
+    </message>
+    <message>
+        <source>分析选中项</source>
+        <translation>Analyse selected entries</translation>
+    </message>
+    <message>
+        <source>分析全部</source>
+        <translation>Analyse all</translation>
+    </message>
+    <message>
+        <source>列表没有数据哦！</source>
+        <translation>The list is empty!</translation>
+    </message>
+    <message>
+        <source>正在分析,请稍候...</source>
+        <translation>Analysing, please wait...</translation>
+    </message>
+    <message>
+        <source>Marlow &amp; Vance 马洛-万斯数据检索分析</source>
+        <translation>Marlow &amp; Vance search</translation>
+    </message>
+    <message>
+        <source>访问历史：</source>
+        <translation>History:</translation>
+    </message>
+    <message>
+        <source>点击网址，打开历史网页</source>
+        <translation>Choose an address to open it again</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>禁止浏览器弹出脚本提示</source>
+        <translation>Silence the pages&apos; script dialogs</translation>
+    </message>
+    <message>
+        <source>Marlow &amp; Vance 数据检索</source>
+        <translation>Marlow &amp; Vance search</translation>
+    </message>
+    <message>
+        <source>浏览(&amp;B)</source>
+        <translation>&amp;Browse</translation>
+    </message>
+    <message>
+        <source>打开Marlow &amp;&amp; Vance查询首页</source>
+        <translation>Open the Marlow &amp;&amp; Vance search page</translation>
+    </message>
+    <message>
+        <source>打开指定网址...</source>
+        <translation>Open an address...</translation>
+    </message>
+    <message>
+        <source>打开本地网页文件</source>
+        <translation>Open a local web page...</translation>
+    </message>
+    <message>
+        <source>后退</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>前进</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>关闭本窗口</source>
+        <translation>Close this window</translation>
+    </message>
+    <message>
+        <source>工具(&amp;T)</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>设置下载保存路径</source>
+        <translation>Save folder...</translation>
+    </message>
+    <message>
+        <source>打开下载窗口</source>
+        <translation>Open the download window</translation>
+    </message>
+    <message>
+        <source>查看IE浏览器缓存</source>
+        <translation>Browse the browser cache</translation>
+    </message>
+    <message>
+        <source>清空IE浏览器缓存</source>
+        <translation>Empty the browser cache</translation>
+    </message>
+    <message>
+        <source>网页源码另存为</source>
+        <translation>Save the page source as...</translation>
+    </message>
+    <message>
+        <source>显示当前网址</source>
+        <translation>Show the current address</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>关于(&amp;A)</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>最新版本</source>
+        <translation>Latest version</translation>
+    </message>
+    <message>
+        <source>使用方法</source>
+        <translation>How to use</translation>
+    </message>
+    <message>
+        <source>售后服务</source>
+        <translation>Support</translation>
+    </message>
+    <message>
+        <source>作者网站</source>
+        <translation>Author&apos;s websites</translation>
+    </message>
+    <message>
+        <source>辰星软件</source>
+        <translation>Chenxing Software</translation>
+    </message>
+    <message>
+        <source>墨舟软件</source>
+        <translation>Mozhou Software</translation>
+    </message>
+    <message>
+        <source>软件定制</source>
+        <translation>Custom software</translation>
+    </message>
+    <message>
+        <source>请输入需要打开的网址：</source>
+        <translation>Enter the address to open:</translation>
+    </message>
+    <message>
+        <source>请输入...</source>
+        <translation>Open an address</translation>
+    </message>
+    <message>
+        <source>已经保存！</source>
+        <translation>Saved!</translation>
+    </message>
+    <message>
+        <source>1、点击菜单“浏览” =&gt; “打开Marlow &amp;&amp; Vance查询首页”；</source>
+        <translation>1. Choose Browse =&gt; Open the Marlow &amp;&amp; Vance search page;</translation>
+    </message>
+    <message>
+        <source>2、输入关键词检索，出现检索结果界面；</source>
+        <translation>2. Search with your keywords until the result page shows;</translation>
+    </message>
+    <message>
+        <source>3、点击按钮“加入本页到列表”或者“加入全部到列表”；</source>
+        <translation>3. Press &quot;Add this page&quot; or &quot;Add all pages&quot;;</translation>
+    </message>
+    <message>
+        <source>4、点击按钮“分析下载”，弹出菜单，点击任意菜单，如“分析全部”，弹出下载窗口；</source>
+        <translation>4. Press &quot;Analyse and download&quot; and choose a command from its menu, such as &quot;Analyse all&quot;: the download window opens;</translation>
+    </message>
+    <message>
+        <source>5、下载方式有1，2两种，自行看情况选择，点击“开始下载”按钮，就可以下载回全部pdf文件。</source>
+        <translation>5. Choose download method one or two as suits you and press &quot;Start downloading&quot;: every PDF is downloaded.</translation>
+    </message>
+    <message>
+        <source>6、你也可以通过第三方网站进入Marlow &amp;&amp; Vance查询首页，点击菜单“浏览”=&gt;“打开指定网址...”，然后输入第三方网站的网址。</source>
+        <translation>6. You may also reach the Marlow &amp;&amp; Vance search page through another site: choose Browse =&gt; Open an address... and enter that site&apos;s address.</translation>
+    </message>
+    <message>
+        <source>7、网页里面的文章后面，必须有“Open URL”图标，方可下载，否则就代表你的网站账号，没有下载pdf全文的权限。</source>
+        <translation>7. Only articles shown with the &quot;Open URL&quot; icon can be downloaded; without it, your account may not download the PDF full text.</translation>
+    </message>
+    <message>
+        <source>8、测试账号网站账号， 请在IE浏览器登陆， 然后手动下载看看行不行，如果不能下载  当然在软件里面也无法下载。</source>
+        <translation>8. To test your account, log in with a web browser and download an article by hand: what cannot be downloaded there cannot be downloaded here either.</translation>
+    </message>
+    <message>
+        <source>软件使用方法</source>
+        <translation>How to use this program</translation>
+    </message>
+    <message>
+        <source>正在工作，停止以后才能关闭！</source>
+        <translation>A task is running: stop it before closing!</translation>
+    </message>
+    <message>
+        <source>待下载列表：</source>
+        <translation>Harvest list:</translation>
+    </message>
+    <message>
+        <source>导出数据...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>加入本页到列表</source>
+        <translation>Add this page</translation>
+    </message>
+    <message>
+        <source>加入全部到列表</source>
+        <translation>Add all pages</translation>
+    </message>
+    <message>
+        <source>限速延时：        秒</source>
+        <translation>Pause:        s</translation>
+    </message>
+    <message>
+        <source>标题</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>分析状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>保存路径</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>文章网址</source>
+        <translation>Article address</translation>
+    </message>
+    <message>
+        <source>清除(&amp;C)</source>
+        <translation>&amp;Remove</translation>
+    </message>
+    <message>
+        <source>清除选中项</source>
+        <translation>Remove selected entries</translation>
+    </message>
+    <message>
+        <source>清除成功项</source>
+        <translation>Remove entries handed over</translation>
+    </message>
+    <message>
+        <source>清除标题含指定字符项</source>
+        <translation>Remove entries whose title contains...</translation>
+    </message>
+    <message>
+        <source>清除标题不含指定字符项</source>
+        <translation>Remove entries whose title lacks...</translation>
+    </message>
+    <message>
+        <source>清空全部</source>
+        <translation>Clear all</translation>
+    </message>
+    <message>
+        <source>正在工作，停止后方可排序！</source>
+        <translation>A task is running: stop it before sorting!</translation>
+    </message>
+    <message>
+        <source>正在分析，不能清除！</source>
+        <translation>Analysis is running: nothing can be removed now!</translation>
+    </message>
+    <message>
+        <source>请输入指定字符：</source>
+        <translation>Enter the text:</translation>
+    </message>
+    <message>
+        <source>您确定要清空辛辛苦苦搜索的列表数据吗？</source>
+        <translation>Do you really want to clear the list you have harvested?</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>保存文件完毕：</source>
+        <translation>Saved: </translation>
+    </message>
+    <message>
+        <source>保存的待下载列表已损坏，未能恢复，文件已移到：</source>
+        <translation>The saved harvest list is damaged and was not restored; the file was moved to: </translation>
+    </message>
+    <message>
+        <source>上次的待下载列表中有%1项，要恢复吗？</source>
+        <translation>The last harvest list has %1 entries. Restore them?</translation>
+    </message>
+    <message>
+        <source>停止加入全部</source>
+        <translation>Stop adding pages</translation>
+    </message>
+    <message>
+        <source>已读取%1页，共加入%2项</source>
+        <translation>Read %1 pages, added %2 entries</translation>
+    </message>
+    <message>
+        <source>正在读取第%1页</source>
+        <translation>Reading page %1</translation>
+    </message>
+    <message>
+        <source>%1秒后读取下一页</source>
+        <translation>Next page in %1 s</translation>
+    </message>
+    <message>
+        <source>正在分析</source>
+        <translation>Analysing</translation>
+    </message>
+    <message>
+        <source>分析完成</source>
+        <translation>Handed over</translation>
+    </message>
+    <message>
+        <source>分析失败</source>
+        <translation>Failed</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::frmAbout</name>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>版本:%1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>最新版本：V%1</source>
+        <translation>Latest version: %1</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;%1&quot;&gt;软件主页&lt;/a&gt;&#x3000;&lt;a href=&quot;%2&quot;&gt;作者网站&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;%1&quot;&gt;Program home page&lt;/a&gt;  &lt;a href=&quot;%2&quot;&gt;Author&apos;s website&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#suggestion&quot;&gt;给软件作者建议&lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#suggestion&quot;&gt;Send a suggestion to the author&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Qt %1，Chromium %2</source>
+        <translation>Qt %1, Chromium %2</translation>
+    </message>
+    <message>
+        <source>系统信息：%1
+系统位数：%2位
+内嵌浏览器模拟版本：%3</source>
+        <translation>System: %1
+Bits: %2-bit
+Browser emulation level: %3</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>PathNames</name>
+    <message>
+        <source>文件夹名称有误！不能创建文件夹！</source>
+        <translation>The folder name is not valid! The folder cannot be created!</translation>
+    </message>
+</context>
+<context>
+    <name>Product</name>
+    <message>
+        <source>Marlow &amp; Vance 文献下载器</source>
+        <translation>Marlow &amp; Vance Article Downloader</translation>
+    </message>
+</context>
+<context>
+    <name>SaveNaming</name>
+    <message>
+        <source>未命名</source>
+        <translation>untitled</translation>
+    </message>
+</context>
+<context>
+    <name>ShellHelpers</name>
+    <message>
+        <source>文件不存在！</source>
+        <translation>The file does not exist!</translation>
+    </message>
+    <message>
+        <source>软件名称：%1 姓名：           Email：            联系地址：            邮编：               电话：                     日期：%2</source>
+        <translation>Program: %1  Name:            Email:            Address:            Postcode:            Telephone:            Date: %2</translation>
+    </message>
+    <message>
+        <source>我要对[%1]提建议</source>
+        <translation>A suggestion for [%1]</translation>
+    </message>
+</context>
+<context>
+    <name>uXMLHTTP</name>
+    <message>
+        <source>客户必须继续发出请求</source>
+        <translation>Continue: the client should go on with its request</translation>
+    </message>
+    <message>
+        <source>客户要求服务器根据请求转换HTTP协议版本</source>
+        <translation>Switching protocols at the client&apos;s request</translation>
+    </message>
+    <message>
+        <source>交易成功</source>
+        <translation>OK: the request succeeded</translation>
+    </message>
+    <message>
+        <source>提示知道新文件的URL</source>
+        <translation>Created: the new resource has an address</translation>
+    </message>
+    <message>
+        <source>接受和处理?但处理未完成</source>
+        <translation>Accepted, but not yet processed</translation>
+    </message>
+    <message>
+        <source>返回信息不确定或不完整</source>
+        <translation>Non-authoritative information</translation>
+    </message>
+    <message>
+        <source>请求收到，但返回信息为空</source>
+        <translation>No content: the request succeeded with nothing to return</translation>
+    </message>
+    <message>
+        <source>服务器完成了请求，用户代理必须复位当前已经浏览过的文件</source>
+        <translation>Reset content: the request succeeded, reset the document</translation>
+    </message>
+    <message>
+        <source>服务器已经完成了部分用户的GET请求</source>
+        <translation>Partial content: part of the resource was sent</translation>
+    </message>
+    <message>
+        <source>请求的资源可在多处得到</source>
+        <translation>Multiple choices: the resource is available in several places</translation>
+    </message>
+    <message>
+        <source>删除请求数据</source>
+        <translation>Moved permanently</translation>
+    </message>
+    <message>
+        <source>在其他地址发现了请求数据</source>
+        <translation>Found: the resource is at another address</translation>
+    </message>
+    <message>
+        <source>建议客户访问其他URL或访问方式</source>
+        <translation>See other: ask another address</translation>
+    </message>
+    <message>
+        <source>客户端已经执行了GET，但文件未变化</source>
+        <translation>Not modified since the last request</translation>
+    </message>
+    <message>
+        <source>请求的资源必须从服务器指定的地址得到</source>
+        <translation>Use proxy: the resource must be asked through the given proxy</translation>
+    </message>
+    <message>
+        <source>前一版本HTTP中使用的代码，现行版本中不再使用</source>
+        <translation>A code of an earlier HTTP version, no longer used</translation>
+    </message>
+    <message>
+        <source>申明请求的资源临时性删除</source>
+        <translation>Temporary redirect</translation>
+    </message>
+    <message>
+        <source>错误请求，如语法错误</source>
+        <translation>Bad request, such as a syntax error</translation>
+    </message>
+    <message>
+        <source>请求授权失败</source>
+        <translation>Unauthorized: authentication failed</translation>
+    </message>
+    <message>
+        <source>保留有效ChargeTo头响应</source>
+        <translation>Payment required</translation>
+    </message>
+    <message>
+        <source>请求不允许</source>
+        <translation>Forbidden</translation>
+    </message>
+    <message>
+        <source>没有发现文件?查询或URl</source>
+        <translation>Not found: no such file, query or address</translation>
+    </message>
+    <message>
+        <source>用户在Request -Line字段定义的方法不允许</source>
+        <translation>Method not allowed</translation>
+    </message>
+    <message>
+        <source>根据用户发送的Accept拖，请求资源不可访问</source>
+        <translation>Not acceptable: no form of the resource matches the request&apos;s Accept headers</translation>
+    </message>
+    <message>
+        <source>类似401，用户必须首先在代理服务器上得到授权</source>
+        <translation>Proxy authentication required</translation>
+    </message>
+    <message>
+        <source>客户端没有在用户指定的饿时间内完成请求</source>
+        <translation>Request timeout: the request did not arrive in time</translation>
+    </message>
+    <message>
+        <source>对当前资源状态，请求不能完成</source>
+        <translation>Conflict with the current state of the resource</translation>
+    </message>
+    <message>
+        <source>服务器上不再有此资源且无进一步的参考地址</source>
+        <translation>Gone: the resource no longer exists and has no new address</translation>
+    </message>
+    <message>
+        <source>服务器拒绝用户定义的Content -Length属性请求</source>
+        <translation>Length required: the server refuses a request without Content-Length</translation>
+    </message>
+    <message>
+        <source>一个或多个请求头字段在当前请求中错误</source>
+        <translation>Precondition failed: a request header does not hold</translation>
+    </message>
+    <message>
+        <source>请求的资源大于服务器允许的大小</source>
+        <translation>Payload too large for the server</translation>
+    </message>
+    <message>
+        <source>请求的资源URL长于服务器允许的长度</source>
+        <translation>Address too long for the server</translation>
+    </message>
+    <message>
+        <source>请求资源不支持请求项目格式</source>
+        <translation>Unsupported media type</translation>
+    </message>
+    <message>
+        <source>请求中包含Range请求头字段，在当前请求资源范围内没有range指示值，请求也不包含If-Range请求头字段</source>
+        <translation>Range not satisfiable: the requested range lies outside the resource</translation>
+    </message>
+    <message>
+        <source>服务器不满足请求Expect头字段指定的期望值，如果是代理服务器，可能是下一级服务器不能满足请求</source>
+        <translation>Expectation failed: the Expect header cannot be met, here or further on</translation>
+    </message>
+    <message>
+        <source>服务器产生内部错误</source>
+        <translation>Internal server error</translation>
+    </message>
+    <message>
+        <source>服务器不支持请求的函数</source>
+        <translation>Not implemented: the server does not support the request</translation>
+    </message>
+    <message>
+        <source>服务器暂时不可用，有时是为了防止发生系统过载</source>
+        <translation>Bad gateway: the server is unavailable for the moment</translation>
+    </message>
+    <message>
+        <source>服务器过载或暂停维修</source>
+        <translation>Service unavailable: overloaded or down for maintenance</translation>
+    </message>
+    <message>
+        <source>关口过载，服务器使用另一个关口或服务来响应用户，等待时间设定值较长</source>
+        <translation>Gateway timeout: an upstream server did not answer in time</translation>
+    </message>
+    <message>
+        <source>服务器不支持或拒绝支请求头中指定的HTTP版本</source>
+        <translation>HTTP version not supported</translation>
+    </message>
+</context>
+</TS>
