@@ -255,6 +255,18 @@ LibraryStore::Check LibraryStore::openChecked()
     if (!db.isOpen()) return judged(db.lastError());
     QSqlQuery query(db);
     const auto failed = [&] { return judged(query.lastError()); };
+    // Statements that set the file up, all or none; what went wrong when they did not.
+    const auto inOneTransaction = [&](const QStringList& statements) -> std::optional<Check> {
+        if (!db.transaction()) return judged(db.lastError());
+        for (const QString& sql : statements)
+            if (!query.exec(sql)) {
+                const Check result = failed();
+                db.rollback();
+                return result;
+            }
+        if (!db.commit()) return judged(db.lastError());
+        return std::nullopt;
+    };
     // Nothing is changed in a file before it is known to be whole and ours.
     const std::optional<QVariant> check = firstValue(query, QStringLiteral("PRAGMA quick_check"));
     if (!check) return failed();
@@ -264,14 +276,7 @@ LibraryStore::Check LibraryStore::openChecked()
         firstValue(query, QStringLiteral("SELECT count(*) FROM sqlite_master"));
     if (!id || !tables) return failed();
     if (id->toLongLong() == 0 && tables->toLongLong() == 0) {
-        if (!db.transaction()) return judged(db.lastError());
-        for (const QString& sql : kCreate)
-            if (!query.exec(sql)) {
-                const Check result = failed();
-                db.rollback();
-                return result;
-            }
-        if (!db.commit()) return judged(db.lastError());
+        if (const std::optional<Check> broken = inOneTransaction(kCreate)) return *broken;
     } else if (id->toLongLong() != kApplicationId) {
         return Check::Damaged;
     }
@@ -279,14 +284,7 @@ LibraryStore::Check LibraryStore::openChecked()
     if (!version) return failed();
     if (version->toInt() == 1) {
         // A library of the first version gains what the second records.
-        if (!db.transaction()) return judged(db.lastError());
-        for (const QString& sql : kUpgradeFrom1)
-            if (!query.exec(sql)) {
-                const Check result = failed();
-                db.rollback();
-                return result;
-            }
-        if (!db.commit()) return judged(db.lastError());
+        if (const std::optional<Check> broken = inOneTransaction(kUpgradeFrom1)) return *broken;
     } else if (version->toInt() != kSchemaVersion) {
         return Check::Damaged;
     }
