@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
 #include "platform/Browser.h"
 #include "platform/EventPump.h"
@@ -310,6 +311,14 @@ private slots:
         QCOMPARE(list->key(1), server.url(QStringLiteral("/doi/pdf/10.1/b?needAccess=true")));
         QCOMPARE(list->tag(0).toString(), server.url(QStringLiteral("/results")));
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("2"));
+        // The columns fitted to the new entries still leave the status column room for the statuses
+        // the entries get later, whole.
+        for (HandOffState state : {HandOffState::Analysing, HandOffState::Done, HandOffState::Failed}) {
+            const QString status = HandOffStatusText(state);
+            QVERIFY2(list->fontMetrics().elidedText(status, Qt::ElideRight, list->columnWidth(HarvestStatus) - 8) ==
+                         status,
+                     qPrintable(status));
+        }
         w->findChild<QPushButton*>(QStringLiteral("Command9"))->click(); // the same page again: nothing new
         QCOMPARE(list->count(), 2);
 
