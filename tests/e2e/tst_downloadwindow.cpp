@@ -85,6 +85,28 @@ private slots:
         QCOMPARE(GetSetting(Setting::ThreadCountIndex()), QStringLiteral("2"));
     }
 
+    // The counts are the status bar's news: in the window's usual width they show whole, finished and
+    // failed included, for lists of thousands of rows, cut neither to "…" nor widening the window.
+    void theCountsShowWhole()
+    {
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        w->showNormal();
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1000, 660);
+        for (int i = 0; i < 1234; ++i)
+            w->AddDownloadItem(QStringLiteral("https://h/%1.pdf").arg(i), QString::number(i), QStringLiteral("pdf"),
+                               dir, QString());
+        w->UpdateStatusCounts();
+        const QSize before = w->size();
+        auto* counts = control<QLabel>(w, "StatusBar1Panel4");
+        w->grab(); // lays the bar out and paints the panel
+        QCOMPARE(w->size(), before);
+        QVERIFY2(counts->toolTip().isEmpty(), qPrintable(QStringLiteral("cut: ") + counts->text()));
+        prompts.answer(PromptAnswer::Yes); // the rows wait
+        w->close();
+    }
+
     void storedOptionsAndTheMethodSwitch()
     {
         SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
