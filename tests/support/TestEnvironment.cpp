@@ -52,8 +52,12 @@ TestEnvironment::TestEnvironment()
     // that want a site point it at their own server.
     qputenv("LUNOVEX_PUBLISHER_HOME", "about:blank");
     // The interface speaks Chinese whatever the developer's locale says, unless the test asks for
-    // English (LUNOVEX_TEST_LANGUAGE=en). LANGUAGE decides before LC_ALL, LC_MESSAGES and LANG.
-    qputenv("LANGUAGE", qgetenv("LUNOVEX_TEST_LANGUAGE") == "en" ? "en_US" : "zh_CN");
+    // English (LUNOVEX_TEST_LANGUAGE=en). LANGUAGE decides before LC_ALL, LC_MESSAGES and LANG, but is
+    // not read under the C locale (a developer's LANG=C.UTF-8): the messages' locale says it too.
+    const bool english = qgetenv("LUNOVEX_TEST_LANGUAGE") == "en";
+    qputenv("LANGUAGE", english ? "en_US" : "zh_CN");
+    qunsetenv("LC_ALL");
+    qputenv("LC_MESSAGES", english ? "en_US.UTF-8" : "zh_CN.UTF-8");
 }
 
 TestEnvironment::~TestEnvironment()
