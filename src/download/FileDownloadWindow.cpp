@@ -260,14 +260,15 @@ void fFileDownload::Form_Load()
     g.MaxFileSizeMB = GetSettingDouble(Setting::MaxFileSize());
     g.SkipFetchedBefore = GetSettingInt(Setting::SkipFetchedBefore());
 
-    resize(1000, 660);
-    RestoreWindowPlacement(this);
-
     for (int seconds = 0; seconds <= 600; ++seconds)
         Combo2->addItem(QString::number(seconds));
     Combo2->setCurrentIndex(0);
 
     PicWebBK->prepare();
+    // After the login panel's browser has set itself up: its view, made while the window waits to be
+    // shown, makes the window anew, and a maximised state given before would be lost on the screen.
+    resize(1000, 660);
+    RestoreWindowPlacement(this);
     keepList();
     openLibrary();
 

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -104,6 +105,26 @@ private slots:
         QCOMPARE(w->size(), before);
         QVERIFY2(counts->toolTip().isEmpty(), qPrintable(QStringLiteral("cut: ") + counts->text()));
         prompts.answer(PromptAnswer::Yes); // the rows wait
+        w->close();
+    }
+
+    // The first start's maximised window is maximised on the screen too (the login panel's browser,
+    // set up while the window waited, once made the window anew without it). Needs a window manager:
+    // LUNOVEX_TEST_DISPLAY.
+    void firstOpenIsMaximisedOnTheScreen()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display with a window manager (LUNOVEX_TEST_DISPLAY)");
+        QWidget searching; // the window it is opened from
+        searching.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&searching));
+        QPointer<fFileDownload> w = new fFileDownload;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // The window manager's answer decides, not the state asked for.
+        const QRect area = w->screen()->availableGeometry();
+        QTRY_COMPARE_WITH_TIMEOUT(w->frameGeometry(), area, 5000);
+        QVERIFY(w->isMaximized());
         w->close();
     }
 

@@ -26,6 +26,7 @@
 #include <QNetworkCookieJar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
@@ -288,6 +289,25 @@ private slots:
         QCOMPARE(control<QComboBox>(w, "Combo2")->currentText(), QStringLiteral("3"));
         QVERIFY(control<QCheckBox>(w, "Check2")->isChecked()); // not https
         w->close();
+    }
+
+    // Closed maximised, it opens maximised on the screen too, not at its design size hanging off the
+    // screen (its browser, set up after the state was given, once made the window anew without it).
+    // Needs a window manager: LUNOVEX_TEST_DISPLAY.
+    void closedMaximisedOpensMaximisedOnTheScreen()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display with a window manager (LUNOVEX_TEST_DISPLAY)");
+        SaveSetting(QStringLiteral("fWebSearch"), QStringLiteral("分辨率"), QStringLiteral("0*0"));
+        QPointer<fWebSearch> w = new fWebSearch;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // The window manager's answer decides, not the state asked for.
+        const QRect area = w->screen()->availableGeometry();
+        QTRY_COMPARE_WITH_TIMEOUT(w->frameGeometry(), area, 5000);
+        QVERIFY(w->isMaximized());
+        w->close();
+        SaveSetting(QStringLiteral("fWebSearch"), QStringLiteral("分辨率"), QStringLiteral("000"));
     }
 
     void resultPageIntoTheHarvestList()

@@ -46,6 +46,12 @@ TestEnvironment::TestEnvironment()
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What only a window manager shows (a window maximised on the screen) is checked on an X display
+    // of its own when one is named: LUNOVEX_TEST_DISPLAY=:99 (Xvfb with openbox, say).
+    if (const QByteArray display = qgetenv("LUNOVEX_TEST_DISPLAY"); !display.isEmpty()) {
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     Browser::prepareProcess();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     // The search window opens the publisher's home page when it has nothing else to show; tests
