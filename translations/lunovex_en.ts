@@ -50,6 +50,10 @@
         <source>链接另存为</source>
         <translation>Save link as</translation>
     </message>
+    <message>
+        <source>网页消息 - %1</source>
+        <translation>Message from the page - %1</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::Downloader</name>

@@ -58,8 +58,13 @@ InterfaceLanguage ChooseInterfaceLanguage(const QString& stored, const QString& 
                                           const QString& lang)
 {
     if (const std::optional<InterfaceLanguage> chosen = InterfaceLanguageFromCode(stored)) return *chosen;
-    for (const QString& value :
-         {firstOfList(language), lcAll.trimmed(), lcMessages.trimmed(), lang.trimmed()})
+    // The locale of messages; under C or POSIX, LANGUAGE is not read (as gettext has it).
+    QString locale;
+    for (const QString& value : {lcAll.trimmed(), lcMessages.trimmed(), lang.trimmed()})
+        if (locale.isEmpty()) locale = value;
+    const QString base = locale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    const bool plainC = base == QLatin1String("C") || base == QLatin1String("POSIX");
+    for (const QString& value : {plainC ? QString() : firstOfList(language), locale})
         if (!value.isEmpty())
             return namesEnglish(value) ? InterfaceLanguage::English : InterfaceLanguage::Chinese;
     return InterfaceLanguage::Chinese;

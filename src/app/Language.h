@@ -16,7 +16,7 @@ enum class InterfaceLanguage { Chinese, English };
 // The rule: a stored choice ("zh" or "en", from 设置 → 界面语言) wins; else the first non-empty of
 // LANGUAGE (its first item of the colon-separated list), LC_ALL, LC_MESSAGES and LANG decides, and it
 // is English when it names English ("en", "en_US.UTF-8", "en-GB"); C, POSIX, nothing at all and every
-// other language keep Chinese.
+// other language keep Chinese. Under a C or POSIX locale LANGUAGE is not read, as gettext has it.
 InterfaceLanguage ChooseInterfaceLanguage(const QString& stored, const QString& language,
                                           const QString& lcAll, const QString& lcMessages,
                                           const QString& lang);

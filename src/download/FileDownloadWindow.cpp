@@ -120,8 +120,10 @@ void fFileDownload::buildControls()
     // Long texts (a file's path, a report) are cut to the panels' width: the window keeps its size.
     auto* panel2 = new StatusPanel(this, QString(), Qt::ElideMiddle);
     panel2->onClick = [this] { StatusPanel2_Click(); };
-    StatusPanels = {new StatusPanel(this, tr("Marlow & Vance 文献下载")), panel2, new StatusPanel(this),
-                    new StatusPanel(this)};
+    // The counts are never cut: their panel holds them whole for lists of thousands of rows.
+    auto* counts = new StatusPanel(this);
+    counts->holdWhole(countsText(9999, 6, 9999, 9999, 9999));
+    StatusPanels = {new StatusPanel(this, tr("Marlow & Vance 文献下载")), panel2, new StatusPanel(this), counts};
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
     for (int i = 0; i < 4; ++i) {
@@ -258,14 +260,15 @@ void fFileDownload::Form_Load()
     g.MaxFileSizeMB = GetSettingDouble(Setting::MaxFileSize());
     g.SkipFetchedBefore = GetSettingInt(Setting::SkipFetchedBefore());
 
-    resize(1000, 660);
-    RestoreWindowPlacement(this);
-
     for (int seconds = 0; seconds <= 600; ++seconds)
         Combo2->addItem(QString::number(seconds));
     Combo2->setCurrentIndex(0);
 
     PicWebBK->prepare();
+    // After the login panel's browser has set itself up: its view, made while the window waits to be
+    // shown, makes the window anew, and a maximised state given before would be lost on the screen.
+    resize(1000, 660);
+    RestoreWindowPlacement(this);
     keepList();
     openLibrary();
 
@@ -378,6 +381,16 @@ bool fFileDownload::isProblemRow(int row) const
                                                                        WebPageKinds::HtmHtmlXml));
 }
 
+QString fFileDownload::countsText(int total, int downloading, int waiting, int finished, int failed)
+{
+    return tr("总数:%1 正在下载:%2 等待:%3 已完成:%4 失败:%5")
+        .arg(total)
+        .arg(downloading)
+        .arg(waiting)
+        .arg(finished)
+        .arg(failed);
+}
+
 void fFileDownload::UpdateStatusCounts()
 {
     std::array<int, 5> perState{};
@@ -387,12 +400,8 @@ void fFileDownload::UpdateStatusCounts()
         if (state >= Waiting && state <= Failed) ++perState[size_t(state)];
         if (state == Finished && !isProblemRow(row)) ++wholeFiles;
     }
-    StatusPanels[3]->setText(tr("总数:%1 正在下载:%2 等待:%3 已完成:%4 失败:%5")
-                                 .arg(ListView3->count())
-                                 .arg(perState[Downloading])
-                                 .arg(perState[Waiting])
-                                 .arg(perState[Finished])
-                                 .arg(perState[Failed]));
+    StatusPanels[3]->setText(countsText(ListView3->count(), perState[Downloading], perState[Waiting],
+                                        perState[Finished], perState[Failed]));
     // The run's progress at a glance, also in the task bar, for as long as it goes on.
     const QString caption = Product::windowCaption(tr("文件下载"));
     setWindowTitle(IsTransferActive() && ListView3->count() > 0

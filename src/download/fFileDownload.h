@@ -67,6 +67,8 @@ public:
     int CountLoadedSlots() const;
     int CountProblemItems() const;
     void UpdateStatusCounts();
+    // Panel 4's text: "总数:… 正在下载:… 等待:… 已完成:… 失败:…".
+    static QString countsText(int total, int downloading, int waiting, int finished, int failed);
 
     void StartDownloads();
     void StopDownloads();

@@ -55,6 +55,7 @@ void fWebSearch::Command9_Click()
     const DeferredClose::Scope waiting(deferredClose_);
     AddCurrentPage(extractionSaveFolder());
     AutoSizeListColumns(ListView1, kFitContentsAndHeader);
+    widenStatusColumn(); // the entries are not handed over yet: their status comes later
 }
 
 } // namespace Lunovex

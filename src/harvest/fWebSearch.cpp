@@ -65,7 +65,6 @@ fWebSearch::fWebSearch(QWidget* parent) : QMainWindow(parent)
     // 9000 × 5000 twips.
     setMinimumSize(600, 333);
     resize(1100, 800);
-    RestoreWindowPlacement(this, FirstPlacement::Centred);
 
     WebBrowser1 = Named(new Browser(this), "WebBrowser1");
     PicBar = Named(new QSplitter(Qt::Vertical, this), "PicBar");
@@ -103,6 +102,9 @@ fWebSearch::fWebSearch(QWidget* parent) : QMainWindow(parent)
     Combo2->setCurrentIndex(std::clamp(GetSettingInt(Setting::SearchPauseIndex()), 0, 60));
     Check2->setChecked(false);
     WebBrowser1->navigate(QStringLiteral("about:blank"));
+    // After the browser has set itself up: its view, made while the window waits to be shown, makes
+    // the window anew, and a maximised state given before would be lost on the screen.
+    RestoreWindowPlacement(this, FirstPlacement::Centred);
     HarvestStopped = true;
     AnalysisStopped = true;
 

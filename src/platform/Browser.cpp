@@ -61,25 +61,48 @@ protected:
 
     QWebEnginePage* createWindow(WebWindowType) override;
 
+    // A page's boxes are the program's, in the interface's language (Qt's own are captioned in
+    // English whatever the language), captioned with the page they come from; the page's text is
+    // shown as text, never as markup with links to follow.
     void javaScriptAlert(const QUrl& origin, const QString& message) override
     {
-        if (!browser_->silent()) QWebEnginePage::javaScriptAlert(origin, message);
+        if (browser_->silent()) return;
+        Prompts::current().message(browser_->window(), asText(message),
+                                   PromptIcon::Information, PromptButtons::Ok, pageCaption(origin));
     }
 
     // Unseen, a question is never answered yes for the user.
     bool javaScriptConfirm(const QUrl& origin, const QString& message) override
     {
-        return browser_->silent() ? false : QWebEnginePage::javaScriptConfirm(origin, message);
+        if (browser_->silent()) return false;
+        return Prompts::current().message(browser_->window(), asText(message),
+                                          PromptIcon::Question, PromptButtons::OkCancel,
+                                          pageCaption(origin)) == PromptAnswer::Ok;
     }
 
     bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& initial,
                           QString* result) override
     {
-        return browser_->silent() ? false
-                                  : QWebEnginePage::javaScriptPrompt(origin, message, initial, result);
+        if (browser_->silent()) return false;
+        const std::optional<QString> answer = Prompts::current().input(
+            browser_->window(), asText(message), pageCaption(origin), initial);
+        if (!answer) return false;
+        *result = *answer;
+        return true;
     }
 
 private:
+    // Markup that shows the text as it is, its spaces and line breaks kept, long lines wrapped.
+    static QString asText(const QString& message)
+    {
+        return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(message.toHtmlEscaped());
+    }
+
+    static QString pageCaption(const QUrl& origin)
+    {
+        return Browser::tr("网页消息 - %1").arg(origin.toDisplayString(QUrl::RemoveUserInfo));
+    }
+
     Browser* browser_;
 };
 

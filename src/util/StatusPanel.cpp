@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace Lunovex {
 
 StatusPanel::StatusPanel(QWidget* parent, const QString& text, Qt::TextElideMode elide)
@@ -13,10 +15,19 @@ StatusPanel::StatusPanel(QWidget* parent, const QString& text, Qt::TextElideMode
     setTextFormat(Qt::PlainText);
 }
 
+void StatusPanel::holdWhole(const QString& sample)
+{
+    whole_ = sample;
+    updateGeometry();
+}
+
 QSize StatusPanel::minimumSizeHint() const
 {
-    // Room for a few characters; the rest of the text is elided, not added to the window's width.
-    return {fontMetrics().averageCharWidth() * 6 + 2 * frameWidth(), QLabel::minimumSizeHint().height()};
+    // Room for a few characters, or for the sample held whole; the rest of a text is elided, not
+    // added to the window's width. (The text's room is the contents less margin() + 2 a side.)
+    const int few = fontMetrics().averageCharWidth() * 6;
+    const int sample = whole_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(whole_) + 2 * (margin() + 2) + 1;
+    return {std::max(few, sample) + 2 * frameWidth(), QLabel::minimumSizeHint().height()};
 }
 
 void StatusPanel::paintEvent(QPaintEvent* event)

@@ -16,6 +16,9 @@ public:
 
     std::function<void()> onClick;
 
+    // The panel is never narrower than sample, so that texts like it show whole.
+    void holdWhole(const QString& sample);
+
     QSize minimumSizeHint() const override;
 
 protected:
@@ -24,6 +27,7 @@ protected:
 
 private:
     Qt::TextElideMode elide_;
+    QString whole_;
 };
 
 } // namespace Lunovex

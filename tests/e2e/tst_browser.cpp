@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
 
 using namespace Lunovex;
@@ -291,6 +292,70 @@ private slots:
                                  "</script></body></html>"));
         open(QStringLiteral("/questions"));
         QTRY_COMPARE(browser->title(), QStringLiteral("confirm false, prompt null"));
+    }
+
+    // A page's own alert, confirm and prompt, when not silenced, are boxes of the program: captioned in
+    // the interface's language with the page they come from, the page's text shown as text.
+    void pageDialogsSpeakTheInterfaceLanguage()
+    {
+        Test::ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Ok);
+        prompts.answer(PromptAnswer::Ok);
+        prompts.answerText(QStringLiteral("typed"));
+        // A box that is not ours would wait for a person: it is closed and its title kept.
+        QStringList othersBoxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                othersBoxes << modal->windowTitle();
+                modal->close();
+            }
+        });
+        closer.start(200);
+        server.route(QStringLiteral("/dialogs"),
+                     Route::html("<html><body><script>alert('<a href=\"file:///etc\">here</a>');"
+                                 "document.title = 'confirm ' + confirm('Sure?') + ', prompt ' + "
+                                 "prompt('Name?', 'x');</script></body></html>"));
+        open(QStringLiteral("/dialogs"));
+        QTRY_VERIFY(browser->title().startsWith(QStringLiteral("confirm")));
+        QCOMPARE(othersBoxes, QStringList());
+        QCOMPARE(browser->title(), QStringLiteral("confirm true, prompt typed"));
+        QCOMPARE(prompts.records().size(), 3);
+        for (const auto& record : prompts.records()) {
+            QVERIFY2(record.caption.startsWith(QStringLiteral("网页消息")), qPrintable(record.caption));
+            QVERIFY2(record.caption.contains(QStringLiteral("127.0.0.1")), qPrintable(record.caption));
+        }
+        // The page's markup is no markup of the box: no link to follow.
+        QVERIFY(!prompts.records()[0].text.contains(QStringLiteral("<a ")));
+        QVERIFY2(prompts.records()[0].text.contains(QStringLiteral("&lt;a href=")), qPrintable(prompts.records()[0].text));
+        QCOMPARE(prompts.records()[2].start, QStringLiteral("x"));
+    }
+
+    // A page that asks before it is left asks in the interface's language.
+    void leavingAPageAsksInTheLanguage()
+    {
+        Test::ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Ok);
+        server.route(QStringLiteral("/keeps"),
+                     Route::html("<html><body style='margin:0;height:500px'><script>"
+                                 "window.addEventListener('beforeunload', function(e) {"
+                                 "e.preventDefault(); e.returnValue = 'stay'; });</script>page</body></html>"));
+        server.route(QStringLiteral("/next"), Route::html("<html><body>next</body></html>"));
+        open(QStringLiteral("/keeps"));
+        // The page may ask only after a person has used it (clicked again while a busy machine lets
+        // the click go by).
+        QVERIFY(EventPump::waitUntil(
+            [&] {
+                QTest::mouseClick(browser->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
+                return browser->runScript(QStringLiteral("navigator.userActivation.hasBeenActive")).toBool();
+            },
+            milliseconds(20000)));
+        browser->navigate(server.url(QStringLiteral("/next")));
+        QVERIFY(waitForPage(browser, server.url(QStringLiteral("/next"))));
+        QCOMPARE(prompts.records().size(), 1);
+        QVERIFY2(prompts.records()[0].caption.startsWith(QStringLiteral("网页消息")),
+                 qPrintable(prompts.records()[0].caption));
+        QVERIFY2(prompts.records()[0].text.contains(QStringLiteral("离开")), qPrintable(prompts.records()[0].text));
     }
 
     // At the end of the run every window left, shown or hidden, goes with its pages, so that no page

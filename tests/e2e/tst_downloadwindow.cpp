@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -83,6 +84,48 @@ private slots:
         QCOMPARE(GetSetting(Setting::DuplicateNamePolicy()), QStringLiteral("重命名"));
         QCOMPARE(GetSetting(Setting::DownloadMethod()), QStringLiteral("2"));
         QCOMPARE(GetSetting(Setting::ThreadCountIndex()), QStringLiteral("2"));
+    }
+
+    // The counts are the status bar's news: in the window's usual width they show whole, finished and
+    // failed included, for lists of thousands of rows, cut neither to "…" nor widening the window.
+    void theCountsShowWhole()
+    {
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        w->showNormal();
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1000, 660);
+        for (int i = 0; i < 1234; ++i)
+            w->AddDownloadItem(QStringLiteral("https://h/%1.pdf").arg(i), QString::number(i), QStringLiteral("pdf"),
+                               dir, QString());
+        w->UpdateStatusCounts();
+        const QSize before = w->size();
+        auto* counts = control<QLabel>(w, "StatusBar1Panel4");
+        w->grab(); // lays the bar out and paints the panel
+        QCOMPARE(w->size(), before);
+        QVERIFY2(counts->toolTip().isEmpty(), qPrintable(QStringLiteral("cut: ") + counts->text()));
+        prompts.answer(PromptAnswer::Yes); // the rows wait
+        w->close();
+    }
+
+    // The first start's maximised window is maximised on the screen too (the login panel's browser,
+    // set up while the window waited, once made the window anew without it). Needs a window manager:
+    // LUNOVEX_TEST_DISPLAY.
+    void firstOpenIsMaximisedOnTheScreen()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display with a window manager (LUNOVEX_TEST_DISPLAY)");
+        QWidget searching; // the window it is opened from
+        searching.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&searching));
+        QPointer<fFileDownload> w = new fFileDownload;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // The window manager's answer decides, not the state asked for.
+        const QRect area = w->screen()->availableGeometry();
+        QTRY_COMPARE_WITH_TIMEOUT(w->frameGeometry(), area, 5000);
+        QVERIFY(w->isMaximized());
+        w->close();
     }
 
     void storedOptionsAndTheMethodSwitch()

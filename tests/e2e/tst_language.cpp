@@ -209,6 +209,11 @@ private slots:
         row("LANGUAGE first", "", "zh_CN:en", "en_US.UTF-8", "", "en_US.UTF-8", false);
         row("LANGUAGE's first item", "", "en_GB:zh_CN", "", "", "zh_CN.UTF-8", true);
         row("an empty LANGUAGE item", "", ":en", "", "", "", true);
+        // As gettext has it: under the C locale LANGUAGE is not read.
+        row("LANGUAGE under C.UTF-8", "", "en_US:en", "", "", "C.UTF-8", false);
+        row("LANGUAGE under LC_ALL=C", "", "en", "C", "", "en_US.UTF-8", false);
+        row("LANGUAGE under POSIX", "", "en", "", "POSIX", "zh_CN.UTF-8", false);
+        row("LANGUAGE under Chinese", "", "en_US:en", "", "", "zh_CN.UTF-8", true);
         row("stored English wins", "en", "", "", "", "zh_CN.UTF-8", true);
         row("stored Chinese wins", "zh", "en", "en_US", "en_US", "en_US.UTF-8", false);
         row("a stored value that is none", "fr", "", "", "", "en_US.UTF-8", true);

@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
 #include "platform/Browser.h"
 #include "platform/EventPump.h"
@@ -25,6 +26,7 @@
 #include <QNetworkCookieJar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
@@ -289,6 +291,25 @@ private slots:
         w->close();
     }
 
+    // Closed maximised, it opens maximised on the screen too, not at its design size hanging off the
+    // screen (its browser, set up after the state was given, once made the window anew without it).
+    // Needs a window manager: LUNOVEX_TEST_DISPLAY.
+    void closedMaximisedOpensMaximisedOnTheScreen()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X display with a window manager (LUNOVEX_TEST_DISPLAY)");
+        SaveSetting(QStringLiteral("fWebSearch"), QStringLiteral("分辨率"), QStringLiteral("0*0"));
+        QPointer<fWebSearch> w = new fWebSearch;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // The window manager's answer decides, not the state asked for.
+        const QRect area = w->screen()->availableGeometry();
+        QTRY_COMPARE_WITH_TIMEOUT(w->frameGeometry(), area, 5000);
+        QVERIFY(w->isMaximized());
+        w->close();
+        SaveSetting(QStringLiteral("fWebSearch"), QStringLiteral("分辨率"), QStringLiteral("000"));
+    }
+
     void resultPageIntoTheHarvestList()
     {
         SaveSetting(Setting::ExtractSavePathFlag(), QStringLiteral("0"));
@@ -310,6 +331,14 @@ private slots:
         QCOMPARE(list->key(1), server.url(QStringLiteral("/doi/pdf/10.1/b?needAccess=true")));
         QCOMPARE(list->tag(0).toString(), server.url(QStringLiteral("/results")));
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("2"));
+        // The columns fitted to the new entries still leave the status column room for the statuses
+        // the entries get later, whole.
+        for (HandOffState state : {HandOffState::Analysing, HandOffState::Done, HandOffState::Failed}) {
+            const QString status = HandOffStatusText(state);
+            QVERIFY2(list->fontMetrics().elidedText(status, Qt::ElideRight, list->columnWidth(HarvestStatus) - 8) ==
+                         status,
+                     qPrintable(status));
+        }
         w->findChild<QPushButton*>(QStringLiteral("Command9"))->click(); // the same page again: nothing new
         QCOMPARE(list->count(), 2);
 

@@ -46,14 +46,24 @@ TestEnvironment::TestEnvironment()
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What only a window manager shows (a window maximised on the screen) is checked on an X display
+    // of its own when one is named: LUNOVEX_TEST_DISPLAY=:99 (Xvfb with openbox, say).
+    if (const QByteArray display = qgetenv("LUNOVEX_TEST_DISPLAY"); !display.isEmpty()) {
+        qputenv("DISPLAY", display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     Browser::prepareProcess();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     // The search window opens the publisher's home page when it has nothing else to show; tests
     // that want a site point it at their own server.
     qputenv("LUNOVEX_PUBLISHER_HOME", "about:blank");
     // The interface speaks Chinese whatever the developer's locale says, unless the test asks for
-    // English (LUNOVEX_TEST_LANGUAGE=en). LANGUAGE decides before LC_ALL, LC_MESSAGES and LANG.
-    qputenv("LANGUAGE", qgetenv("LUNOVEX_TEST_LANGUAGE") == "en" ? "en_US" : "zh_CN");
+    // English (LUNOVEX_TEST_LANGUAGE=en). LANGUAGE decides before LC_ALL, LC_MESSAGES and LANG, but is
+    // not read under the C locale (a developer's LANG=C.UTF-8): the messages' locale says it too.
+    const bool english = qgetenv("LUNOVEX_TEST_LANGUAGE") == "en";
+    qputenv("LANGUAGE", english ? "en_US" : "zh_CN");
+    qunsetenv("LC_ALL");
+    qputenv("LC_MESSAGES", english ? "en_US.UTF-8" : "zh_CN.UTF-8");
 }
 
 TestEnvironment::~TestEnvironment()
