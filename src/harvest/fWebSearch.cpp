@@ -47,9 +47,11 @@ bool isHttps(const QString& address)
     return address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-bool isBlankPage(const QString& address)
+// The empty page, and a page's source shown by the right-click menu: no places to come back to.
+bool isNoPlace(const QString& address)
 {
-    return address.toLower() == QLatin1String("about:blank");
+    return address.toLower() == QLatin1String("about:blank") ||
+           address.startsWith(QLatin1String("view-source:"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -242,7 +244,7 @@ void fWebSearch::WebBrowser1_DocumentComplete()
 void fWebSearch::记录url(const QString& address)
 {
     const QString url = address.isEmpty() ? TrimSpaces(WebBrowser1->locationUrl()) : address;
-    if (url.isEmpty() || isBlankPage(url)) return;
+    if (url.isEmpty() || isNoPlace(url)) return;
     if (查找Combo1(url) || Product::isMakerSiteAddress(url)) return;
     const QString typed = Combo1->currentText();
     Combo1->addItem(url);
@@ -351,7 +353,7 @@ void fWebSearch::closeEvent(QCloseEvent* event)
     UnregisterForm(this);
     ShowStartWindowUnlessLoaded(FormName::FileDownload);
     const QString shown = WebBrowser1->locationUrl();
-    if (pageShown_ && !shown.isEmpty() && !isBlankPage(shown)) SaveSetting(Setting::SearchPageUrl(), shown);
+    if (pageShown_ && !shown.isEmpty() && !isNoPlace(shown)) SaveSetting(Setting::SearchPageUrl(), shown);
     deferredClose_.closing();
 }
 

@@ -67,25 +67,24 @@ protected:
     void javaScriptAlert(const QUrl& origin, const QString& message) override
     {
         if (browser_->silent()) return;
-        Prompts::current().message(browser_->window(), asText(message),
-                                   PromptIcon::Information, PromptButtons::Ok, pageCaption(origin));
+        Prompts::current().message(browser_->window(), asText(message), PromptIcon::Information,
+                                   PromptButtons::Ok, pageCaption(origin));
     }
 
     // Unseen, a question is never answered yes for the user.
     bool javaScriptConfirm(const QUrl& origin, const QString& message) override
     {
         if (browser_->silent()) return false;
-        return Prompts::current().message(browser_->window(), asText(message),
-                                          PromptIcon::Question, PromptButtons::OkCancel,
-                                          pageCaption(origin)) == PromptAnswer::Ok;
+        return Prompts::current().message(browser_->window(), asText(message), PromptIcon::Question,
+                                          PromptButtons::OkCancel, pageCaption(origin)) == PromptAnswer::Ok;
     }
 
     bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& initial,
                           QString* result) override
     {
         if (browser_->silent()) return false;
-        const std::optional<QString> answer = Prompts::current().input(
-            browser_->window(), asText(message), pageCaption(origin), initial);
+        const std::optional<QString> answer =
+            Prompts::current().input(browser_->window(), asText(message), pageCaption(origin), initial);
         if (!answer) return false;
         *result = *answer;
         return true;
@@ -163,10 +162,21 @@ void Browser::prepareProcess()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-QHash<QUrl, QString>& Browser::pendingSaves()
+QHash<const QWebEnginePage*, Browser::PendingSave>& Browser::pendingSaves()
 {
-    static QHash<QUrl, QString> saves;
+    static QHash<const QWebEnginePage*, PendingSave> saves;
     return saves;
+}
+
+std::optional<Browser::PendingSave> Browser::takePendingSave(const QWebEnginePage* page)
+{
+    const auto it = pendingSaves().constFind(page);
+    if (it == pendingSaves().cend()) return std::nullopt;
+    const PendingSave save = *it;
+    pendingSaves().erase(it);
+    const double waited = Clock::seconds() - save.askedAt;
+    if (waited * 1000 > double(Timing::current().linkSaveWait.count())) return std::nullopt;
+    return save;
 }
 
 QWebEngineProfile* Browser::sharedProfile()
@@ -174,15 +184,17 @@ QWebEngineProfile* Browser::sharedProfile()
     static QWebEngineProfile* profile = [] {
         auto* p = new QWebEngineProfile(QStringLiteral("Lunovex"), QCoreApplication::instance());
         // Only what the user chose to save goes to disk, where they said; a page cannot download.
+        // The save asked for on a page is the next download of that page while it is fresh: by its
+        // address it cannot be told, as a link that redirects arrives under the address it moved to.
         QObject::connect(p, &QWebEngineProfile::downloadRequested, p,
                          [](QWebEngineDownloadRequest* download) {
-                             const QString path = pendingSaves().take(download->url());
-                             if (path.isEmpty()) {
+                             const std::optional<PendingSave> save = takePendingSave(download->page());
+                             if (!save) {
                                  download->cancel();
                                  return;
                              }
-                             download->setDownloadDirectory(QFileInfo(path).absolutePath());
-                             download->setDownloadFileName(QFileInfo(path).fileName());
+                             download->setDownloadDirectory(QFileInfo(save->path).absolutePath());
+                             download->setDownloadFileName(QFileInfo(save->path).fileName());
                              download->accept();
                          });
         Network::setUserAgent(p->httpUserAgent());
@@ -239,7 +251,7 @@ void Browser::saveLink(const QUrl& link)
     const QString name = link.fileName().isEmpty() ? QStringLiteral("index.html") : link.fileName();
     const QString path = Prompts::current().saveFileName(window(), tr("链接另存为"), name, QString());
     if (path.isEmpty()) return;
-    pendingSaves().insert(link, path);
+    pendingSaves().insert(page(), {path, Clock::seconds()});
     page()->download(link, QFileInfo(path).fileName());
 }
 
@@ -256,7 +268,10 @@ Browser::Browser(QWidget* parent) : QWebEngineView(parent)
     connect(page(), &QWebEnginePage::windowCloseRequested, this, [] {});
 }
 
-Browser::~Browser() = default;
+Browser::~Browser()
+{
+    pendingSaves().remove(page());
+}
 
 void Browser::navigate(const QString& address)
 {

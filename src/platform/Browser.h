@@ -9,6 +9,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <optional>
 
 #include <memory>
 
@@ -109,8 +110,15 @@ private:
     class NewWindowCatcher;
     void openNewWindow(const QUrl& url);
     void saveLink(const QUrl& link);
-    // Links the user asked to save, and where each goes.
-    static QHash<QUrl, QString>& pendingSaves();
+    // A link the user asked to save on a page: where it goes and when it was asked for.
+    struct PendingSave
+    {
+        QString path;
+        double askedAt = 0;
+    };
+    static QHash<const QWebEnginePage*, PendingSave>& pendingSaves();
+    // The page's save, taken; none when it has none or it lapsed (Timing::linkSaveWait).
+    static std::optional<PendingSave> takePendingSave(const QWebEnginePage* page);
 
     bool loading_ = false;
     bool silent_ = false;

@@ -233,6 +233,10 @@ private slots:
             QStringLiteral("/links"),
             Route::html("<html><body style='margin:0'><a id='l' href='/paper.pdf' "
                         "style='display:block;width:300px;height:100px'>the paper</a></body></html>"));
+        server.route(
+            QStringLiteral("/links-moved"),
+            Route::html("<html><body style='margin:0'><a id='l' href='/elsewhere.pdf' "
+                        "style='display:block;width:300px;height:100px'>the paper</a></body></html>"));
         open(QStringLiteral("/links"));
         // A busy machine may lose a click that comes before the page can take it: it is clicked again.
         const auto menuAt = [&](const QPoint& at) -> QMenu* {
@@ -258,13 +262,22 @@ private slots:
         onLink->close();
         QCOMPARE(QGuiApplication::clipboard()->text(), server.url(QStringLiteral("/paper.pdf")));
 
-        const QString target = Test::freshFolder(QStringLiteral("saved")) + QStringLiteral("/kept.pdf");
-        prompts.answerText(target);
-        QMenu* again = menuAt(QPoint(50, 50));
-        QVERIFY(again);
-        again->findChild<QAction*>(QStringLiteral("actionSaveLink"))->trigger();
-        again->close();
-        QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(target), Route::pdfBody(5000), 10'000);
+        // Saved where the user says, also when the link moves elsewhere on the way (publishers'
+        // PDF links often do).
+        Route moved;
+        moved.redirectTo = "/paper.pdf";
+        server.route(QStringLiteral("/elsewhere.pdf"), moved);
+        const QString folder = Test::freshFolder(QStringLiteral("saved"));
+        for (const char* page : {"/links-moved", "/links"}) {
+            const QString target = folder + QString::fromLatin1(page) + QStringLiteral(".pdf");
+            open(QString::fromLatin1(page));
+            prompts.answerText(target);
+            QMenu* again = menuAt(QPoint(50, 50));
+            QVERIFY(again);
+            again->findChild<QAction*>(QStringLiteral("actionSaveLink"))->trigger();
+            again->close();
+            QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(target), Route::pdfBody(5000), 10'000);
+        }
 
         QMenu* onPage = menuAt(QPoint(50, 300));
         QVERIFY(onPage);
@@ -327,7 +340,8 @@ private slots:
         }
         // The page's markup is no markup of the box: no link to follow.
         QVERIFY(!prompts.records()[0].text.contains(QStringLiteral("<a ")));
-        QVERIFY2(prompts.records()[0].text.contains(QStringLiteral("&lt;a href=")), qPrintable(prompts.records()[0].text));
+        QVERIFY2(prompts.records()[0].text.contains(QStringLiteral("&lt;a href=")),
+                 qPrintable(prompts.records()[0].text));
         QCOMPARE(prompts.records()[2].start, QStringLiteral("x"));
     }
 
@@ -336,10 +350,11 @@ private slots:
     {
         Test::ScriptedPrompts prompts;
         prompts.answer(PromptAnswer::Ok);
-        server.route(QStringLiteral("/keeps"),
-                     Route::html("<html><body style='margin:0;height:500px'><script>"
-                                 "window.addEventListener('beforeunload', function(e) {"
-                                 "e.preventDefault(); e.returnValue = 'stay'; });</script>page</body></html>"));
+        server.route(
+            QStringLiteral("/keeps"),
+            Route::html("<html><body style='margin:0;height:500px'><script>"
+                        "window.addEventListener('beforeunload', function(e) {"
+                        "e.preventDefault(); e.returnValue = 'stay'; });</script>page</body></html>"));
         server.route(QStringLiteral("/next"), Route::html("<html><body>next</body></html>"));
         open(QStringLiteral("/keeps"));
         // The page may ask only after a person has used it (clicked again while a busy machine lets
@@ -355,7 +370,8 @@ private slots:
         QCOMPARE(prompts.records().size(), 1);
         QVERIFY2(prompts.records()[0].caption.startsWith(QStringLiteral("网页消息")),
                  qPrintable(prompts.records()[0].caption));
-        QVERIFY2(prompts.records()[0].text.contains(QStringLiteral("离开")), qPrintable(prompts.records()[0].text));
+        QVERIFY2(prompts.records()[0].text.contains(QStringLiteral("离开")),
+                 qPrintable(prompts.records()[0].text));
     }
 
     // At the end of the run every window left, shown or hidden, goes with its pages, so that no page

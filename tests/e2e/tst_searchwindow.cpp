@@ -119,7 +119,7 @@ private slots:
         history->setEditText(QStringLiteral("typed by hand"));
         for (const char* address : {"about:blank", "ABOUT:BLANK", "", "http://h/Page", "HTTP://H/page",
                                     "https://lunovex.example.org/x", "http://mirror/?from=MOZHOU.example.org",
-                                    "http://h/other", "http://h/page"})
+                                    "http://h/other", "http://h/page", "view-source:http://h/other"})
             w.记录url(QString::fromUtf8(address));
         QCOMPARE(entries(history), (QStringList{"http://h/Page", "http://h/other"}));
         QVERIFY(w.查找Combo1(QStringLiteral("http://H/OTHER")));
@@ -335,8 +335,8 @@ private slots:
         // the entries get later, whole.
         for (HandOffState state : {HandOffState::Analysing, HandOffState::Done, HandOffState::Failed}) {
             const QString status = HandOffStatusText(state);
-            QVERIFY2(list->fontMetrics().elidedText(status, Qt::ElideRight, list->columnWidth(HarvestStatus) - 8) ==
-                         status,
+            QVERIFY2(list->fontMetrics().elidedText(status, Qt::ElideRight,
+                                                    list->columnWidth(HarvestStatus) - 8) == status,
                      qPrintable(status));
         }
         w->findChild<QPushButton*>(QStringLiteral("Command9"))->click(); // the same page again: nothing new
