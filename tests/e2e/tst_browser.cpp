@@ -283,8 +283,17 @@ private slots:
         Route moved;
         moved.redirectTo = "/paper.pdf";
         server.route(QStringLiteral("/elsewhere.pdf"), moved);
+        // ... and when the server names the file itself.
+        Route named = Route::pdf(5000);
+        named.headers << qMakePair(QByteArray("Content-Disposition"),
+                                   QByteArray("attachment; filename=\"server-name.pdf\""));
+        server.route(QStringLiteral("/named.pdf"), named);
+        server.route(
+            QStringLiteral("/links-named"),
+            Route::html("<html><body style='margin:0'><a id='l' href='/named.pdf' "
+                        "style='display:block;width:300px;height:100px'>the paper</a></body></html>"));
         const QString folder = Test::freshFolder(QStringLiteral("saved"));
-        for (const char* page : {"/links-moved", "/links"}) {
+        for (const char* page : {"/links-moved", "/links-named", "/links"}) {
             const QString target = folder + QString::fromLatin1(page) + QStringLiteral(".pdf");
             open(QString::fromLatin1(page));
             QVERIFY(saveLinkAt(QPoint(50, 50), prompts, target));
