@@ -14,7 +14,7 @@ packages=(
   dpkg-dev file
   desktop-file-utils appstream
   bibutils python3-bibtexparser
-  xvfb openbox x11-utils
+  xvfb openbox x11-utils procps
 )
 
 missing=()

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QNetworkCookieJar>
 #include <QTimer>
+#include <QUuid>
 #include <QVariant>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineCookieStore>
@@ -162,20 +163,22 @@ void Browser::prepareProcess()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-QHash<const QWebEnginePage*, Browser::PendingSave>& Browser::pendingSaves()
+QHash<QString, Browser::PendingSave>& Browser::pendingSaves()
 {
-    static QHash<const QWebEnginePage*, PendingSave> saves;
+    static QHash<QString, PendingSave> saves;
     return saves;
 }
 
-std::optional<Browser::PendingSave> Browser::takePendingSave(const QWebEnginePage* page)
+std::optional<Browser::PendingSave> Browser::takePendingSave(const QString& name)
 {
-    const auto it = pendingSaves().constFind(page);
-    if (it == pendingSaves().cend()) return std::nullopt;
-    const PendingSave save = *it;
-    pendingSaves().erase(it);
-    const double waited = Clock::seconds() - save.askedAt;
-    if (waited * 1000 > double(Timing::current().linkSaveWait.count())) return std::nullopt;
+    const double now = Clock::seconds();
+    const auto lapsed = [now](const PendingSave& save) {
+        return (now - save.askedAt) * 1000 > double(Timing::current().linkSaveWait.count());
+    };
+    const std::optional<PendingSave> save =
+        pendingSaves().contains(name) ? std::optional(pendingSaves().take(name)) : std::nullopt;
+    pendingSaves().removeIf([&](const auto& entry) { return lapsed(entry.value()); });
+    if (!save || lapsed(*save)) return std::nullopt;
     return save;
 }
 
@@ -184,19 +187,21 @@ QWebEngineProfile* Browser::sharedProfile()
     static QWebEngineProfile* profile = [] {
         auto* p = new QWebEngineProfile(QStringLiteral("Lunovex"), QCoreApplication::instance());
         // Only what the user chose to save goes to disk, where they said; a page cannot download.
-        // The save asked for on a page is the next download of that page while it is fresh: by its
-        // address it cannot be told, as a link that redirects arrives under the address it moved to.
-        QObject::connect(p, &QWebEngineProfile::downloadRequested, p,
-                         [](QWebEngineDownloadRequest* download) {
-                             const std::optional<PendingSave> save = takePendingSave(download->page());
-                             if (!save) {
-                                 download->cancel();
-                                 return;
-                             }
-                             download->setDownloadDirectory(QFileInfo(save->path).absolutePath());
-                             download->setDownloadFileName(QFileInfo(save->path).fileName());
-                             download->accept();
-                         });
+        // A save is told by the name it suggests, which no page knows: not by its address (a link
+        // that redirects arrives under the address it moved to), nor by its page (the page may
+        // start downloads of its own at any time, and asking a download for a page that has gone
+        // meanwhile crashes).
+        QObject::connect(
+            p, &QWebEngineProfile::downloadRequested, p, [](QWebEngineDownloadRequest* download) {
+                const std::optional<PendingSave> save = takePendingSave(download->suggestedFileName());
+                if (!save) {
+                    download->cancel();
+                    return;
+                }
+                download->setDownloadDirectory(QFileInfo(save->path).absolutePath());
+                download->setDownloadFileName(QFileInfo(save->path).fileName());
+                download->accept();
+            });
         Network::setUserAgent(p->httpUserAgent());
         // Whatever the browser's session knows, the transfers know too.
         QWebEngineCookieStore* store = p->cookieStore();
@@ -251,8 +256,9 @@ void Browser::saveLink(const QUrl& link)
     const QString name = link.fileName().isEmpty() ? QStringLiteral("index.html") : link.fileName();
     const QString path = Prompts::current().saveFileName(window(), tr("链接另存为"), name, QString());
     if (path.isEmpty()) return;
-    pendingSaves().insert(page(), {path, Clock::seconds()});
-    page()->download(link, QFileInfo(path).fileName());
+    const QString saveName = QUuid::createUuid().toString(QUuid::Id128);
+    pendingSaves().insert(saveName, {path, Clock::seconds()});
+    page()->download(link, saveName);
 }
 
 Browser::Browser(QWidget* parent) : QWebEngineView(parent)
@@ -268,10 +274,7 @@ Browser::Browser(QWidget* parent) : QWebEngineView(parent)
     connect(page(), &QWebEnginePage::windowCloseRequested, this, [] {});
 }
 
-Browser::~Browser()
-{
-    pendingSaves().remove(page());
-}
+Browser::~Browser() = default;
 
 void Browser::navigate(const QString& address)
 {

@@ -110,15 +110,16 @@ private:
     class NewWindowCatcher;
     void openNewWindow(const QUrl& url);
     void saveLink(const QUrl& link);
-    // A link the user asked to save on a page: where it goes and when it was asked for.
+    // A link the user asked to save: where it goes and when it was asked for. Each is known by a
+    // name of its own, random, given to its download as the name it suggests.
     struct PendingSave
     {
         QString path;
         double askedAt = 0;
     };
-    static QHash<const QWebEnginePage*, PendingSave>& pendingSaves();
-    // The page's save, taken; none when it has none or it lapsed (Timing::linkSaveWait).
-    static std::optional<PendingSave> takePendingSave(const QWebEnginePage* page);
+    static QHash<QString, PendingSave>& pendingSaves();
+    // The save of that name, taken; none when there is none or it lapsed (Timing::linkSaveWait).
+    static std::optional<PendingSave> takePendingSave(const QString& name);
 
     bool loading_ = false;
     bool silent_ = false;

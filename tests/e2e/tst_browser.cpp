@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
@@ -54,6 +56,30 @@ class BrowserTest : public QObject
     {
         browser->navigate(server.url(path));
         QVERIFY(waitForPage(browser, server.url(path)));
+    }
+
+    // The browser's right-click menu at a point of the page. A busy machine may lose a click that
+    // comes before the page can take it: it is clicked again.
+    QMenu* menuAt(const QPoint& at)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QTest::mouseClick(browser->focusProxy(), Qt::RightButton, {}, at);
+            if (EventPump::waitUntil([] { return QApplication::activePopupWidget() != nullptr; },
+                                     milliseconds(3000)))
+                return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        }
+        return nullptr;
+    }
+
+    // The link at a point saved through the right-click menu, the save dialog answered with target.
+    bool saveLinkAt(const QPoint& at, Test::ScriptedPrompts& prompts, const QString& target)
+    {
+        prompts.answerText(target);
+        QMenu* menu = menuAt(at);
+        if (!menu) return false;
+        menu->findChild<QAction*>(QStringLiteral("actionSaveLink"))->trigger();
+        menu->close();
+        return true;
     }
 
 private slots:
@@ -238,16 +264,6 @@ private slots:
             Route::html("<html><body style='margin:0'><a id='l' href='/elsewhere.pdf' "
                         "style='display:block;width:300px;height:100px'>the paper</a></body></html>"));
         open(QStringLiteral("/links"));
-        // A busy machine may lose a click that comes before the page can take it: it is clicked again.
-        const auto menuAt = [&](const QPoint& at) -> QMenu* {
-            for (int attempt = 0; attempt < 5; ++attempt) {
-                QTest::mouseClick(browser->focusProxy(), Qt::RightButton, {}, at);
-                if (EventPump::waitUntil([] { return QApplication::activePopupWidget() != nullptr; },
-                                         milliseconds(3000)))
-                    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            }
-            return nullptr;
-        };
         const auto captions = [](QMenu* menu) {
             QStringList texts;
             for (QAction* action : menu->actions())
@@ -267,15 +283,20 @@ private slots:
         Route moved;
         moved.redirectTo = "/paper.pdf";
         server.route(QStringLiteral("/elsewhere.pdf"), moved);
+        // ... and when the server names the file itself.
+        Route named = Route::pdf(5000);
+        named.headers << qMakePair(QByteArray("Content-Disposition"),
+                                   QByteArray("attachment; filename=\"server-name.pdf\""));
+        server.route(QStringLiteral("/named.pdf"), named);
+        server.route(
+            QStringLiteral("/links-named"),
+            Route::html("<html><body style='margin:0'><a id='l' href='/named.pdf' "
+                        "style='display:block;width:300px;height:100px'>the paper</a></body></html>"));
         const QString folder = Test::freshFolder(QStringLiteral("saved"));
-        for (const char* page : {"/links-moved", "/links"}) {
+        for (const char* page : {"/links-moved", "/links-named", "/links"}) {
             const QString target = folder + QString::fromLatin1(page) + QStringLiteral(".pdf");
             open(QString::fromLatin1(page));
-            prompts.answerText(target);
-            QMenu* again = menuAt(QPoint(50, 50));
-            QVERIFY(again);
-            again->findChild<QAction*>(QStringLiteral("actionSaveLink"))->trigger();
-            again->close();
+            QVERIFY(saveLinkAt(QPoint(50, 50), prompts, target));
             QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(target), Route::pdfBody(5000), 10'000);
         }
 
@@ -285,6 +306,59 @@ private slots:
         onPage->findChild<QAction*>(QStringLiteral("actionViewSource"))->trigger();
         onPage->close();
         QTRY_COMPARE(browser->url().scheme(), QStringLiteral("view-source"));
+    }
+
+    // A saved link is the user's alone: a page that starts downloads of its own meanwhile gets none
+    // of them written, nor does it take the place the user chose; two saves in a row on one page
+    // each land where they were told.
+    void aSavedLinkIsTheUsersAlone()
+    {
+        Test::ScriptedPrompts prompts;
+        Route slow = Route::pdf(5000);
+        slow.delayMs = 1500;
+        server.route(QStringLiteral("/slow.pdf"), slow);
+        server.route(QStringLiteral("/quick.pdf"), Route::pdf(7000));
+        Route own;
+        own.body = "the page's own";
+        own.headers = {{"Content-Type", "application/octet-stream"},
+                       {"Content-Disposition", "attachment; filename=\"own.pdf\""}};
+        server.route(QStringLiteral("/own"), own);
+        const QByteArray links =
+            "<a href='/slow.pdf' style='display:block;width:300px;height:100px'>slow</a>"
+            "<a href='/quick.pdf' style='display:block;width:300px;height:100px'>quick</a>";
+        server.route(QStringLiteral("/two-links"),
+                     Route::html("<html><body style='margin:0'>" + links + "</body></html>"));
+        // Downloads all the time, by a link with a download name and by a frame sent to an attachment.
+        server.route(QStringLiteral("/greedy"),
+                     Route::html("<html><body style='margin:0'>" + links +
+                                 "<iframe id='f' style='display:none'></iframe><script>var n = 0;"
+                                 "setInterval(function() { var a = document.createElement('a');"
+                                 "a.href = '/own?a' + n; a.download = '../../own' + n; a.click();"
+                                 "document.getElementById('f').src = '/own?f' + n++; }, 20);"
+                                 "</script></body></html>"));
+        const QString folder = Test::freshFolder(QStringLiteral("users-alone"));
+        for (const char* page : {"/two-links", "/greedy"}) {
+            open(QString::fromLatin1(page));
+            const QString first = folder + QString::fromLatin1(page) + QStringLiteral("-slow.pdf");
+            const QString second = folder + QString::fromLatin1(page) + QStringLiteral("-quick.pdf");
+            QVERIFY(saveLinkAt(QPoint(50, 50), prompts, first));
+            QVERIFY(saveLinkAt(QPoint(50, 150), prompts, second));
+            QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(second), Route::pdfBody(7000), 10'000);
+            QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(first), Route::pdfBody(5000), 10'000);
+            // Nothing of the page's own there, nor next to it.
+            EventPump::sleep(milliseconds(500));
+            for (const QString& place : {folder, QFileInfo(folder).absolutePath()}) {
+                QDirIterator all(place, QDir::Files);
+                while (all.hasNext()) {
+                    const QString file = all.next();
+                    QVERIFY2(!Test::readFile(file).contains("the page's own"), qPrintable(file));
+                }
+            }
+        }
+        // The window goes while the page's downloads are on their way: they come to nothing.
+        delete browser;
+        browser = nullptr;
+        EventPump::sleep(milliseconds(1000));
     }
 
     void aNewWindowThatNamesNoAddressGoes()

@@ -3,20 +3,21 @@
 # shows (a window maximised on the screen): Xvfb at 1600x1000 with openbox, both gone afterwards.
 #   on-screen.sh <test executable> [test functions...]
 set -euo pipefail
-numberFile="$(mktemp)"
 xvfb="" wm=""
-trap 'kill $wm $xvfb 2>/dev/null || true; wait 2>/dev/null || true; rm -f "$numberFile"' EXIT
-# Xvfb picks a free display and writes its number once it listens.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
+trap 'kill $wm $xvfb 2>/dev/null || true; wait 2>/dev/null || true' EXIT
+# Xvfb picks a free display and writes its number once it listens; it comes through a pipe, so that
+# nothing is left behind when ctest kills a test that ran out of time.
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null)
 xvfb=$!
-for _ in $(seq 200); do [ -s "$numberFile" ] && break; sleep 0.1; done
-[ -s "$numberFile" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$numberFile")"
+number=""
+read -r -t 20 number <&3 || true
+exec 3<&-
+[ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$number"
 openbox >/dev/null 2>&1 &
 wm=$!
-# The window manager owns the screen before the windows come.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
+# The window manager owns the screen before the windows come; without one the checks mean nothing.
+hasWindowManager() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for _ in $(seq 100); do hasWindowManager && break; sleep 0.1; done
+hasWindowManager || { echo "no window manager took the screen (openbox, xprop)" >&2; exit 1; }
 LUNOVEX_TEST_DISPLAY="$DISPLAY" "$@"
