@@ -96,8 +96,8 @@ private slots:
         w->setWindowState(Qt::WindowNoState);
         w->resize(1000, 660);
         for (int i = 0; i < 1234; ++i)
-            w->AddDownloadItem(QStringLiteral("https://h/%1.pdf").arg(i), QString::number(i), QStringLiteral("pdf"),
-                               dir, QString());
+            w->AddDownloadItem(QStringLiteral("https://h/%1.pdf").arg(i), QString::number(i),
+                               QStringLiteral("pdf"), dir, QString());
         w->UpdateStatusCounts();
         const QSize before = w->size();
         auto* counts = control<QLabel>(w, "StatusBar1Panel4");
@@ -119,12 +119,7 @@ private slots:
         searching.show();
         QVERIFY(QTest::qWaitForWindowExposed(&searching));
         QPointer<fFileDownload> w = new fFileDownload;
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        // The window manager's answer decides, not the state asked for.
-        const QRect area = w->screen()->availableGeometry();
-        QTRY_COMPARE_WITH_TIMEOUT(w->frameGeometry(), area, 5000);
-        QVERIFY(w->isMaximized());
+        QVERIFY(Test::shownMaximisedOnTheScreen(w));
         w->close();
     }
 

@@ -300,12 +300,7 @@ private slots:
             QSKIP("needs an X display with a window manager (LUNOVEX_TEST_DISPLAY)");
         SaveSetting(QStringLiteral("fWebSearch"), QStringLiteral("分辨率"), QStringLiteral("0*0"));
         QPointer<fWebSearch> w = new fWebSearch;
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        // The window manager's answer decides, not the state asked for.
-        const QRect area = w->screen()->availableGeometry();
-        QTRY_COMPARE_WITH_TIMEOUT(w->frameGeometry(), area, 5000);
-        QVERIFY(w->isMaximized());
+        QVERIFY(Test::shownMaximisedOnTheScreen(w));
         w->close();
         SaveSetting(QStringLiteral("fWebSearch"), QStringLiteral("分辨率"), QStringLiteral("000"));
     }

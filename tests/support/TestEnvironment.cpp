@@ -3,11 +3,13 @@
 #include "app/Application.h"
 #include "platform/AppFolder.h"
 #include "platform/Browser.h"
+#include "platform/EventPump.h"
 #include "platform/LibraryStore.h"
 #include "platform/ListKeeper.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -102,6 +104,15 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool shownMaximisedOnTheScreen(QWidget* window)
+{
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) return false;
+    const QRect area = window->screen()->availableGeometry();
+    return EventPump::waitUntil([&] { return window->frameGeometry() == area; }, milliseconds(5000)) &&
+           window->isMaximized();
 }
 
 } // namespace Lunovex::Test

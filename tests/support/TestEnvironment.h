@@ -37,6 +37,11 @@ template <typename T> T* control(QWidget* window, const char* name)
     return c;
 }
 
+// On an X display with a window manager (LUNOVEX_TEST_DISPLAY): shows the window and says whether the
+// window manager gave it the whole free area of its screen, as a maximised window has. The window
+// manager's answer decides, not the state asked for.
+bool shownMaximisedOnTheScreen(QWidget* window);
+
 // Writes a file whole (a failure fails the test that asked); returns the path.
 QString writeFile(const QString& path, const QByteArray& content = "x");
 // A file's bytes, empty when it cannot be read.
