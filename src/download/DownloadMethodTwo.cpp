@@ -42,7 +42,7 @@ void fFileDownload::多线程下载(int slot, int row, const QString& address, c
     it.setState(Downloading);
     scrollToStartedRow(row);
     it.clearProgress();
-    downloader->setDecodedCeiling(SizeLimitBytes());
+    downloader->setBodyCeiling(SizeLimitBytes());
     downloader->BeginDownload(address, path);
 }
 

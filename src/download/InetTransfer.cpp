@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -102,8 +103,9 @@ TransferResult InetTransfer::run()
     double lastGrowth = Clock::seconds();
 
     const QString referer = item_.RefererPage().isEmpty() ? UrlSiteRoot(address) : item_.RefererPage();
-    // A body the server compressed uninvited is decoded as it comes, to no more than the size limit.
-    inet_.DecodedCeiling = SizeLimitBytes();
+    // No body is taken past the size limit, not even by the whole fetch below; one the server
+    // compressed uninvited is bounded as it decodes.
+    inet_.BodyCeiling = SizeLimitBytes();
     inet_.Execute(address, QStringLiteral("GET"), {},
                   QStringLiteral("Referer: ") + referer + QStringLiteral("\r\n"));
     EventPump::serve();
@@ -194,8 +196,14 @@ TransferResult InetTransfer::readBody(qint64 length, double& lastGrowth)
             if (result_.received >= length && inet_.TransferEnded()) return finish(TransferOutcome::Complete);
         } else {
             // Over the limit as it came, even when all of it has come by the time it is looked at.
-            if (inet_.BodyTooLarge() || overSizeLimit(double(result_.received)))
+            if (inet_.BodyTooLarge()) {
+                // The transfer stopped at the ceiling, before the block that passed it was written:
+                // at least one byte more than the limit came.
+                result_.received = std::max(result_.received, SizeLimitBytes() + 1);
+                showProgress(length);
                 return finish(TransferOutcome::TooLarge);
+            }
+            if (overSizeLimit(double(result_.received))) return finish(TransferOutcome::TooLarge);
             // The end of a body without a length counts only when the transfer ended whole: a
             // connection that broke off, or a compressed stream that did, is no end.
             if (inet_.BodyComplete())
@@ -229,7 +237,8 @@ TransferResult InetTransfer::fetchWhole()
     EventPump::serve();
     const QByteArray body = inet_.OpenURL(选择url(item_.AddressList()));
     EventPump::serve();
-    if (body.isEmpty()) return finish(TransferOutcome::NothingByFallback);
+    if (body.isEmpty())
+        return finish(inet_.BodyTooLarge() ? TransferOutcome::TooLarge : TransferOutcome::NothingByFallback);
     file_.setFileName(path_);
     fileIsOurs_ = file_.open(QIODevice::WriteOnly);
     if (!fileIsOurs_ || file_.write(body) != body.size()) return finish(TransferOutcome::CannotWrite);

@@ -33,8 +33,8 @@ enum class TransferOutcome {
 // The outcome's name, for the log.
 const char* TransferOutcomeName(TransferOutcome outcome);
 
-// The size limit of the settings in bytes: a file longer than this is over it. Both methods bound a
-// body the server compressed uninvited by it, as it decodes.
+// The size limit of the settings in bytes: a file longer than this is over it. Both methods bound
+// every body by it (one the server compressed uninvited as it decodes).
 qint64 SizeLimitBytes();
 
 struct TransferResult

@@ -79,7 +79,7 @@ void AsyncRead::start(const QString& url, const QString& targetPath, const QStri
     HttpGet::Request request;
     request.url = QUrl(url);
     request.decodeBody = true;
-    request.decodedCeiling = decodedCeiling_;
+    request.bodyCeiling = bodyCeiling_;
     get->start(request);
 }
 
@@ -119,7 +119,7 @@ void AsyncRead::finish()
     if (tooLarge) {
         // The body is at least one byte longer than its ceiling: a host that turns files down by their
         // size does it on this report (and may let go of the read there).
-        const qint64 atLeast = decodedCeiling_ + 1;
+        const qint64 atLeast = bodyCeiling_ + 1;
         emit progress(atLeast, atLeast, propertyName_);
         if (run != run_) return;
     }

@@ -30,9 +30,9 @@ public:
     explicit AsyncRead(QObject* parent = nullptr);
     ~AsyncRead() override;
 
-    // Taken at the next start: a decoded body may not decode to more than this many bytes (-1: no
-    // bound). One that does reports both counts as one byte over it, then completes without a body.
-    void setDecodedCeiling(qint64 bytes) { decodedCeiling_ = bytes; }
+    // Taken at the next start: the body (decoded, when it is) may not be longer than this many bytes
+    // (-1: no bound). One that is reports both counts as one byte over it, then completes without a body.
+    void setBodyCeiling(qint64 bytes) { bodyCeiling_ = bytes; }
 
     // propertyName comes back with every report, as the control's host expects.
     void start(const QString& url, const QString& targetPath, const QString& propertyName);
@@ -66,7 +66,7 @@ private:
     QString propertyName_;
     qint64 bytesRead_ = 0;
     qint64 bytesMax_ = 0;
-    qint64 decodedCeiling_ = -1;
+    qint64 bodyCeiling_ = -1;
     double lastReport_ = 0;
     int status_ = 0;
     QString retryAfter_;

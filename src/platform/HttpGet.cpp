@@ -149,7 +149,7 @@ public:
         bool followRedirects = true;
         std::chrono::milliseconds stallTimeout{0};
         bool decodeBody = false;
-        qint64 decodedCeiling = -1;
+        qint64 bodyCeiling = -1;
         std::chrono::milliseconds fileReportGap{0};
     };
 
@@ -408,9 +408,9 @@ bool HttpConnection::handOn(const char* data, qsizetype size, const QByteArray* 
 {
     if (ended_) return false;
     if (size <= 0) return true;
-    if (decoder_ && plan_.decodedCeiling >= 0 && handedOn_ + size > plan_.decodedCeiling) {
+    if (plan_.bodyCeiling >= 0 && handedOn_ + size > plan_.bodyCeiling) {
         channel_->tooLarge = true;
-        fail(QNetworkReply::UnknownContentError, QStringLiteral("the body decodes to more than may be kept"));
+        fail(QNetworkReply::UnknownContentError, QStringLiteral("the body is longer than may be kept"));
         return false;
     }
     bool written = true;
@@ -549,7 +549,7 @@ void HttpGet::connectTo(const QUrl& url)
     plan.followRedirects = request_.followRedirects;
     plan.stallTimeout = request_.stallTimeout;
     plan.decodeBody = request_.decodeBody;
-    plan.decodedCeiling = request_.decodedCeiling;
+    plan.bodyCeiling = request_.bodyCeiling;
     plan.fileReportGap = Timing::current().fileBodyReport;
 
     auto* connection = new HttpConnection(channel_, std::move(plan));

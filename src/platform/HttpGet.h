@@ -64,10 +64,12 @@ public:
         // Fails the request when nothing at all comes for this long (0: wait for ever).
         std::chrono::milliseconds stallTimeout{0};
         // A body the server compressed on its own (Content-Encoding gzip, deflate or br; nothing
-        // here asks for one) is decoded as it comes, and may not decode to more than decodedCeiling
-        // bytes (-1: no bound); a broken stream fails the transfer as a cut one does.
+        // here asks for one) is decoded as it comes; a broken stream fails the transfer as a cut one
+        // does.
         bool decodeBody = false;
-        qint64 decodedCeiling = -1;
+        // The body, decoded or as it came, may not be longer than this (-1: no bound); one that is
+        // fails the transfer there, whatever its length said.
+        qint64 bodyCeiling = -1;
     };
 
     explicit HttpGet(QObject* parent = nullptr);
@@ -99,7 +101,7 @@ public:
     qint64 bodyReceived() const;
     // The final answer's body is being decoded (see Request::decodeBody).
     bool bodyDecoded() const;
-    // It decoded to more than its ceiling; the transfer failed there.
+    // It was longer than its ceiling (decoded, when it is); the transfer failed there.
     bool tooLarge() const;
 
     bool isFinished() const { return finished_; }

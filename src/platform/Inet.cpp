@@ -46,7 +46,7 @@ HttpGet* Inet::start(const QString& url, const QString& operation, const QByteAr
     request.proxy = proxy();
     request.stallTimeout = stallTimeout;
     request.decodeBody = true;
-    request.decodedCeiling = DecodedCeiling;
+    request.bodyCeiling = BodyCeiling;
 
     auto* get = new HttpGet(this);
     get->setReadBufferSize(Network::kReadBufferBytes);

@@ -38,8 +38,9 @@ public:
     QString Proxy;
     int RemotePort = 80;
     int Protocol = icHTTP;
-    // Taken at the next request: a decoded body may not decode to more bytes than this (-1: no bound).
-    qint64 DecodedCeiling = -1;
+    // Taken at the next request: the body (decoded, when it is) may not be longer than this (-1: no
+    // bound), whether it is read, saved or fetched whole by OpenURL.
+    qint64 BodyCeiling = -1;
 
     // Starts a request and returns at once. requestHeaders: "Name: value" lines joined by CR LF.
     void Execute(const QString& url, const QString& operation, const QByteArray& inputData = {},
@@ -83,7 +84,7 @@ public:
     bool BodySaveFailed() const;
     // The body is decoded as it comes, so its length is not the announced one.
     bool BodyDecoded() const;
-    // It decoded to more than DecodedCeiling, which ended the transfer.
+    // It was longer than BodyCeiling, which ended the transfer.
     bool BodyTooLarge() const;
 
 signals:

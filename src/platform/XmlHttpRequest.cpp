@@ -46,14 +46,12 @@ bool XmlHttpRequest::send(const QByteArray& body)
     });
     connect(get, &HttpGet::readyRead, this, [this, get] {
         state_ = Loading;
-        if (body_.size() + get->bytesAvailable() > maxBody_) return refuseBody();
         body_ += get->readAll();
     });
     connect(get, &HttpGet::finished, this, [this, get] {
+        if (get->tooLarge()) return refuseBody();
         if (get->failed())
             body_.clear();
-        else if (body_.size() + get->bytesAvailable() > maxBody_)
-            return refuseBody();
         else
             body_ += get->readAll();
         state_ = Done;
@@ -63,6 +61,8 @@ bool XmlHttpRequest::send(const QByteArray& body)
     request.method = method_.toLatin1();
     request.body = body;
     request.headers = headers_;
+    // A longer body, streamed, ends the transfer where it passes the ceiling.
+    request.bodyCeiling = maxBody_;
     request.stallTimeout = Timing::current().xmlHttpStall;
     // A server that trickles a byte now and then stalls never: the whole request has a deadline.
     QTimer::singleShot(Timing::current().xmlHttpDeadline, get, [this, get] {

@@ -48,10 +48,10 @@ void Downloader::dropPlaceholder()
     }
 }
 
-void Downloader::setDecodedCeiling(qint64 bytes)
+void Downloader::setBodyCeiling(qint64 bytes)
 {
-    read_->setDecodedCeiling(bytes);
-    Inet1->DecodedCeiling = bytes;
+    read_->setBodyCeiling(bytes);
+    Inet1->BodyCeiling = bytes;
 }
 
 void Downloader::BeginDownload(const QString& url, const QString& saveFile)

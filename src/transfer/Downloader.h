@@ -22,10 +22,10 @@ public:
     explicit Downloader(QObject* parent = nullptr);
     ~Downloader() override;
 
-    // Set before BeginDownload: a body the server compressed although nothing asked for it is decoded
-    // as it is written, to no more than this many bytes (-1: no bound). One that decodes to more is
-    // reported as that many bytes and one more, as both counts, before it ends without a file.
-    void setDecodedCeiling(qint64 bytes);
+    // Set before BeginDownload: the body is written (a body the server compressed although nothing
+    // asked for it decoded as it is) to no more than this many bytes (-1: no bound). One that is longer
+    // is reported as that many bytes and one more, as both counts, before it ends without a file.
+    void setBodyCeiling(qint64 bytes);
 
     void BeginDownload(const QString& url, const QString& saveFile);
     void CancelAsyncRead();

@@ -87,6 +87,16 @@ QList<Behaviour> behaviours()
     error.status = 500;
     error.reason = "Internal Server Error";
     all.append({"error-page", error});
+    // More than the size limit (10 MB) with no length to say so: as a file, and as an error page,
+    // which method one fetches again whole.
+    Route overNoLength = Route::pdf(11 * 1024 * 1024);
+    overNoLength.sendLength = false;
+    all.append({"no-length-over-the-limit", overNoLength});
+    Route errorOverNoLength = overNoLength;
+    errorOverNoLength.status = 500;
+    errorOverNoLength.reason = "Internal Server Error";
+    errorOverNoLength.headers = {{"Content-Type", "text/html"}};
+    all.append({"error-no-length-over-the-limit", errorOverNoLength});
 
     // Compressed although nothing asked for it, framed by a length, by chunks or by the close.
     const QByteArray whole = Route::pdfBody(kBody);
@@ -215,6 +225,10 @@ private slots:
                                << "" << QByteArray();
             row("gzip-over-the-limit") << int(Finished) << "大文件，跳过"
                                        << "" << QByteArray();
+            row("no-length-over-the-limit") << int(Finished) << "大文件，跳过"
+                                            << "" << QByteArray();
+            row("error-no-length-over-the-limit") << int(Finished) << "大文件，跳过"
+                                                  << "" << QByteArray();
         }
     }
 

@@ -118,7 +118,7 @@ private slots:
             HttpGet::Request request;
             request.url = QUrl(server.url(QStringLiteral("/bomb-") + QString::fromLatin1(coding)));
             request.decodeBody = true;
-            request.decodedCeiling = 2 * decoded;
+            request.bodyCeiling = 2 * decoded;
             get.start(request);
             QVERIFY(EventPump::waitUntil([&] { return get.headersIn(); }, milliseconds(5000)));
             EventPump::sleep(milliseconds(300)); // the window reads nothing meanwhile
