@@ -65,7 +65,8 @@ QWidget* fWebSearch::buildHarvestList()
     layout->addWidget(buildAnalysisBar());
 
     connect(ListView1, &ReportList::columnHeaderClicked, this, [this](int column) {
-        deferredClose_.holding([this, column] { ListView1_ColumnClick(column); })();
+        const DeferredClose::Scope waiting(deferredClose_);
+        ListView1_ColumnClick(column);
     });
     connect(ListView1, &ReportList::contextMenuRequestedAt, this,
             [this](int, const QPoint& at) { menu清除->popup(at); });
