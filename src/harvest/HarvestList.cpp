@@ -107,6 +107,7 @@ void fWebSearch::加入LV1(const QString& title, const QString& pdfAddress, cons
 {
     const int row = ListView1->addRow(pdfAddress, title);
     if (row < 0) return; // the first entry for an address wins
+    ++entriesAdded_;
     ListView1->setCell(row, HarvestType, type);
     ListView1->setTag(row, sourcePage);
     ListView1->setCell(row, HarvestSaveFolder, saveFolder);
