@@ -50,7 +50,7 @@ public:
             // Every command that may show a dialog holds a scope; should one not, a dialog of the
             // window still open must not be deleted under its own wait: the window goes with it.
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !window_->isAncestorOf(modal)) return;
+            if (!modal || !ownsDialog(modal)) return;
             qWarning("a window was closed while a dialog of a command without its scope was open");
             window_->setAttribute(Qt::WA_DeleteOnClose, false);
             QObject::connect(modal, &QObject::destroyed, window_, &QObject::deleteLater);
@@ -61,6 +61,15 @@ public:
     }
 
 private:
+    // Whether dialog is the window's own, at any depth. (QWidget::isAncestorOf stops at a dialog,
+    // which is a window of its own.)
+    bool ownsDialog(const QWidget* dialog) const
+    {
+        for (const QWidget* parent = dialog->parentWidget(); parent; parent = parent->parentWidget())
+            if (parent == window_) return true;
+        return false;
+    }
+
     QWidget* window_;
     int depth_ = 0;
     bool pending_ = false;

@@ -155,7 +155,8 @@ void fFileDownload::buildMenus()
        [] { OpenUrl(Product::makerPage(QStringLiteral("custom/")), true); });
 
     connect(ListView3, &ReportList::columnHeaderClicked, this, [this](int column) {
-        waitsOnStack_.holding([this, column] { ListView3_ColumnClick(column); })();
+        const DeferredClose::Scope waiting(waitsOnStack_);
+        ListView3_ColumnClick(column);
     });
 }
 

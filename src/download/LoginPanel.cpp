@@ -101,8 +101,10 @@ LoginPanel::LoginPanel(DeferredClose& waits, QWidget* parent) : QFrame(parent), 
     connect(Command5, &QPushButton::clicked, this, [this] { LoginToSite(true); });
     connect(Command3, &QPushButton::clicked, this, &LoginPanel::hidePanel);
     // What a login lacks is said in a box over the window: the window stays until it is answered.
-    connect(Check2, &QCheckBox::toggled, this,
-            [this](bool checked) { waits_.holding([this, checked] { Check2_Click(checked); })(); });
+    connect(Check2, &QCheckBox::toggled, this, [this](bool checked) {
+        const DeferredClose::Scope waiting(waits_);
+        Check2_Click(checked);
+    });
     connect(Check1, &QCheckBox::toggled, this, [this](bool on) { on ? Timer2->start() : Timer2->stop(); });
     connect(Timer2, &QTimer::timeout, Web1, &Browser::refresh);
     connect(Web1, &Browser::titleChanged, this, [this](const QString& title) {

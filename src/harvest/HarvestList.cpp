@@ -65,7 +65,8 @@ QWidget* fWebSearch::buildHarvestList()
     layout->addWidget(buildAnalysisBar());
 
     connect(ListView1, &ReportList::columnHeaderClicked, this, [this](int column) {
-        deferredClose_.holding([this, column] { ListView1_ColumnClick(column); })();
+        const DeferredClose::Scope waiting(deferredClose_);
+        ListView1_ColumnClick(column);
     });
     connect(ListView1, &ReportList::contextMenuRequestedAt, this,
             [this](int, const QPoint& at) { menu清除->popup(at); });
@@ -106,6 +107,7 @@ void fWebSearch::加入LV1(const QString& title, const QString& pdfAddress, cons
 {
     const int row = ListView1->addRow(pdfAddress, title);
     if (row < 0) return; // the first entry for an address wins
+    ++entriesAdded_;
     ListView1->setCell(row, HarvestType, type);
     ListView1->setTag(row, sourcePage);
     ListView1->setCell(row, HarvestSaveFolder, saveFolder);

@@ -47,7 +47,7 @@ void fWebSearch::Command4_Click()
     PicPanWeb->setEnabled(false);
     HarvestStopped = false;
     runSaveFolder_ = extractionSaveFolder();
-    const int entriesBefore = ListView1->count();
+    const int addedBefore = entriesAdded_;
     harvestPage_ = 1;
 
     do {
@@ -57,8 +57,7 @@ void fWebSearch::Command4_Click()
     } while (!HarvestStopped);
 
     AddCurrentPage(runSaveFolder_);
-    showHarvestProgress(
-        tr("已读取%1页，共加入%2项").arg(harvestPage_).arg(ListView1->count() - entriesBefore));
+    showHarvestProgress(tr("已读取%1页，共加入%2项").arg(harvestPage_).arg(entriesAdded_ - addedBefore));
     setButtonColour(Command4, palette().color(QPalette::Window));
     Command4->setText(tr("加入全部到列表"));
     HarvestStopped = true;
@@ -78,7 +77,7 @@ bool fWebSearch::下一页()
 
     const Timing& timing = Timing::current();
     const QString clickedOn = WebBrowser1->locationUrl();
-    const int entriesBefore = ListView1->count();
+    const int addedBefore = entriesAdded_;
     PageLoading = true;
     if (!WebBrowser1->runScript(NextPageLinkScript(NextPageAction::Click)).toBool()) {
         PageLoading = false;
@@ -96,7 +95,7 @@ bool fWebSearch::下一页()
     AddCurrentPage(runSaveFolder_);
     // A next link that leads nowhere (or back to its own page) would be followed for ever: when the
     // browser still shows the page it was clicked on and nothing new came in, the run ends here.
-    return WebBrowser1->locationUrl() != clickedOn || ListView1->count() != entriesBefore;
+    return WebBrowser1->locationUrl() != clickedOn || entriesAdded_ != addedBefore;
 }
 
 void fWebSearch::showHarvestProgress(const QString& text)

@@ -117,6 +117,9 @@ private:
     Guard harvesting_; // a multi-page run, from its start until it has returned (also after a stop)
     void showHarvestProgress(const QString& text); // which page, the pause's seconds left, the outcome
     int harvestPage_ = 0;                          // the result page the running harvest is on, from 1
+    // Entries 加入LV1 has put into the list in the window's life: what a run brought in is the
+    // difference, whatever the user removed meanwhile.
+    int entriesAdded_ = 0;
 
     // ExtractPage.cpp
     int addEntriesOf(const Dom* page, const QString& saveFolder); // nullptr: no page, nothing added

@@ -139,10 +139,10 @@ void fIEcache::判断文件在缓存中文件路径()
         rows.append(ListView1->rowId(row));
     for (const quint64 id : std::as_const(rows)) {
         QString path;
-        if (ListView1->indexOfId(id) < 0) continue;
-        if (!GetCachedFilePath(ListView1->text(ListView1->indexOfId(id)), &path) || path.isEmpty()) continue;
+        const int before = ListView1->indexOfId(id);
+        if (before < 0 || !GetCachedFilePath(ListView1->text(before), &path) || path.isEmpty()) continue;
         const QFileInfo file(path);
-        const int row = ListView1->indexOfId(id);
+        const int row = ListView1->indexOfId(id); // where the copy-out left it
         if (row < 0 || !file.isFile()) continue;
         ListView1->setCell(row, ColumnFilePath, path);
         ListView1->setCell(row, ColumnSize, QString::number(file.size()));

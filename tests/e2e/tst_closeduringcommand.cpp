@@ -1,6 +1,7 @@
 // Every window closed in the middle of each of its commands that wait: the command runs to its end
 // on a window that is still there, the window goes afterwards, and nothing crashes.
 
+#include "app/DeferredClose.h"
 #include "app/fCover.h"
 #include "download/fFileDownload.h"
 #include "harvest/fWebSearch.h"
@@ -17,7 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +103,39 @@ private slots:
     }
 
     void cleanup() { UrlCache::setBrowserCacheFolderOverride({}); }
+
+    // A handler that holds no scope of its window and shows a dialog of it (a page's box, say): a
+    // close meanwhile leaves the window, and the dialog in it, until the dialog is over. (Before the
+    // table: its last row ends the application's loops.)
+    void closeUnderADialogOfAHandlerWithoutTheScope()
+    {
+        class Window final : public QWidget
+        {
+        public:
+            DeferredClose scopes{this};
+
+        protected:
+            void closeEvent(QCloseEvent* event) override
+            {
+                event->accept();
+                scopes.closing();
+            }
+        };
+        QPointer<QWidget> window = new Window;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        QPointer<QDialog> dialog = new QDialog(window);
+        bool keptWhileOpen = false;
+        QTimer::singleShot(0, [&] { window->close(); });
+        QTimer::singleShot(100, [&] {
+            keptWhileOpen = !window.isNull();
+            if (dialog) dialog->reject();
+        });
+        dialog->exec();
+        delete dialog.data();
+        QVERIFY(keptWhileOpen);
+        QTRY_VERIFY(window.isNull()); // gone once the dialog was
+    }
 
     void closeDuringCommand_data()
     {

@@ -12,6 +12,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -309,6 +310,31 @@ private slots:
                 seen.indexOf(QStringLiteral("3秒后读取下一页")));
         QVERIFY(seen.indexOf(QStringLiteral("1秒后读取下一页")) <
                 seen.indexOf(QStringLiteral("正在读取第2页")));
+    }
+
+    // Entries the user removes while a run goes on are no part of what the run says it added: the
+    // count is of the entries the run brought in, not the list's growth.
+    void entriesRemovedDuringTheRun()
+    {
+        for (const char* title : {"kept1", "kept2"})
+            w->harvestList()->addRow(QStringLiteral("https://x.example/%1.pdf").arg(QLatin1String(title)),
+                                     QString::fromLatin1(title));
+        open(QStringLiteral("/a"));
+        control<QComboBox>(w, "Combo2")->setCurrentIndex(3); // three "seconds" of 100 ms here
+        prompts->answer(PromptAnswer::Yes);                  // 清空全部 asks first
+        bool cleared = false;
+        QTimer clearer;
+        connect(&clearer, &QTimer::timeout, this, [&] {
+            if (!w->browser()->locationUrl().endsWith(QLatin1String("/b")) || w->browser()->busy()) return;
+            clearer.stop();
+            control<QAction>(w, "menu清空全部")->trigger();
+            cleared = !w->harvestList()->contains(QStringLiteral("https://x.example/kept1.pdf"));
+        });
+        clearer.start(10);
+        harvestButton()->click();
+        QVERIFY(cleared);
+        QCOMPARE(control<QLabel>(w, "StatusBar1Panel2")->text(), QStringLiteral("已读取3页，共加入3项"));
+        checkIdle();
     }
 
     void stopDuringThePause()
