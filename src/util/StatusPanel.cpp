@@ -26,7 +26,8 @@ QSize StatusPanel::minimumSizeHint() const
     // Room for a few characters, or for the sample held whole; the rest of a text is elided, not
     // added to the window's width. (The text's room is the contents less margin() + 2 a side.)
     const int few = fontMetrics().averageCharWidth() * 6;
-    const int sample = whole_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(whole_) + 2 * (margin() + 2) + 1;
+    const int sample =
+        whole_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(whole_) + 2 * (margin() + 2) + 1;
     return {std::max(few, sample) + 2 * frameWidth(), QLabel::minimumSizeHint().height()};
 }
 
@@ -37,7 +38,8 @@ void StatusPanel::paintEvent(QPaintEvent* event)
     const QRect room = contentsRect().adjusted(margin() + 2, 0, -margin() - 2, 0);
     const QString shown = fontMetrics().elidedText(text(), elide_, room.width());
     painter.drawText(room, int(alignment()), shown);
-    setToolTip(shown == text() ? QString() : text());
+    // The whole text as a tip while it is cut; set only when that changes (a tip change is an event).
+    if (const QString tip = shown == text() ? QString() : text(); tip != toolTip()) setToolTip(tip);
 }
 
 void StatusPanel::mouseReleaseEvent(QMouseEvent* event)
