@@ -339,6 +339,9 @@ void HttpConnection::endOfBody()
 bool HttpConnection::drainPending()
 {
     if (!decoderPaused_) return !ended_;
+    // Woken by more of the socket rather than by room: the decoder goes on only once there is room,
+    // or each wake would add a block past the bound.
+    if (queueFull()) return false;
     const QByteArray pending = std::exchange(pendingBody_, QByteArray());
     decoderPaused_ = false;
     if (!decode(pending.constData(), pending.size()) || decoderPaused_) return false;
