@@ -8,12 +8,12 @@
 #include "app/Settings.h"
 #include "harvest/ResultExtraction.h"
 #include "harvest/fWebSearch.h"
-#include "platform/Browser.h"
-#include "platform/Dom.h"
 #include "platform/EventPump.h"
-#include "platform/ReportList.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "web/Browser.h"
+#include "web/Dom.h"
+#include "widgets/ReportList.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -8,10 +8,10 @@
 #include "BenchSupport.h"
 
 #include "harvest/ResultExtraction.h"
-#include "platform/Browser.h"
-#include "platform/Dom.h"
 #include "platform/EventPump.h"
 #include "support/TestEnvironment.h"
+#include "web/Browser.h"
+#include "web/Dom.h"
 
 #include <QElapsedTimer>
 

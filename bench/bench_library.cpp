@@ -7,7 +7,7 @@
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
 #include "platform/EventPump.h"
-#include "platform/LibraryStore.h"
+#include "store/LibraryStore.h"
 #include "support/FixtureServer.h"
 #include "support/TestEnvironment.h"
 

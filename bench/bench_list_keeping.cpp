@@ -5,9 +5,9 @@
 #include "download/DownloadItem.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
-#include "platform/ListKeeper.h"
-#include "platform/ReportList.h"
+#include "store/ListKeeper.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ReportList.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "BenchSupport.h"
 
 #include "download/fFileDownload.h"
-#include "platform/ReportList.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QElapsedTimer>

@@ -10,10 +10,10 @@
 #include "download/fFileDownload.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
-#include "platform/ListKeeper.h"
-#include "platform/ReportList.h"
+#include "store/ListKeeper.h"
 #include "support/FixtureServer.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ReportList.h"
 
 #include <QElapsedTimer>
 #include <QFile>

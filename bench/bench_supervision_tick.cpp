@@ -3,8 +3,8 @@
 
 #include "BenchSupport.h"
 #include "download/fFileDownload.h"
-#include "platform/ReportList.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ReportList.h"
 
 #include <QElapsedTimer>
 

@@ -4,8 +4,8 @@
 #include "FuzzCheck.h"
 
 #include "harvest/ResultExtraction.h"
-#include "platform/Dom.h"
-#include "platform/Network.h"
+#include "net/Network.h"
+#include "web/Dom.h"
 
 #include <QString>
 

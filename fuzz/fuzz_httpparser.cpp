@@ -3,7 +3,7 @@
 
 #include "FuzzCheck.h"
 
-#include "platform/HttpParser.h"
+#include "net/HttpParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {

@@ -3,7 +3,7 @@
 
 #include "FuzzCheck.h"
 
-#include "platform/UrlCache.h"
+#include "web/UrlCache.h"
 
 #include <QCoreApplication>
 #include <QDir>

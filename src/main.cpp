@@ -1,6 +1,6 @@
 #include "app/Application.h"
 #include "app/fCover.h"
-#include "platform/Browser.h"
+#include "web/Browser.h"
 
 #include <QApplication>
 

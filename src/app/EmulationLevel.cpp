@@ -1,7 +1,7 @@
 #include "app/EmulationLevel.h"
 
 #include "app/Globals.h"
-#include "platform/Registry.h"
+#include "store/Registry.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

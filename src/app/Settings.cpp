@@ -1,6 +1,6 @@
 #include "app/Settings.h"
 
-#include "platform/AppFolder.h"
+#include "store/AppFolder.h"
 #include "util/PathNames.h"
 #include "util/Product.h"
 

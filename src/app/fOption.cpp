@@ -9,9 +9,9 @@
 #include "app/Language.h"
 #include "app/Settings.h"
 #include "platform/Prompts.h"
-#include "util/ControlHelpers.h"
 #include "util/PathNames.h"
 #include "util/Product.h"
+#include "widgets/ControlHelpers.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

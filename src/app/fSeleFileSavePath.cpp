@@ -2,12 +2,13 @@
 
 #include "app/Globals.h"
 #include "app/Settings.h"
-#include "platform/AppFolder.h"
 #include "platform/Prompts.h"
-#include "util/ControlHelpers.h"
+#include "store/AppFolder.h"
+#include "util/FolderHistory.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 #include "util/ShellHelpers.h"
+#include "widgets/ControlHelpers.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "download/DownloadItem.h"
 
-#include "platform/ReportList.h"
+#include "widgets/ReportList.h"
 
 #include <QStringList>
 

@@ -9,17 +9,17 @@
 #include "download/ReferenceExport.h"
 #include "download/SaveNaming.h"
 #include "download/UrlReplace.h"
-#include "platform/Inet.h"
+#include "net/Inet.h"
 #include "platform/Prompts.h"
-#include "platform/ReportList.h"
 #include "platform/Shell.h"
 #include "tools/fIEcache.h"
-#include "util/ControlHelpers.h"
 #include "util/FileTypeSniff.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 #include "util/Product.h"
 #include "util/ShellHelpers.h"
+#include "widgets/ControlHelpers.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -5,9 +5,9 @@
 
 #include "download/DownloadItem.h"
 #include "download/fFileDownload.h"
-#include "platform/ReportList.h"
 #include "util/FileTypeSniff.h"
 #include "util/PathNames.h"
+#include "widgets/ReportList.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ListKeeper.h"
+#include "store/ListKeeper.h"
 
 #include <QStringList>
 

@@ -8,11 +8,11 @@
 #include "download/InetTransfer.h"
 #include "download/LoginPanel.h"
 #include "download/SaveNaming.h"
+#include "net/Inet.h"
 #include "platform/Clock.h"
-#include "platform/Inet.h"
 #include "platform/Log.h"
-#include "platform/ReportList.h"
 #include "util/Sound.h"
+#include "widgets/ReportList.h"
 
 #include <QCheckBox>
 #include <QLabel>

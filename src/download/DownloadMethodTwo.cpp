@@ -9,8 +9,8 @@
 #include "download/SaveNaming.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "platform/ReportList.h"
 #include "util/Sound.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -6,13 +6,13 @@
 
 #include "app/Globals.h"
 #include "download/SaveNaming.h"
+#include "net/Inet.h"
 #include "platform/Clock.h"
-#include "platform/Inet.h"
-#include "platform/ReportList.h"
-#include "util/ControlHelpers.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 #include "util/Sound.h"
+#include "widgets/ControlHelpers.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QCheckBox>

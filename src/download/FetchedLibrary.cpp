@@ -6,10 +6,10 @@
 
 #include "app/Globals.h"
 #include "download/fFileDownload.h"
-#include "platform/LibraryStore.h"
-#include "platform/ListKeeper.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
+#include "store/LibraryStore.h"
+#include "store/ListKeeper.h"
 #include "util/Doi.h"
 #include "util/FileTypeSniff.h"
 #include "util/PathNames.h"

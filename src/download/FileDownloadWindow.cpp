@@ -8,18 +8,18 @@
 #include "app/Settings.h"
 #include "app/WindowPlacement.h"
 #include "download/LoginPanel.h"
-#include "platform/Browser.h"
+#include "net/Inet.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
-#include "platform/Inet.h"
-#include "platform/ListKeeper.h"
 #include "platform/Prompts.h"
-#include "platform/ReportList.h"
-#include "util/ControlHelpers.h"
+#include "store/ListKeeper.h"
 #include "util/PathNames.h"
 #include "util/Product.h"
 #include "util/ShellHelpers.h"
-#include "util/StatusPanel.h"
+#include "web/Browser.h"
+#include "widgets/ControlHelpers.h"
+#include "widgets/ReportList.h"
+#include "widgets/StatusPanel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -123,7 +123,8 @@ void fFileDownload::buildControls()
     // The counts are never cut: their panel holds them whole for lists of thousands of rows.
     auto* counts = new StatusPanel(this);
     counts->holdWhole(countsText(9999, 6, 9999, 9999, 9999));
-    StatusPanels = {new StatusPanel(this, tr("Marlow & Vance 文献下载")), panel2, new StatusPanel(this), counts};
+    StatusPanels = {new StatusPanel(this, tr("Marlow & Vance 文献下载")), panel2, new StatusPanel(this),
+                    counts};
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
     for (int i = 0; i < 4; ++i) {

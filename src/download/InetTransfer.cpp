@@ -6,9 +6,9 @@
 #include "download/InetTransfer.h"
 
 #include "app/Globals.h"
+#include "net/Inet.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
-#include "platform/Inet.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 

@@ -4,11 +4,11 @@
 #include "download/LoginPanel.h"
 
 #include "app/DeferredClose.h"
-#include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Prompts.h"
-#include "util/ControlHelpers.h"
+#include "web/Browser.h"
+#include "widgets/ControlHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Browser.h"
+#include "web/Browser.h"
 
 #include <QFrame>
 

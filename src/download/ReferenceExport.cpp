@@ -7,7 +7,7 @@
 #include "download/FetchedLibrary.h"
 #include "download/fFileDownload.h"
 #include "platform/Prompts.h"
-#include "platform/ReportList.h"
+#include "widgets/ReportList.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,10 +1,10 @@
 #include "download/UrlReplace.h"
 
 #include "platform/Prompts.h"
-#include "platform/ReportList.h"
-#include "util/ControlHelpers.h"
 #include "util/HeaderText.h"
 #include "util/Product.h"
+#include "widgets/ControlHelpers.h"
+#include "widgets/ReportList.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

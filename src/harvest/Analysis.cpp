@@ -8,8 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Prompts.h"
-#include "platform/ReportList.h"
-#include "util/ControlHelpers.h"
+#include "widgets/ControlHelpers.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QCheckBox>

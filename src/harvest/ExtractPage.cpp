@@ -5,12 +5,12 @@
 #include "app/Globals.h"
 #include "app/fSeleFileSavePath.h"
 #include "harvest/ResultExtraction.h"
-#include "platform/Browser.h"
-#include "platform/Dom.h"
 #include "platform/EventPump.h"
 #include "platform/Log.h"
-#include "platform/ReportList.h"
-#include "util/ControlHelpers.h"
+#include "web/Browser.h"
+#include "web/Dom.h"
+#include "widgets/ControlHelpers.h"
+#include "widgets/ReportList.h"
 
 namespace Lunovex {
 

@@ -9,10 +9,10 @@
 #include "app/Globals.h"
 #include "download/SaveNaming.h"
 #include "download/fFileDownload.h"
+#include "net/Network.h"
 #include "platform/EventPump.h"
 #include "platform/Log.h"
-#include "platform/Network.h"
-#include "platform/ReportList.h"
+#include "widgets/ReportList.h"
 
 namespace Lunovex {
 

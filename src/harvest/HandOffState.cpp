@@ -2,7 +2,7 @@
 
 #include "harvest/HarvestColumns.h"
 
-#include "platform/ReportList.h"
+#include "widgets/ReportList.h"
 
 #include <QCoreApplication>
 

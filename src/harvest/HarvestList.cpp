@@ -6,9 +6,9 @@
 #include "app/CaptionWithBox.h"
 #include "harvest/HarvestColumns.h"
 #include "platform/Prompts.h"
-#include "platform/ReportList.h"
-#include "util/ControlHelpers.h"
 #include "util/HeaderText.h"
+#include "widgets/ControlHelpers.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QComboBox>

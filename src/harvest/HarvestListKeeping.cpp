@@ -3,7 +3,7 @@
 
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
-#include "platform/ListKeeper.h"
+#include "store/ListKeeper.h"
 
 namespace Lunovex {
 

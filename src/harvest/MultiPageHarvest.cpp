@@ -6,12 +6,12 @@
 
 #include "app/Globals.h"
 #include "harvest/ResultExtraction.h"
-#include "platform/Browser.h"
 #include "platform/Clock.h"
-#include "platform/Dom.h"
 #include "platform/EventPump.h"
-#include "platform/ReportList.h"
-#include "util/ControlHelpers.h"
+#include "web/Browser.h"
+#include "web/Dom.h"
+#include "widgets/ControlHelpers.h"
+#include "widgets/ReportList.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "harvest/ResultExtraction.h"
 
-#include "platform/Dom.h"
-#include "platform/Network.h"
+#include "net/Network.h"
 #include "util/HeaderText.h"
+#include "web/Dom.h"
 
 #include <algorithm>
 

@@ -11,16 +11,16 @@
 #include "app/fOption.h"
 #include "app/frmAbout.h"
 #include "download/fFileDownload.h"
-#include "platform/Browser.h"
 #include "platform/EventPump.h"
-#include "platform/ListKeeper.h"
 #include "platform/Prompts.h"
+#include "store/ListKeeper.h"
 #include "tools/fIEcache.h"
-#include "util/ControlHelpers.h"
 #include "util/HeaderText.h"
 #include "util/Product.h"
 #include "util/ShellHelpers.h"
-#include "util/StatusPanel.h"
+#include "web/Browser.h"
+#include "widgets/ControlHelpers.h"
+#include "widgets/StatusPanel.h"
 
 #include <QApplication>
 #include <QCheckBox>

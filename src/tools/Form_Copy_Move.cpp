@@ -4,11 +4,12 @@
 #include "app/fSeleFileSavePath.h"
 #include "platform/EventPump.h"
 #include "platform/Prompts.h"
-#include "util/ControlHelpers.h"
+#include "util/FolderHistory.h"
 #include "util/FolderWalk.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 #include "util/ShellHelpers.h"
+#include "widgets/ControlHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>

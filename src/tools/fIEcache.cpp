@@ -2,13 +2,13 @@
 
 #include "app/Globals.h"
 #include "platform/Prompts.h"
-#include "platform/ReportList.h"
-#include "platform/UrlCache.h"
 #include "tools/CacheFolders.h"
 #include "tools/Form_Copy_Move.h"
-#include "util/ControlHelpers.h"
 #include "util/FolderWalk.h"
 #include "util/Product.h"
+#include "web/UrlCache.h"
+#include "widgets/ControlHelpers.h"
+#include "widgets/ReportList.h"
 
 #include <QApplication>
 #include <QDir>

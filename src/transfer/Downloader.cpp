@@ -1,9 +1,9 @@
 #include "transfer/Downloader.h"
 
-#include "platform/AsyncRead.h"
+#include "net/AsyncRead.h"
+#include "net/Inet.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
-#include "platform/Inet.h"
 #include "platform/Log.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"

@@ -1,7 +1,7 @@
 #include "transfer/uXMLHTTP.h"
 
+#include "net/XmlHttpRequest.h"
 #include "platform/Clock.h"
-#include "platform/XmlHttpRequest.h"
 #include "util/PathNames.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "util/FolderWalk.h"
 
-#include "platform/UrlCache.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
+#include "web/UrlCache.h"
 
 #include <QDir>
 #include <QFileInfo>

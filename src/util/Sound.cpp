@@ -1,7 +1,7 @@
 #include "util/Sound.h"
 
-#include "platform/AppFolder.h"
 #include "platform/SoundOutput.h"
+#include "store/AppFolder.h"
 #include "util/PathNames.h"
 
 #include <QFile>

@@ -4,13 +4,13 @@
 
 #include "app/Application.h"
 #include "harvest/ResultExtraction.h"
-#include "platform/Browser.h"
-#include "platform/Dom.h"
 #include "platform/EventPump.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "web/Browser.h"
+#include "web/Dom.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,10 +5,7 @@
 #include "app/Forms.h"
 #include "download/fFileDownload.h"
 #include "harvest/fWebSearch.h"
-#include "platform/Browser.h"
 #include "platform/EventPump.h"
-#include "platform/ReportList.h"
-#include "platform/UrlCache.h"
 #include "support/CacheEntries.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"
@@ -17,6 +14,9 @@
 #include "tools/Form_Copy_Move.h"
 #include "tools/fIEcache.h"
 #include "util/Product.h"
+#include "web/Browser.h"
+#include "web/UrlCache.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -6,7 +6,6 @@
 #include "download/fFileDownload.h"
 #include "harvest/fWebSearch.h"
 #include "platform/EventPump.h"
-#include "platform/UrlCache.h"
 #include "support/CacheEntries.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
@@ -15,6 +14,7 @@
 #include "tools/fIEcache.h"
 #include "transfer/uXMLHTTP.h"
 #include "util/Product.h"
+#include "web/UrlCache.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,9 +87,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(server.start());
-        Route slow = Route::html("<html><head><title>Sign in</title></head><body><form action='/done' method='post'>"
-                                 "<input name='user'><input name='password'><input type='submit'></form>"
-                                 "</body></html>");
+        Route slow =
+            Route::html("<html><head><title>Sign in</title></head><body><form action='/done' method='post'>"
+                        "<input name='user'><input name='password'><input type='submit'></form>"
+                        "</body></html>");
         slow.delayMs = 400;
         server.route(QStringLiteral("/login"), slow);
         server.route(QStringLiteral("/done"), Route::html("<html><head><title>in</title></head></html>"));

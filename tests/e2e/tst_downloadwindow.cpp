@@ -2,10 +2,10 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
-#include "platform/ReportList.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ReportList.h"
 
 #include <QCheckBox>
 #include <QComboBox>

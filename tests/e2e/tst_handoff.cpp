@@ -4,9 +4,9 @@
 #include "app/fSeleFileSavePath.h"
 #include "download/fFileDownload.h"
 #include "harvest/fWebSearch.h"
-#include "platform/ReportList.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QApplication>

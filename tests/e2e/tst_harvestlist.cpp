@@ -1,9 +1,9 @@
 #include "harvest/ResultExtraction.h"
 #include "harvest/fWebSearch.h"
-#include "platform/Dom.h"
-#include "platform/ReportList.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "web/Dom.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QFile>

@@ -13,13 +13,13 @@
 #include "download/fFileDownload.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
-#include "platform/Browser.h"
 #include "platform/EventPump.h"
 #include "platform/Prompts.h"
-#include "platform/ReportList.h"
 #include "support/TestEnvironment.h"
 #include "tools/Form_Copy_Move.h"
 #include "tools/fIEcache.h"
+#include "web/Browser.h"
+#include "widgets/ReportList.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

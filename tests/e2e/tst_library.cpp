@@ -8,12 +8,12 @@
 #include "download/FetchedLibrary.h"
 #include "download/fFileDownload.h"
 #include "platform/EventPump.h"
-#include "platform/LibraryStore.h"
-#include "platform/ListKeeper.h"
-#include "platform/ReportList.h"
+#include "store/LibraryStore.h"
+#include "store/ListKeeper.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QCheckBox>

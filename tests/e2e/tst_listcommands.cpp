@@ -3,10 +3,10 @@
 #include "download/UrlReplace.h"
 #include "download/fFileDownload.h"
 #include "platform/EventPump.h"
-#include "platform/ReportList.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QApplication>

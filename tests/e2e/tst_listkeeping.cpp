@@ -7,15 +7,15 @@
 #include "download/fFileDownload.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
-#include "platform/AppFolder.h"
-#include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
-#include "platform/ListKeeper.h"
-#include "platform/ReportList.h"
+#include "store/AppFolder.h"
+#include "store/ListKeeper.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "web/Browser.h"
+#include "widgets/ReportList.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
-#include "platform/Browser.h"
 #include "platform/EventPump.h"
-#include "platform/ReportList.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "web/Browser.h"
+#include "widgets/ReportList.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,15 +1,15 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
+#include "net/Inet.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
-#include "platform/Inet.h"
-#include "platform/ReportList.h"
 #include "platform/SoundOutput.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "util/Product.h"
+#include "widgets/ReportList.h"
 
 #include <QCheckBox>
 #include <QComboBox>

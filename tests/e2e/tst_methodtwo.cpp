@@ -2,11 +2,11 @@
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
 #include "platform/EventPump.h"
-#include "platform/ReportList.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "transfer/Downloader.h"
+#include "widgets/ReportList.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -4,13 +4,13 @@
 #include "app/Settings.h"
 #include "harvest/ResultExtraction.h"
 #include "harvest/fWebSearch.h"
-#include "platform/Browser.h"
 #include "platform/EventPump.h"
-#include "platform/ReportList.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "web/Browser.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -8,16 +8,16 @@
 #include "download/fFileDownload.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
-#include "platform/Browser.h"
 #include "platform/EventPump.h"
-#include "platform/LibraryStore.h"
-#include "platform/ReportList.h"
+#include "store/LibraryStore.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"
 #include "support/SampleSite.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "util/Product.h"
+#include "web/Browser.h"
+#include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,15 +2,15 @@
 #include "app/Settings.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
-#include "platform/Browser.h"
+#include "net/Inet.h"
+#include "net/Network.h"
 #include "platform/EventPump.h"
-#include "platform/Inet.h"
-#include "platform/Network.h"
-#include "platform/ReportList.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "web/Browser.h"
+#include "widgets/ReportList.h"
 
 #include <QCheckBox>
 #include <QComboBox>

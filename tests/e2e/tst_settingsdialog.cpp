@@ -5,7 +5,7 @@
 #include "app/fOption.h"
 #include "app/frmAbout.h"
 #include "download/fFileDownload.h"
-#include "platform/Registry.h"
+#include "store/Registry.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"

@@ -3,8 +3,8 @@
 // Entries of the browser's disk cache written by hand, in the layout the browser writes, so that a
 // test can put any entry (whole, cut, foreign, compressed) where the cache reader looks.
 
-#include "platform/UrlCache.h"
 #include "support/Compressed.h"
+#include "web/UrlCache.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Browser.h"
 #include "platform/EventPump.h"
+#include "web/Browser.h"
 
 namespace Lunovex::Test {
 

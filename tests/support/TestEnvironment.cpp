@@ -1,11 +1,11 @@
 #include "TestEnvironment.h"
 
 #include "app/Application.h"
-#include "platform/AppFolder.h"
-#include "platform/Browser.h"
 #include "platform/EventPump.h"
-#include "platform/LibraryStore.h"
-#include "platform/ListKeeper.h"
+#include "store/AppFolder.h"
+#include "store/LibraryStore.h"
+#include "store/ListKeeper.h"
+#include "web/Browser.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // A body as a server compresses it, in whatever pieces the connection delivers it: decoded whole,
 // or not at all.
 
-#include "platform/BodyDecoder.h"
+#include "net/BodyDecoder.h"
 #include "support/Compressed.h"
 
 #include <QTest>

@@ -1,6 +1,7 @@
-#include "platform/ReportList.h"
 #include "support/TestEnvironment.h"
-#include "util/ControlHelpers.h"
+#include "util/FolderHistory.h"
+#include "widgets/ControlHelpers.h"
+#include "widgets/ReportList.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/EmulationLevel.h"
 #include "app/Globals.h"
-#include "platform/Registry.h"
+#include "store/Registry.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "harvest/ResultExtraction.h"
-#include "platform/Dom.h"
 #include "support/TestEnvironment.h"
+#include "web/Dom.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // written, and after the database is opened anew), one record per key, and a database that cannot be
 // used moved aside for a new one.
 
-#include "platform/LibraryStore.h"
+#include "store/LibraryStore.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
-#include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
+#include "store/AppFolder.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 

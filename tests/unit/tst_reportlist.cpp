@@ -1,5 +1,5 @@
-#include "platform/ReportList.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ReportList.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>

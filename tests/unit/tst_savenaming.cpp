@@ -1,7 +1,7 @@
 #include "download/DownloadItem.h"
 #include "download/SaveNaming.h"
-#include "platform/ReportList.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ReportList.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "app/Settings.h"
 #include "app/WindowPlacement.h"
-#include "platform/AppFolder.h"
+#include "store/AppFolder.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>

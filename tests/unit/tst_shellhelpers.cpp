@@ -1,6 +1,6 @@
-#include "platform/AppFolder.h"
 #include "platform/EventPump.h"
 #include "platform/SoundOutput.h"
+#include "store/AppFolder.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"

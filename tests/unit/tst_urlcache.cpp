@@ -1,9 +1,9 @@
 // The browser's disk cache read from outside the browser: which files are entries, what an entry's
 // resource is (decoded as the server compressed it), and what removing one takes away.
 
-#include "platform/UrlCache.h"
 #include "support/CacheEntries.h"
 #include "support/TestEnvironment.h"
+#include "web/UrlCache.h"
 
 #include <QFileInfo>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "platform/Network.h"
+#include "net/Network.h"
 
 #include <QCoreApplication>
 #include <QNetworkCookieJar>

@@ -1,4 +1,4 @@
-#include "platform/BodyDecoder.h"
+#include "net/BodyDecoder.h"
 
 #include <brotli/decode.h>
 #include <zlib.h>

@@ -1,8 +1,8 @@
-#include "platform/Inet.h"
+#include "net/Inet.h"
 
+#include "net/Network.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
-#include "platform/Network.h"
 
 namespace Lunovex {
 

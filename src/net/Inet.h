@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HttpGet.h"
+#include "net/HttpGet.h"
 
 #include <QByteArray>
 #include <QNetworkProxy>

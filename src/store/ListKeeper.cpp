@@ -1,8 +1,8 @@
-#include "platform/ListKeeper.h"
+#include "store/ListKeeper.h"
 
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
-#include "platform/ReportList.h"
+#include "widgets/ReportList.h"
 
 #include <QDataStream>
 #include <QDateTime>

@@ -1,10 +1,10 @@
-#include "platform/Browser.h"
+#include "web/Browser.h"
 
-#include "platform/Dom.h"
+#include "net/Network.h"
 #include "platform/EventPump.h"
 #include "platform/Log.h"
-#include "platform/Network.h"
 #include "platform/Prompts.h"
+#include "web/Dom.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

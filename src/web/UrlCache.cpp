@@ -1,8 +1,8 @@
-#include "platform/UrlCache.h"
+#include "web/UrlCache.h"
 
-#include "platform/BodyDecoder.h"
-#include "platform/Browser.h"
+#include "net/BodyDecoder.h"
 #include "platform/EventPump.h"
+#include "web/Browser.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "platform/AsyncRead.h"
+#include "net/AsyncRead.h"
 
+#include "net/HttpGet.h"
+#include "net/Network.h"
 #include "platform/Clock.h"
-#include "platform/HttpGet.h"
-#include "platform/Network.h"
 
 #include <QFile>
 #include <QFileInfo>

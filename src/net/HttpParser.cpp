@@ -1,4 +1,4 @@
-#include "platform/HttpParser.h"
+#include "net/HttpParser.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/Dom.h"
+#include "web/Dom.h"
 
 #include <gumbo.h>
 

@@ -1,8 +1,8 @@
-#include "platform/HttpGet.h"
+#include "net/HttpGet.h"
 
-#include "platform/BodyDecoder.h"
+#include "net/BodyDecoder.h"
+#include "net/Network.h"
 #include "platform/Clock.h"
-#include "platform/Network.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

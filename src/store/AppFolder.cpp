@@ -1,4 +1,4 @@
-#include "platform/AppFolder.h"
+#include "store/AppFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HttpParser.h"
+#include "net/HttpParser.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>

@@ -1,4 +1,4 @@
-#include "platform/LibraryStore.h"
+#include "store/LibraryStore.h"
 
 #include "platform/EventPump.h"
 #include "platform/Log.h"

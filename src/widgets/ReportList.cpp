@@ -1,4 +1,4 @@
-#include "platform/ReportList.h"
+#include "widgets/ReportList.h"
 
 #include <QTextLayout>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "util/StatusPanel.h"
+#include "widgets/StatusPanel.h"
 
 #include <QMouseEvent>
 #include <QPainter>
