@@ -4,8 +4,8 @@
 
 #include "app/Application.h"
 #include "download/fFileDownload.h"
-#include "platform/EventPump.h"
 #include "support/FixtureServer.h"
+#include "support/Serve.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -119,8 +119,8 @@ inline double downloadAll(fFileDownload* window)
     QElapsedTimer timer;
     timer.start();
     window->StartDownloads();
-    EventPump::waitUntil([&] { return window->检测是否下载列表完毕() && !window->DownloadBusy(); },
-                         milliseconds(600'000));
+    Test::serveUntil([&] { return window->检测是否下载列表完毕() && !window->DownloadBusy(); },
+                     milliseconds(600'000));
     return timer.nsecsElapsed() / 1e9;
 }
 

@@ -8,8 +8,9 @@
 #include "app/Settings.h"
 #include "harvest/ResultExtraction.h"
 #include "harvest/fWebSearch.h"
-#include "platform/EventPump.h"
+#include "support/RunFlow.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "web/Browser.h"
 #include "web/Dom.h"
@@ -96,8 +97,8 @@ int main(int argc, char** argv)
     window->show();
     Browser* browser = window->browser();
     browser->navigate(server.url(QStringLiteral("/big")));
-    if (!EventPump::waitUntil([&] { return !browser->busy() && browser->locationUrl().endsWith("/big"); },
-                              std::chrono::milliseconds(60'000), browser, &Browser::documentComplete)) {
+    if (!Test::serveUntil([&] { return !browser->busy() && browser->locationUrl().endsWith("/big"); },
+                          std::chrono::milliseconds(60'000), browser, &Browser::documentComplete)) {
         std::fprintf(stderr, "the page did not load\n");
         return 1;
     }
@@ -108,10 +109,11 @@ int main(int argc, char** argv)
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer t;
         t.start();
-        std::unique_ptr<Dom> page = browser->snapshot();
+        std::shared_ptr<const Dom> page = Test::awaited(browser->snapshot());
         const double snapshot = Bench::elapsedMs(t);
         // The snapshot has the page write its tree and reads it; the reading alone, to tell the two apart.
-        const QString tree = browser->runScript(Dom::snapshotScript()).toList().value(1).toString();
+        const QString tree =
+            Test::awaited(browser->runScript(Dom::snapshotScript())).toList().value(1).toString();
         t.restart();
         const std::unique_ptr<Dom> again = Dom::fromSnapshot(tree, page->url());
         const double parse = Bench::elapsedMs(t);
@@ -127,7 +129,7 @@ int main(int argc, char** argv)
         std::optional<QString> answer;
         browser->page()->runJavaScript(QString::fromUtf8(kScriptExtraction),
                                        [&](const QVariant& v) { answer = v.toString(); });
-        EventPump::waitUntil([&] { return answer.has_value(); }, std::chrono::milliseconds(30'000));
+        Test::serveUntil([&] { return answer.has_value(); }, std::chrono::milliseconds(30'000));
         const QJsonArray rows = QJsonDocument::fromJson(answer.value_or(QString()).toUtf8()).array();
         QList<ExtractedEntry> scripted;
         for (const QJsonValue& r : rows)
@@ -149,14 +151,14 @@ int main(int argc, char** argv)
         gap.restart();
     });
     watch.start(10);
-    EventPump::sleep(std::chrono::milliseconds(100));
+    Test::serveFor(std::chrono::milliseconds(100));
     longestGap = 0;
     gap.restart();
     QElapsedTimer command;
     command.start();
     window->findChild<QPushButton*>(QStringLiteral("Command9"))->click();
     const double commandMs = Bench::elapsedMs(command);
-    EventPump::sleep(std::chrono::milliseconds(50));
+    Test::serveFor(std::chrono::milliseconds(50));
     watch.stop();
 
     std::printf("page: %d items, %.1f MB of HTML; %lld full-text entries here, %lld by the script%s\n",

@@ -7,8 +7,10 @@
 
 #include "BenchSupport.h"
 
+#include "flow/Wait.h"
 #include "harvest/ResultExtraction.h"
-#include "platform/EventPump.h"
+#include "support/RunFlow.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "web/Browser.h"
 #include "web/Dom.h"
@@ -72,17 +74,19 @@ Reading measure(Browser* browser, const Bench::ServerThread& server, const QStri
 {
     Reading r;
     browser->navigate(server.url(path));
-    EventPump::waitUntil([&] { return !browser->busy() && browser->locationUrl() == server.url(path); },
-                         milliseconds(120'000), browser, &Browser::documentComplete);
+    Test::serveUntil([&] { return !browser->busy() && browser->locationUrl() == server.url(path); },
+                     milliseconds(120'000), browser, &Browser::documentComplete);
     for (int round = 0; round < kRounds; ++round) {
         // The heap in use rather than the resident size: freed memory that a later page reuses does not
         // show in the resident size, so its readings would depend on the order of the pages.
         const size_t before = mallinfo2().uordblks;
         QElapsedTimer t;
         t.start();
-        const std::unique_ptr<Dom> page = browser->snapshot(milliseconds(120'000));
-        QList<ExtractedEntry> entries;
-        EventPump::runAside([&] { entries = ExtractResultEntries(page.get()); });
+        const std::shared_ptr<const Dom> page =
+            Test::runFlow(browser->snapshot(milliseconds(120'000))).value_or(nullptr);
+        const QList<ExtractedEntry> entries = Test::runFlow(runAside([page] {
+                                                  return ExtractResultEntries(page.get());
+                                              })).value_or(QList<ExtractedEntry>());
         r.ms = std::min(r.ms, Bench::elapsedMs(t));
         if (!page) continue;
         const double heldBytes = double(mallinfo2().uordblks) - double(before);

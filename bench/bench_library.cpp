@@ -6,9 +6,9 @@
 #include "BenchSupport.h"
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
-#include "platform/EventPump.h"
 #include "store/LibraryStore.h"
 #include "support/FixtureServer.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -117,7 +117,7 @@ Transfer fetch(const QString& url, const QString& folder, const QString& name, b
     library.close(milliseconds(600'000));
     window->StopDownloads();
     window->close();
-    EventPump::sleep(milliseconds(100));
+    Test::serveFor(milliseconds(100));
     return run;
 }
 
@@ -143,7 +143,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < kRecords; ++i)
             library.add(recordOf(i, sample));
         adding = Bench::elapsedMs(timer);
-        library.waitForWrites(milliseconds(600'000));
+        Test::serveUntil([&] { return library.pendingWrites() == 0; }, milliseconds(600'000));
         allWritten = Bench::elapsedMs(timer);
         library.close(milliseconds(600'000));
     }

@@ -4,8 +4,8 @@
 #include "BenchSupport.h"
 #include "download/DownloadItem.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "store/ListKeeper.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "widgets/ReportList.h"
 
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     while (run.elapsed() < 5000) {
         list.setCell(writes % kRows, ColumnReceived, QString::number(writes));
         ++writes;
-        EventPump::sleep(milliseconds(1));
+        Test::serveFor(milliseconds(1));
     }
     std::printf(
         "a row rewritten %d times in 5 s: the file was written %d times (goal: at most once a second)\n",

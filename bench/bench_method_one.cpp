@@ -9,9 +9,9 @@
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "store/ListKeeper.h"
 #include "support/FixtureServer.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "widgets/ReportList.h"
 
@@ -61,7 +61,7 @@ Run fetch(const QString& url, const QString& folder, const QString& name, bool k
     const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".pdf");
     QFile::remove(file);
     // A new window starts its login panel's browser: let that settle rather than time it too.
-    EventPump::sleep(milliseconds(500));
+    Test::serveFor(milliseconds(500));
 
     Run run;
     Bench::EventWaitProbe probe;
@@ -72,8 +72,8 @@ Run fetch(const QString& url, const QString& folder, const QString& name, bool k
     QElapsedTimer timer;
     timer.start();
     window->StartDownloads();
-    EventPump::waitUntil([&] { return window->检测是否下载列表完毕() && !window->DownloadBusy(); },
-                         milliseconds(600'000));
+    Test::serveUntil([&] { return window->检测是否下载列表完毕() && !window->DownloadBusy(); },
+                     milliseconds(600'000));
     run.seconds = timer.nsecsElapsed() / 1e9;
     run.windowCpu = Bench::threadCpuSeconds() - cpuBefore;
     run.busyShare = run.windowCpu / run.seconds;
@@ -83,7 +83,7 @@ Run fetch(const QString& url, const QString& folder, const QString& name, bool k
     run.whole = QFileInfo(file).size() == kFileBytes;
     window->StopDownloads();
     window->close();
-    EventPump::sleep(milliseconds(100));
+    Test::serveFor(milliseconds(100));
     return run;
 }
 

@@ -6,8 +6,8 @@
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "support/FixtureServer.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>
@@ -87,15 +87,14 @@ int main(int argc, char** argv)
                                     QStringLiteral("f%1").arg(i), QStringLiteral("pdf"),
                                     folder + QLatin1Char('/'), QString());
         // A new window starts its login panel's browser: let that settle rather than time it too.
-        EventPump::sleep(milliseconds(500));
+        Test::serveFor(milliseconds(500));
         const long rssBefore = statusKb("VmRSS:");
         resetPeakMemory();
         const double cpuBefore = Bench::threadCpuSeconds();
         timer.restart();
         window->StartDownloads();
-        EventPump::waitUntil(
-            [&] { return window->检测是否下载列表完毕() && window->CountLoadedSlots() == 1; },
-            milliseconds(600'000));
+        Test::serveUntil([&] { return window->检测是否下载列表完毕() && window->CountLoadedSlots() == 1; },
+                         milliseconds(600'000));
         const double seconds = timer.nsecsElapsed() / 1e9;
         oursSeconds = std::min(oursSeconds, seconds);
         busiest = std::max(busiest, (Bench::threadCpuSeconds() - cpuBefore) / seconds);

@@ -1,6 +1,8 @@
 #include "app/Application.h"
 
 #include "app/Language.h"
+#include "flow/Wait.h"
+#include "store/LibraryStore.h"
 #include "util/Product.h"
 
 #include <QApplication>
@@ -27,12 +29,16 @@ void EndApplication()
 {
     // Windows closed a moment ago first, then every window still there (deleting one may take others).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A window of another's (a dialog) goes with its owner, and may be held by the owner's flow.
     QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets())
-        windows.append(window);
+        if (!window->parentWidget()) windows.append(window);
     for (const QPointer<QWidget>& window : windows)
         delete window.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // What windows left running on other threads ends before the objects it reports to.
+    LibraryStore::endClosing();
+    WaitForAsideWork(Timing::current().asideEnd);
 }
 
 } // namespace Lunovex

@@ -5,9 +5,9 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "app/WindowPlacement.h"
+#include "flow/Wait.h"
 #include "harvest/fWebSearch.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "transfer/uXMLHTTP.h"
 #include "util/Product.h"
 #include "util/ShellHelpers.h"
@@ -154,8 +154,14 @@ void fCover::Form_Load()
     Label2->setText(tr("版本:%1").arg(Product::version()));
     CentreWindow(this);
     show();
-    EventPump::serve();    // the window, with its loading note, is up for the rest of the sequence
-    if (unloaded_) return; // closed already: nothing more starts
+    flows_.start(startUp());
+}
+
+// The rest of the start-up, once the window with its loading note has been drawn.
+Task<> fCover::startUp()
+{
+    co_await nextPass();
+    if (unloaded_) co_return; // closed already: nothing more starts
     determineSystemValues();
     systemValuesKnown_ = true;
     Globals().MaxFileSizeMB = GetSettingDouble(Setting::MaxFileSize());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flow/Flow.h"
+
 #include <QRect>
 #include <QWidget>
 
@@ -32,6 +34,7 @@ protected:
 
 private:
     void buildControls();
+    Task<> startUp();
     void determineSystemValues();
     void Timer1_Timer();
     // UpdateCheck.cpp
@@ -57,6 +60,7 @@ private:
     bool unloaded_ = false;
     QRect lastFrame_;                // where the window was when it was last hidden
     bool systemValuesKnown_ = false; // the start-up has read the system and the emulation level
+    Flows flows_;                    // last: its flows end before anything they use goes
 };
 
 } // namespace Lunovex

@@ -57,10 +57,11 @@ QString padded(const QString& text)
 void fFileDownload::buildMenus()
 {
     QMenu* list = menu下载 = AddNamedMenu(menuBar(), "menu下载", tr("列表操作(&D)"));
-    // Every command of the menus holds the window's scope: a command that waits, or shows a
-    // dialog, may see the window closed meanwhile, and the window goes once the command is over.
     const auto on = [this](QAction* action, auto handler) {
-        ConnectHoldingCommand(action, this, waitsOnStack_, handler);
+        if constexpr (std::is_member_function_pointer_v<decltype(handler)>)
+            connect(action, &QAction::triggered, this, handler);
+        else
+            connect(action, &QAction::triggered, this, std::move(handler));
     };
 
     on(AddMenuEntry(list, "menu全选专利列表", tr("全选")), [this] { ListView3->selectAll(); });
@@ -136,7 +137,7 @@ void fFileDownload::buildMenus()
        &fFileDownload::检查并纠正磁盘文件类型);
     tools->addSeparator();
     on(AddMenuEntry(tools, "menu清空IE浏览器缓存", tr("清空IE浏览器缓存")),
-       [this] { ClearBrowserCache(this); });
+       [this] { flows_.start(ClearBrowserCache(this)); });
     on(AddMenuEntry(tools, "menu打开文件判断类型", tr("打开文件判断类型")), &fFileDownload::打开文件判断类型);
 
     QMenu* help = AddNamedMenu(menuBar(), "menu帮助", tr("帮助(&H)"));
@@ -154,16 +155,12 @@ void fFileDownload::buildMenus()
     on(AddMenuEntry(help, "menu软件定制", tr("软件定制")),
        [] { OpenUrl(Product::makerPage(QStringLiteral("custom/")), true); });
 
-    connect(ListView3, &ReportList::columnHeaderClicked, this, [this](int column) {
-        const DeferredClose::Scope waiting(waitsOnStack_);
-        ListView3_ColumnClick(column);
-    });
+    connect(ListView3, &ReportList::columnHeaderClicked, this, &fFileDownload::ListView3_ColumnClick);
 }
 
 bool fFileDownload::IsTransferActive() const
 {
-    return Timer_Down->isActive() || Inet1->StillExecuting() || methodOneTransfer_.isLocked() ||
-           CountLoadedSlots() > 1;
+    return Timer_Down->isActive() || Inet1->StillExecuting() || DownloadBusy();
 }
 
 bool fFileDownload::refusedWhileTransferring()

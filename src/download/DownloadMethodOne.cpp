@@ -15,6 +15,7 @@
 #include "widgets/ReportList.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 
 namespace Lunovex {
@@ -26,11 +27,8 @@ void fFileDownload::Inet下载当前文件(const DownloadItem& item)
         item.setSizeText(tr("等待重新下载"));
         return;
     }
-    // The transfer serves the event queue until it ends; a close meanwhile only hides the window.
-    const DeferredClose::Scope waiting(waitsOnStack_);
-    const Guard::Lock transfer(methodOneTransfer_);
     stopRequested_ = false;
-    Inet下载文件(item);
+    methodOne_ = flows_.start(Inet下载文件(item));
 }
 
 void fFileDownload::configureConnection(const QString& address)
@@ -61,15 +59,42 @@ void fFileDownload::configureConnection(const QString& address)
     }
 }
 
-void fFileDownload::Inet下载文件(const DownloadItem& item)
+namespace {
+
+// A transfer ended where it waited (the window closes) leaves its row as a stop does.
+class RowEndsAsStopped
+{
+public:
+    explicit RowEndsAsStopped(const DownloadItem& item) : item_(item) {}
+    ~RowEndsAsStopped()
+    {
+        if (!shown_ && item_.exists()) {
+            item_.setState(Failed);
+            item_.setSizeText(QCoreApplication::translate("Lunovex::fFileDownload", "下载取消"));
+        }
+    }
+    RowEndsAsStopped(const RowEndsAsStopped&) = delete;
+    RowEndsAsStopped& operator=(const RowEndsAsStopped&) = delete;
+    void shown() { shown_ = true; }
+
+private:
+    DownloadItem item_;
+    bool shown_ = false;
+};
+
+} // namespace
+
+Task<> fFileDownload::Inet下载文件(DownloadItem item)
 {
     const QString address = 选择url(item.AddressList());
     configureConnection(address);
     StatusPanels[1]->setText(tr("正在下载:") + item.BaseName());
 
+    RowEndsAsStopped outcome(item);
     InetTransfer transfer(*Inet1, item, selectedPolicy(), [this] { return stopRequested_; });
-    const TransferResult result = transfer.run();
+    const TransferResult result = co_await transfer.run();
     showOutcome(item, result);
+    outcome.shown();
     qCInfo(lcTransfers).nospace().noquote()
         << "method one " << LoggableAddress(address) << ": status " << result.status << ", "
         << TransferOutcomeName(result.outcome) << ", " << result.received << " of " << result.announced
@@ -84,7 +109,7 @@ void fFileDownload::Inet下载文件(const DownloadItem& item)
         KeepOnlyWholePdf(item);
         recordFetched(item);
     }
-    finishTransfer(item);
+    co_await finishTransfer(item);
 }
 
 // What each outcome leaves in the row. A column not written here keeps what the transfer last
@@ -144,7 +169,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
     }
 }
 
-void fFileDownload::finishTransfer(const DownloadItem& item)
+Task<> fFileDownload::finishTransfer(DownloadItem item)
 {
     Inet1->Cancel();
     StatusPanels[1]->setText(tr("完成下载:") + item.BaseName());
@@ -153,9 +178,10 @@ void fFileDownload::finishTransfer(const DownloadItem& item)
         if (IsWebPageExtension(item.Extension(), WebPageKinds::HtmHtmlXml)) PlayWaveSound(101);
         if (item.state() == Failed) PlayWaveSound(103);
     }
-    // A web page where a file was asked for: the session has most likely lapsed.
+    // A web page where a file was asked for: the session has most likely lapsed. The next row waits
+    // for the login.
     if (PicWebBK->autoLoginArmed() && IsWebPageExtension(item.Extension(), WebPageKinds::HtmHtmlXml))
-        PicWebBK->LoginToSite(false);
+        co_await PicWebBK->LoginToSite(false);
 }
 
 void fFileDownload::Inet1_StateChanged(int state)

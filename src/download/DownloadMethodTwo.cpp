@@ -88,7 +88,7 @@ void fFileDownload::Downloader1_DownloadComplete(int slot, qint64 received, qint
     }
     LastFinishTime = Clock::seconds();
     if (PicWebBK->autoLoginArmed() && IsWebPageExtension(it->Extension(), WebPageKinds::HtmHtml))
-        PicWebBK->LoginToSite(false);
+        PicWebBK->startLogin();
 }
 
 void fFileDownload::Downloader1_DownloadError(int slot)

@@ -54,7 +54,7 @@ void fFileDownload::StopDownloads()
 // left set by the method that is no longer in use.
 bool fFileDownload::DownloadBusy() const
 {
-    return methodOneTransfer_.isLocked() || CountLoadedSlots() > 1;
+    return (methodOne_ && methodOne_->running()) || CountLoadedSlots() > 1;
 }
 
 void fFileDownload::Timer_Down_Timer()

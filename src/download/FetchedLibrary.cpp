@@ -66,6 +66,7 @@ void fFileDownload::openLibrary()
 void fFileDownload::closeLibrary()
 {
     if (library_) library_->close(Timing::current().libraryFlush);
+    library_ = nullptr; // it finishes its writes on its own
 }
 
 bool fFileDownload::skipFetchedBefore(const DownloadItem& item)

@@ -10,7 +10,6 @@
 #include "download/LoginPanel.h"
 #include "net/Inet.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "platform/Prompts.h"
 #include "store/ListKeeper.h"
 #include "util/PathNames.h"
@@ -111,7 +110,7 @@ void fFileDownload::buildControls()
     layout->addWidget(buildOptionPanel());
 
     // The login panel lies over the list when shown; it follows the list's place and size.
-    PicWebBK = new LoginPanel(waitsOnStack_, central);
+    PicWebBK = new LoginPanel(central);
     ListView3->installEventFilter(this);
     connect(PicWebBK, &LoginPanel::statusText, this,
             [this](const QString& text) { StatusPanels[2]->setText(text); });
@@ -143,8 +142,7 @@ void fFileDownload::buildControls()
     connect(Timer_Down, &QTimer::timeout, this, &fFileDownload::Timer_Down_Timer);
     connect(Inet1, &Inet::StateChanged, this, &fFileDownload::Inet1_StateChanged);
     connect(ListView3, &ReportList::rowClicked, this, &fFileDownload::ListView3_ItemClick);
-    connect(ListView3, &ReportList::rowDoubleClicked, this,
-            waitsOnStack_.holding([this] { ListView3_DblClick(); }));
+    connect(ListView3, &ReportList::rowDoubleClicked, this, &fFileDownload::ListView3_DblClick);
     connect(ListView3, &ReportList::contextMenuRequestedAt, this,
             [this](int, const QPoint& pos) { ListView3_ContextMenu(pos); });
 }
@@ -516,7 +514,6 @@ void fFileDownload::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    const DeferredClose::Scope waiting(waitsOnStack_);
     bool confirmed = false;
     {
         const Guard::Lock asking(closeAsked_);
@@ -527,8 +524,6 @@ void fFileDownload::closeEvent(QCloseEvent* event)
         return;
     }
     Form_Unload();
-    // A transfer's loop may still run on this window's stack: then it hides now and goes afterwards.
-    waitsOnStack_.closing();
     event->accept();
 }
 
@@ -538,13 +533,13 @@ void fFileDownload::Form_Unload()
     Timer1->stop();
     Timer_Down->stop();
     StopDownloads();
+    // What runs ends here, before the list is kept: a transfer's row ends as a stop leaves it.
+    flows_.stopAll();
     Inet1->Cancel();
     SaveWindowPlacement(this);
     SaveSetting(Setting::ThreadCountIndex(), Combo1->currentIndex());
     listKeeper_->saveNow();
     closeLibrary();
-    EventPump::serve();
-    EventPump::serve();
     UnregisterForm(this);
     ShowStartWindowUnlessLoaded(FormName::WebSearch);
 }

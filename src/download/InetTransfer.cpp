@@ -6,9 +6,9 @@
 #include "download/InetTransfer.h"
 
 #include "app/Globals.h"
+#include "flow/Wait.h"
 #include "net/Inet.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 
@@ -97,7 +97,14 @@ InetTransfer::InetTransfer(Inet& inet, const DownloadItem& item, NamePolicy poli
     : inet_(inet), item_(item), policy_(policy), stopRequested_(std::move(stopRequested))
 {}
 
-TransferResult InetTransfer::run()
+// Ended where it waited (its window went): the request ends and a file of its own goes, as at any
+// other way out that is not whole.
+InetTransfer::~InetTransfer()
+{
+    if (!finished_) finish(TransferOutcome::Cancelled);
+}
+
+Task<TransferResult> InetTransfer::run()
 {
     const QString address = 选择url(item_.AddressList());
     double lastGrowth = Clock::seconds();
@@ -108,20 +115,19 @@ TransferResult InetTransfer::run()
     inet_.BodyCeiling = SizeLimitBytes();
     inet_.Execute(address, QStringLiteral("GET"), {},
                   QStringLiteral("Referer: ") + referer + QStringLiteral("\r\n"));
-    EventPump::serve();
-    EventPump::waitUntil([&] { return !inet_.StillExecuting(); }, Timing::current().headerWait, &inet_,
-                         &Inet::StateChanged);
+    co_await Until([&] { return !inet_.StillExecuting(); }, Timing::current().headerWait)
+        .wakeOn(&inet_, &Inet::StateChanged);
 
     const QString headers = inet_.GetHeader();
-    if (headers.isEmpty()) return finish(TransferOutcome::NoAnswer);
+    if (headers.isEmpty()) co_return finish(TransferOutcome::NoAnswer);
     const QString statusLine = headers.section(QStringLiteral("\r\n"), 0, 0);
     result_.status = statusLine.section(QLatin1Char(' '), 1, 1).toInt();
     result_.retryAfter = inet_.GetHeader(QStringLiteral("Retry-After"));
     // Not a page to keep, nor a sign that the session lapsed: the row waits for the pause.
-    if (AsksToSlowDown(result_.status, result_.retryAfter)) return finish(TransferOutcome::Throttled);
+    if (AsksToSlowDown(result_.status, result_.retryAfter)) co_return finish(TransferOutcome::Throttled);
 
     result_.announced = announcedLength(inet_.GetHeader(QStringLiteral("Content-Length")));
-    if (overSizeLimit(double(result_.announced))) return finish(TransferOutcome::TooLarge);
+    if (overSizeLimit(double(result_.announced))) co_return finish(TransferOutcome::TooLarge);
 
     const QString extension = ResponseExtension(inet_.GetHeader(QStringLiteral("Content-Type")), headers);
     const bool statusOk = statusLine.contains(QStringLiteral("200")) &&
@@ -130,7 +136,7 @@ TransferResult InetTransfer::run()
     item_.setBaseName(SafeFileName(item_.BaseName()));
     // Nothing may be written anywhere but the row's own folder, and no box comes up from a transfer.
     const QString folder = CreateWholeFolderPath(item_.TargetFolder());
-    if (folder.isEmpty()) return finish(TransferOutcome::FolderFailed);
+    if (folder.isEmpty()) co_return finish(TransferOutcome::FolderFailed);
     item_.setTargetFolder(folder + PathSeparator());
     if (!extension.isEmpty()) item_.setExtension(extension);
 
@@ -145,44 +151,38 @@ TransferResult InetTransfer::run()
     if (IsFilePresent(path_)) QFile::remove(path_);
     if (IsFilePresent(path_)) {
         result_.received = QFileInfo(path_).size();
-        return finish(TransferOutcome::CannotReplace);
+        co_return finish(TransferOutcome::CannotReplace);
     }
 
-    if (result_.announced <= 0 && !statusOk) return fetchWhole();
+    if (result_.announced <= 0 && !statusOk) co_return co_await fetchWhole();
 
     // A decoded body is longer than the length announced for it: its size shows once it is whole.
     const qint64 length = inet_.BodyDecoded() ? 0 : result_.announced;
     result_.shown = length;
     item_.setSizeText(length > 0 ? QString::number(length) : unknownSize());
     item_.setReceivedText(QStringLiteral("0"));
-    EventPump::serve();
     file_.setFileName(path_);
     fileIsOurs_ = file_.open(QIODevice::WriteOnly);
-    if (!fileIsOurs_ || !IsFilePresent(path_)) return finish(TransferOutcome::CannotCreate);
-    return readBody(length, lastGrowth);
+    if (!fileIsOurs_ || !IsFilePresent(path_)) co_return finish(TransferOutcome::CannotCreate);
+    co_return co_await readBody(length, lastGrowth);
 }
 
 // The body goes into the file off the window's thread, counted in bytes written (so that the file is
 // never asked, which would flush it). Here the row follows it: its texts a few times a second and
 // once more at the end, so that they end exact, and the limits each time more has come.
-TransferResult InetTransfer::readBody(qint64 length, double& lastGrowth)
+Task<TransferResult> InetTransfer::readBody(qint64 length, double lastGrowth)
 {
-    if (!inet_.SaveBodyTo(file_)) return finish(TransferOutcome::CannotWrite);
+    if (!inet_.SaveBodyTo(file_)) co_return finish(TransferOutcome::CannotWrite);
     // A body of a known length ends with its transfer, which closes as soon as the length has come.
     const auto mustLook = [&] {
         return inet_.TransferEnded() || stopRequested_() || inet_.BodySaveFailed() ||
                (length <= 0 && overSizeLimit(double(inet_.BodyBytesSaved())));
     };
-    // Woken as more comes and as the transfer ends; at the latest when the row is due again.
-    const auto wake = [&](QEventLoop& loop) {
-        const auto look = [&] {
-            if (mustLook()) loop.quit();
-        };
-        QObject::connect(&inet_, &Inet::BodyProgress, &loop, look);
-        QObject::connect(&inet_, &Inet::StateChanged, &loop, look);
-    };
     for (;;) {
-        EventPump::waitUntilWoken(mustLook, Timing::current().rowProgress, wake);
+        // Woken as more comes and as the transfer ends; at the latest when the row is due again.
+        co_await Until(mustLook, Timing::current().rowProgress)
+            .wakeOn(&inet_, &Inet::BodyProgress)
+            .wakeOn(&inet_, &Inet::StateChanged);
         // Read before the end is looked at: once the transfer has ended, this count is final.
         const qint64 saved = inet_.BodyBytesSaved();
         if (saved > result_.received) {
@@ -190,10 +190,11 @@ TransferResult InetTransfer::readBody(qint64 length, double& lastGrowth)
             lastGrowth = Clock::seconds();
         }
         showProgress(length);
-        if (inet_.BodySaveFailed()) return finish(TransferOutcome::CannotWrite);
+        if (inet_.BodySaveFailed()) co_return finish(TransferOutcome::CannotWrite);
 
         if (length > 0) {
-            if (result_.received >= length && inet_.TransferEnded()) return finish(TransferOutcome::Complete);
+            if (result_.received >= length && inet_.TransferEnded())
+                co_return finish(TransferOutcome::Complete);
         } else {
             // Over the limit as it came, even when all of it has come by the time it is looked at.
             if (inet_.BodyTooLarge()) {
@@ -201,20 +202,20 @@ TransferResult InetTransfer::readBody(qint64 length, double& lastGrowth)
                 // at least one byte more than the limit came.
                 result_.received = std::max(result_.received, SizeLimitBytes() + 1);
                 showProgress(length);
-                return finish(TransferOutcome::TooLarge);
+                co_return finish(TransferOutcome::TooLarge);
             }
-            if (overSizeLimit(double(result_.received))) return finish(TransferOutcome::TooLarge);
+            if (overSizeLimit(double(result_.received))) co_return finish(TransferOutcome::TooLarge);
             // The end of a body without a length counts only when the transfer ended whole: a
             // connection that broke off, or a compressed stream that did, is no end.
             if (inet_.BodyComplete())
-                return finish(result_.received == 0 ? TransferOutcome::Empty : TransferOutcome::Complete);
+                co_return finish(result_.received == 0 ? TransferOutcome::Empty : TransferOutcome::Complete);
         }
 
         if (std::abs(Clock::seconds() - lastGrowth) > secondsOf(Timing::current().transferStall))
-            return finish(TransferOutcome::Stalled);
-        if (stopRequested_()) return finish(TransferOutcome::Cancelled);
+            co_return finish(TransferOutcome::Stalled);
+        if (stopRequested_()) co_return finish(TransferOutcome::Cancelled);
         // The body broke off: no use waiting for the stall limit, the rest will not come.
-        if (inet_.TransferEnded()) return finish(TransferOutcome::CutShort);
+        if (inet_.TransferEnded()) co_return finish(TransferOutcome::CutShort);
     }
 }
 
@@ -227,31 +228,27 @@ void InetTransfer::showProgress(qint64 length)
                               QLatin1Char('%'));
 }
 
-TransferResult InetTransfer::fetchWhole()
+Task<TransferResult> InetTransfer::fetchWhole()
 {
     item_.setSizeText(unknownSize());
-    while (inet_.StillExecuting()) {
-        inet_.Cancel();
-        EventPump::serve();
-    }
-    EventPump::serve();
-    const QByteArray body = inet_.OpenURL(选择url(item_.AddressList()));
-    EventPump::serve();
+    inet_.Cancel();
+    const QByteArray body = co_await inet_.OpenURL(选择url(item_.AddressList()));
     if (body.isEmpty())
-        return finish(inet_.BodyTooLarge() ? TransferOutcome::TooLarge : TransferOutcome::NothingByFallback);
+        co_return finish(inet_.BodyTooLarge() ? TransferOutcome::TooLarge
+                                              : TransferOutcome::NothingByFallback);
     file_.setFileName(path_);
     fileIsOurs_ = file_.open(QIODevice::WriteOnly);
-    if (!fileIsOurs_ || file_.write(body) != body.size()) return finish(TransferOutcome::CannotWrite);
+    if (!fileIsOurs_ || file_.write(body) != body.size()) co_return finish(TransferOutcome::CannotWrite);
     result_.received = body.size();
-    return finish(TransferOutcome::CompleteByFallback);
+    co_return finish(TransferOutcome::CompleteByFallback);
 }
 
 // Every way out: the request ends, and the file stays only when it holds the whole body. A file
 // that was there before the transfer is never touched here.
 TransferResult InetTransfer::finish(TransferOutcome outcome)
 {
+    finished_ = true;
     inet_.Cancel();
-    EventPump::serve();
     if (file_.isOpen()) file_.close();
     const bool whole = outcome == TransferOutcome::Complete || outcome == TransferOutcome::CompleteByFallback;
     if (fileIsOurs_ && !whole) file_.remove();

@@ -2,6 +2,7 @@
 
 #include "download/DownloadItem.h"
 #include "download/SaveNaming.h"
+#include "flow/Task.h"
 
 #include <QFile>
 
@@ -47,23 +48,27 @@ struct TransferResult
     QString retryAfter;   // the answer's Retry-After, when it had one
 };
 
-// One row fetched through the window's Inet control into the row's file. run() returns once the
-// transfer has ended, serving events meanwhile; on the way it settles the row's name, folder and
-// extension and keeps its progress columns ("文件大小", "已下载数", "百分比") up to date, and
-// every exit goes through one place that ends the request and keeps the file only when it is whole.
+// One row fetched through the window's Inet control into the row's file. run() ends with the
+// transfer; on the way it settles the row's name, folder and extension and keeps its progress
+// columns ("文件大小", "已下载数", "百分比") up to date, and every exit goes through one place that
+// ends the request and keeps the file only when it is whole. Destroyed while run() waits (its flow
+// ended), it leaves as a stop would: the request ended, no file of its own.
 class InetTransfer
 {
 public:
     // stopRequested is asked each time the transfer looks at the body (it is woken for it).
     InetTransfer(Inet& inet, const DownloadItem& item, NamePolicy policy,
                  std::function<bool()> stopRequested);
+    ~InetTransfer();
+    InetTransfer(const InetTransfer&) = delete;
+    InetTransfer& operator=(const InetTransfer&) = delete;
 
-    TransferResult run();
+    Task<TransferResult> run();
 
 private:
-    TransferResult readBody(qint64 length, double& lastGrowth);
+    Task<TransferResult> readBody(qint64 length, double lastGrowth);
     void showProgress(qint64 length);
-    TransferResult fetchWhole();
+    Task<TransferResult> fetchWhole();
     TransferResult finish(TransferOutcome outcome);
 
     Inet& inet_;
@@ -73,6 +78,7 @@ private:
     QString path_;
     QFile file_;
     bool fileIsOurs_ = false; // made by this transfer, so it goes unless it is whole
+    bool finished_ = false;
     TransferResult result_;
 };
 

@@ -3,9 +3,8 @@
 
 #include "download/LoginPanel.h"
 
-#include "app/DeferredClose.h"
+#include "flow/Wait.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "platform/Prompts.h"
 #include "web/Browser.h"
 #include "widgets/ControlHelpers.h"
@@ -38,9 +37,22 @@ QString scriptList(const QStringList& names)
     return QLatin1Char('[') + literals.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
+// A button disabled while a routine runs is enabled again however the routine ends.
+class EnabledAgainAtTheEnd
+{
+public:
+    explicit EnabledAgainAtTheEnd(QPushButton* button) : button_(button) { button_->setEnabled(false); }
+    ~EnabledAgainAtTheEnd() { button_->setEnabled(true); }
+    EnabledAgainAtTheEnd(const EnabledAgainAtTheEnd&) = delete;
+    EnabledAgainAtTheEnd& operator=(const EnabledAgainAtTheEnd&) = delete;
+
+private:
+    QPushButton* button_;
+};
+
 } // namespace
 
-LoginPanel::LoginPanel(DeferredClose& waits, QWidget* parent) : QFrame(parent), waits_(waits)
+LoginPanel::LoginPanel(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("PicWebBK"));
     setFrameShape(QFrame::StyledPanel);
@@ -98,13 +110,12 @@ LoginPanel::LoginPanel(DeferredClose& waits, QWidget* parent) : QFrame(parent), 
     hide();
 
     connect(Command2, &QPushButton::clicked, this, &LoginPanel::Command2_Click);
-    connect(Command5, &QPushButton::clicked, this, [this] { LoginToSite(true); });
-    connect(Command3, &QPushButton::clicked, this, &LoginPanel::hidePanel);
-    // What a login lacks is said in a box over the window: the window stays until it is answered.
-    connect(Check2, &QCheckBox::toggled, this, [this](bool checked) {
-        const DeferredClose::Scope waiting(waits_);
-        Check2_Click(checked);
+    // What a login lacks is said in a box over the window before anything runs.
+    connect(Command5, &QPushButton::clicked, this, [this] {
+        if (!refuseMissingSettings(true)) flows_.start(LoginToSite(false));
     });
+    connect(Command3, &QPushButton::clicked, this, &LoginPanel::hidePanel);
+    connect(Check2, &QCheckBox::toggled, this, &LoginPanel::Check2_Click);
     connect(Check1, &QCheckBox::toggled, this, [this](bool on) { on ? Timer2->start() : Timer2->stop(); });
     connect(Timer2, &QTimer::timeout, Web1, &Browser::refresh);
     connect(Web1, &Browser::titleChanged, this, [this](const QString& title) {
@@ -145,26 +156,32 @@ void LoginPanel::hidePanel()
     if (!Check1->isChecked()) Web1->navigate(QStringLiteral("about:blank"));
 }
 
-void LoginPanel::waitForPage(double start)
+Task<> LoginPanel::waitForPage(double start)
 {
     const milliseconds limit = Timing::current().loginWaitLong;
     const double seconds = std::chrono::duration<double>(limit).count();
-    EventPump::waitUntil(
-        [&] { return (!Web1->busy() && !LoginWaiting) || std::abs(Clock::seconds() - start) > seconds; },
-        limit, Web1, &Browser::documentComplete);
+    co_await Until(
+        [this, start, seconds] {
+            return (!Web1->busy() && !LoginWaiting) || std::abs(Clock::seconds() - start) > seconds;
+        },
+        limit)
+        .wakeOn(Web1, &Browser::documentComplete);
 }
 
 void LoginPanel::Command2_Click()
 {
+    flows_.start(openLoginPage());
+}
+
+Task<> LoginPanel::openLoginPage()
+{
     const QString address = Text1->text().trimmed();
-    if (address.isEmpty()) return;
-    const DeferredClose::Scope waiting(waits_);
-    Command2->setEnabled(false);
+    if (address.isEmpty()) co_return;
+    const EnabledAgainAtTheEnd browsing(Command2);
     const double start = Clock::seconds();
     LoginWaiting = true;
     Web1->navigate(address);
-    waitForPage(start);
-    Command2->setEnabled(true);
+    co_await waitForPage(start);
 }
 
 bool LoginPanel::accountMissing() const
@@ -192,19 +209,22 @@ bool LoginPanel::refuseMissingSettings(bool showMessages)
     return true;
 }
 
-void LoginPanel::LoginToSite(bool showMessages)
+Task<> LoginPanel::LoginToSite(bool showMessages)
 {
-    const DeferredClose::Scope waiting(waits_); // from the first box it may show
-    if (refuseMissingSettings(showMessages)) return;
-    if (!Command5->isEnabled()) return; // a login is running
-    Command5->setEnabled(false);
-    Command2_Click();
+    if (refuseMissingSettings(showMessages)) co_return;
+    if (!Command5->isEnabled()) co_return; // a login is running
+    const EnabledAgainAtTheEnd loggingIn(Command5);
+    co_await openLoginPage();
     if (Option4->isChecked())
-        fillAccount();
+        co_await fillAccount();
     else
-        clickIpLogin();
-    EventPump::sleep(Timing::current().loginWaitShort); // lets the login settle
-    Command5->setEnabled(true);
+        co_await clickIpLogin();
+    co_await sleepFor(Timing::current().loginWaitShort); // lets the login settle
+}
+
+void LoginPanel::startLogin()
+{
+    flows_.start(LoginToSite(false));
 }
 
 // The account goes to the login address's own host, or to any page that keeps it encrypted.
@@ -222,14 +242,14 @@ QString LoginPanel::loginHost() const
     return QUrl::fromUserInput(Text1->text().trimmed()).host(QUrl::EncodeUnicode).toLower();
 }
 
-void LoginPanel::fillAccount()
+Task<> LoginPanel::fillAccount()
 {
-    const Browser::DocumentPlace place = Web1->documentPlace();
-    if (place.isNull()) return;
+    const Browser::DocumentPlace place = co_await Web1->documentPlace();
+    if (place.isNull()) co_return;
     const QString refused = tr("登录页既非https也不在登录网址的主机上，未填写帐号");
     if (!mayReceiveAccount(place.url)) {
         emit statusText(refused);
-        return;
+        co_return;
     }
     // The fields are typed into, in the order the page has them, and the button after them pressed,
     // all in the document that was checked: a page that has moved on since gets nothing. Typing lets
@@ -262,29 +282,29 @@ void LoginPanel::fillAccount()
                  scriptList(kPasswordFieldNames), Browser::scriptLiteral(loginHost()));
     // A handler of the page that sends the form elsewhere once pressed is refused by the browser.
     Web1->setFormSubmissionGate([this](const QUrl& to) { return mayReceiveAccount(to.toString()); });
-    if (pressInDocument(place, body) == QLatin1String("refused")) emit statusText(refused);
+    if (co_await pressInDocument(place, body) == QLatin1String("refused")) emit statusText(refused);
     Web1->setFormSubmissionGate({});
 }
 
-void LoginPanel::clickIpLogin()
+Task<> LoginPanel::clickIpLogin()
 {
-    const Browser::DocumentPlace place = Web1->documentPlace();
-    pressInDocument(place, QStringLiteral("var b=document.getElementById('submitip');"
-                                          "if(!b)return 'none';b.click();return 'pressed';"));
+    const Browser::DocumentPlace place = co_await Web1->documentPlace();
+    co_await pressInDocument(place, QStringLiteral("var b=document.getElementById('submitip');"
+                                                   "if(!b)return 'none';b.click();return 'pressed';"));
 }
 
 // Runs a script that may press the page's button, in the document at place only, and waits for the
 // page the press brings; what the script answered.
-QString LoginPanel::pressInDocument(const Browser::DocumentPlace& place, const QString& body)
+Task<QString> LoginPanel::pressInDocument(Browser::DocumentPlace place, QString body)
 {
     const double start = Clock::seconds();
     LoginWaiting = true;
-    const QString answer = Web1->runScriptInDocument(place, body).toString();
+    const QString answer = (co_await Web1->runScriptInDocument(place, body)).toString();
     if (answer == QLatin1String("pressed"))
-        waitForPage(start);
+        co_await waitForPage(start);
     else
         LoginWaiting = false;
-    return answer;
+    co_return answer;
 }
 
 } // namespace Lunovex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flow/Flow.h"
 #include "web/Browser.h"
 
 #include <QFrame>
@@ -16,8 +17,6 @@ class QTimer;
 
 namespace Lunovex {
 
-class DeferredClose;
-
 // The download window's web login: a login address and an account (or an IP login), a browser
 // Web1 on the shared profile, so that a login here lets the transfers through, and the routine that
 // fills the login page's fields and presses its button. The fields start empty with every window
@@ -30,8 +29,7 @@ class LoginPanel : public QFrame
     Q_OBJECT
 
 public:
-    // waits is the window's: the routine waits in the event loop, and the window must outlive it.
-    LoginPanel(DeferredClose& waits, QWidget* parent);
+    explicit LoginPanel(QWidget* parent);
 
     Browser* browser() const { return Web1; }
     // "自动登录" is ticked: the download methods log in again when a transfer brings a web page.
@@ -43,10 +41,13 @@ public:
     void showOver(QWidget* area);
     void hidePanel(); // "关闭(隐藏)"
 
-    // Opens the login address and waits for it ("浏览").
+    // Opens the login address and waits for it ("浏览"), as a flow of the panel's own.
     void Command2_Click();
-    // The login routine; a call while one runs does nothing.
-    void LoginToSite(bool showMessages);
+    // The login routine; a call while one runs does nothing. Its caller awaits it (a download method,
+    // whose next row waits for the login) or runs it as a flow of the panel's ("测试登录").
+    Task<> LoginToSite(bool showMessages);
+    // The routine without its messages, as a flow of the panel's.
+    void startLogin();
 
 signals:
     // A text for the window's status bar (the page's title, or why nothing was filled in).
@@ -56,11 +57,12 @@ private:
     void Check2_Click(bool checked);
     bool accountMissing() const;
     bool refuseMissingSettings(bool showMessages);
-    void waitForPage(double start);
+    Task<> openLoginPage();
+    Task<> waitForPage(double start);
     bool mayReceiveAccount(const QString& pageAddress) const;
-    void fillAccount();
-    void clickIpLogin();
-    QString pressInDocument(const Browser::DocumentPlace& place, const QString& body);
+    Task<> fillAccount();
+    Task<> clickIpLogin();
+    Task<QString> pressInDocument(Browser::DocumentPlace place, QString body);
     QString loginHost() const;
 
     QLabel* Label6 = nullptr;
@@ -79,8 +81,8 @@ private:
     QPushButton* Command3 = nullptr;
     Browser* Web1 = nullptr;
     QTimer* Timer2 = nullptr;
-    DeferredClose& waits_;
     bool LoginWaiting = false;
+    Flows flows_; // last: its flows end before anything they use goes
 };
 
 } // namespace Lunovex

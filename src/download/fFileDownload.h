@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/DeferredClose.h"
 #include "download/DownloadItem.h"
 #include "download/SaveNaming.h"
+#include "flow/Flow.h"
 #include "transfer/Downloader.h"
 #include "util/Guard.h"
 
@@ -58,7 +58,7 @@ public:
 
     ReportList* list() const { return ListView3; }
     DownloadItem item(int row) const { return DownloadItem(ListView3, row); }
-    // A method-one transfer is on the call stack, or a method-two slot is loaded.
+    // A method-one transfer runs, or a method-two slot is loaded.
     bool DownloadBusy() const;
 
     // List-wide queries.
@@ -175,10 +175,10 @@ private:
 
     // DownloadMethodOne.cpp
     void Inet下载当前文件(const DownloadItem& item);
-    void Inet下载文件(const DownloadItem& item);
+    Task<> Inet下载文件(DownloadItem item);
     void configureConnection(const QString& address);
     void showOutcome(const DownloadItem& item, const TransferResult& result);
-    void finishTransfer(const DownloadItem& item);
+    Task<> finishTransfer(DownloadItem item);
     void Inet1_StateChanged(int state);
 
     // Controls
@@ -223,10 +223,7 @@ private:
 
     // Shared state of the scheduler and the methods
     double LastFinishTime = 0;
-    // Commands that wait in the event loop (a method-one transfer, a web login): a close meanwhile
-    // only hides the window, which goes once the last of them has returned.
-    DeferredClose waitsOnStack_{this};
-    Guard methodOneTransfer_;    // a method-one transfer is on the call stack (one at most)
+    QPointer<Flow> methodOne_;   // the method-one transfer (one at most)
     Guard closeAsked_;           // the close question is up
     bool intervalShown_ = false; // status panel 2 counts down the interval between two files
     double pausedUntil_ = 0;     // the publisher asked for a pause until then (Clock seconds)
@@ -235,6 +232,7 @@ private:
     bool unloaded_ = false;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder; // the last column sort; the first click sorts descending
     QRandomGenerator random_ = QRandomGenerator::securelySeeded(); // the shuffle's, seeded once
+    Flows flows_; // last: its flows end before anything they use goes
 };
 
 } // namespace Lunovex

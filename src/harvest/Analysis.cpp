@@ -4,9 +4,9 @@
 #include "harvest/fWebSearch.h"
 
 #include "app/Globals.h"
+#include "flow/Wait.h"
 #include "harvest/HarvestColumns.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "platform/Prompts.h"
 #include "widgets/ControlHelpers.h"
 #include "widgets/ReportList.h"
@@ -48,9 +48,9 @@ QWidget* fWebSearch::buildAnalysisBar()
     Timer1 = Named(new QTimer(this), "Timer1");
     Timer1->setInterval(Timing::current().autoAnalysisTick);
 
-    connect(Command2, &QPushButton::clicked, this, deferredClose_.holding([this] { Command2_Click(); }));
+    connect(Command2, &QPushButton::clicked, this, &fWebSearch::Command2_Click);
     connect(Command5, &QPushButton::clicked, this, [this] { AnalysisStopped = true; });
-    connect(Check3, &QCheckBox::clicked, this, deferredClose_.holding([this] { Check3_Click(); }));
+    connect(Check3, &QCheckBox::clicked, this, &fWebSearch::Check3_Click);
     connect(Timer1, &QTimer::timeout, this, &fWebSearch::Timer1_Timer);
     return bar;
 }
@@ -60,7 +60,7 @@ void fWebSearch::buildAnalysisMenu()
 {
     menu加入 = AddNamedMenu(menuBar(), "menu加入", tr("加入"));
     const auto add = [this](const char* name, const QString& caption, void (fWebSearch::*command)()) {
-        onMenu(AddMenuEntry(menu加入, name, caption), command);
+        connect(AddMenuEntry(menu加入, name, caption), &QAction::triggered, this, command);
     };
     add("menu分析未分析项", tr("分析未分析项"), &fWebSearch::分析未分析项);
     add("menu加入分析失败项", tr("分析失败项"), &fWebSearch::分析失败项);
@@ -70,14 +70,12 @@ void fWebSearch::buildAnalysisMenu()
 
 void fWebSearch::Command2_Click()
 {
-    Command2->setEnabled(false);
     if (ListView1->count() == 0)
         MsgBox(this, tr("列表没有数据哦！"), PromptIcon::Information);
     else if (ListView1->selectedRows().isEmpty())
         分析全部();
     else
-        menu加入->exec(QCursor::pos()); // the chosen command runs to its end in here
-    Command2->setEnabled(true);
+        menu加入->popup(QCursor::pos()); // the command chosen there runs the analysis
 }
 
 bool fWebSearch::confirmSaveFolder()
@@ -87,23 +85,32 @@ bool fWebSearch::confirmSaveFolder()
 
 void fWebSearch::analyse(const std::function<bool(int row)>& chosen, bool automatic)
 {
-    const Guard::Lock running(analysing_);
-    const DeferredClose::Scope waiting(deferredClose_);
+    // One run at a time: "分析下载" is off while one runs, and the automatic tick skips.
+    if (analysis_ && analysis_->running()) return;
     AnalysisStopped = false;
+    Command2->setEnabled(false);
     Label11->setText(tr("正在分析,请稍候..."));
     PicPanPrograss->show();
     PicPanPrograss->raise();
-    EventPump::serve();
-    if (ListView1->count() > 0 && ((automatic && Timer1->isActive()) || confirmSaveFolder())) {
+    const bool go = ListView1->count() > 0 && ((automatic && Timer1->isActive()) || confirmSaveFolder());
+    analysis_ = flows_.start(handOver(go ? chosen : std::function<bool(int)>()));
+}
+
+// Hands the chosen entries over one after another, letting the window serve its events between
+// them: "停止" ends the run before its next entry.
+Task<> fWebSearch::handOver(std::function<bool(int row)> chosen)
+{
+    if (chosen) {
         const int rows = ListView1->count();
         for (int row = 0; row < rows; ++row) {
-            EventPump::serve();
+            co_await breathe();
             if (AnalysisStopped) break;
             if (row < ListView1->count() && chosen(row)) 加入下载列表(row);
         }
     }
     PicPanPrograss->hide();
     AnalysisStopped = true;
+    Command2->setEnabled(true);
     显示下载窗口();
 }
 
@@ -144,8 +151,8 @@ void fWebSearch::Check3_Click()
 void fWebSearch::Timer1_Timer()
 {
     // One run at a time: a tick during a run (its own or a command's) is skipped, also while a
-    // stopped run is still unwinding.
-    if (!AnalysisStopped || analysing_.isLocked()) return;
+    // stopped run is still winding down.
+    if (!AnalysisStopped || (analysis_ && analysis_->running())) return;
     分析未分析项();
 }
 

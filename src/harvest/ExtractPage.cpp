@@ -4,8 +4,8 @@
 
 #include "app/Globals.h"
 #include "app/fSeleFileSavePath.h"
+#include "flow/Wait.h"
 #include "harvest/ResultExtraction.h"
-#include "platform/EventPump.h"
 #include "platform/Log.h"
 #include "web/Browser.h"
 #include "web/Dom.h"
@@ -14,26 +14,28 @@
 
 namespace Lunovex {
 
-int fWebSearch::ExtractResultPage(const QString& saveFolder)
+Task<int> fWebSearch::ExtractResultPage(QString saveFolder)
 {
-    return addEntriesOf(WebBrowser1->snapshot().get(), saveFolder);
+    std::shared_ptr<const Dom> page = co_await WebBrowser1->snapshot();
+    co_return co_await addEntriesOf(std::move(page), saveFolder);
 }
 
-int fWebSearch::addEntriesOf(const Dom* page, const QString& saveFolder)
+Task<int> fWebSearch::addEntriesOf(std::shared_ptr<const Dom> page, QString saveFolder)
 {
-    QList<ExtractedEntry> entries;
-    EventPump::runAside([&] { entries = ExtractResultEntries(page); });
+    // The walk over a large page's items is read aside; the page is the snapshot's own copy.
+    auto walk = [page] { return ExtractResultEntries(page.get()); };
+    const QList<ExtractedEntry> entries = co_await runAside(std::move(walk));
     for (const ExtractedEntry& e : entries)
         加入LV1(e.Title, e.PdfAddress, e.SourcePage, QStringLiteral("pdf"), saveFolder, QStringLiteral("ss"),
                 e.ArticleAddress);
     qCInfo(lcHarvest).nospace().noquote() << "page " << LoggableAddress(page ? page->url() : QString())
                                           << ": " << entries.size() << " entries with full text";
-    return int(entries.size());
+    co_return int(entries.size());
 }
 
-void fWebSearch::AddCurrentPage(const QString& saveFolder)
+Task<> fWebSearch::AddCurrentPage(QString saveFolder)
 {
-    ExtractResultPage(saveFolder);
+    co_await ExtractResultPage(saveFolder);
     updateCountLabel();
 }
 
@@ -52,8 +54,12 @@ QString fWebSearch::extractionSaveFolder()
 
 void fWebSearch::Command9_Click()
 {
-    const DeferredClose::Scope waiting(deferredClose_);
-    AddCurrentPage(extractionSaveFolder());
+    flows_.start(addThisPage(extractionSaveFolder()));
+}
+
+Task<> fWebSearch::addThisPage(QString saveFolder)
+{
+    co_await AddCurrentPage(saveFolder);
     AutoSizeListColumns(ListView1, kFitContentsAndHeader);
     widenStatusColumn(); // the entries are not handed over yet: their status comes later
 }

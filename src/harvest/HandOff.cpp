@@ -10,7 +10,6 @@
 #include "download/SaveNaming.h"
 #include "download/fFileDownload.h"
 #include "net/Network.h"
-#include "platform/EventPump.h"
 #include "platform/Log.h"
 #include "widgets/ReportList.h"
 
@@ -45,10 +44,10 @@ void fWebSearch::加入下载列表(int row)
     if (folder.isEmpty()) folder = Globals().SaveFolder;
     const QString name = InitialBaseName(title, key, Globals().UseOriginalFileName);
 
-    // The row may move while the event queue is served: it is found again by its address.
     SetHandOffState(ListView1, row, HandOffState::Analysing);
-    EventPump::serve();
     downloadWindow()->AddDownloadItem(key, name, type, folder, sourcePage, title, article);
+    // Making the download window may have run a question of its own (a list to restore): the row is
+    // found again by its address.
     const int now = ListView1->indexOf(key);
     if (now < 0) return;
     SetHandOffState(ListView1, now, HandOffState::Done);

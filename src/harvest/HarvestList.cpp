@@ -64,13 +64,10 @@ QWidget* fWebSearch::buildHarvestList()
     layout->addWidget(ListView1, 1);
     layout->addWidget(buildAnalysisBar());
 
-    connect(ListView1, &ReportList::columnHeaderClicked, this, [this](int column) {
-        const DeferredClose::Scope waiting(deferredClose_);
-        ListView1_ColumnClick(column);
-    });
+    connect(ListView1, &ReportList::columnHeaderClicked, this, &fWebSearch::ListView1_ColumnClick);
     connect(ListView1, &ReportList::contextMenuRequestedAt, this,
             [this](int, const QPoint& at) { menu清除->popup(at); });
-    connect(Command7, &QPushButton::clicked, this, deferredClose_.holding([this] { Command7_Click(); }));
+    connect(Command7, &QPushButton::clicked, this, &fWebSearch::Command7_Click);
     connect(Command9, &QPushButton::clicked, this, &fWebSearch::Command9_Click);
     connect(Command4, &QPushButton::clicked, this, &fWebSearch::Command4_Click);
     return panel;

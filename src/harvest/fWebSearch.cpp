@@ -11,7 +11,6 @@
 #include "app/fOption.h"
 #include "app/frmAbout.h"
 #include "download/fFileDownload.h"
-#include "platform/EventPump.h"
 #include "platform/Prompts.h"
 #include "store/ListKeeper.h"
 #include "tools/fIEcache.h"
@@ -189,7 +188,7 @@ void fWebSearch::buildToolsMenu()
     onMenu(AddMenuEntry(tools, "menu查看IE浏览器缓存", tr("查看IE浏览器缓存")),
            [this] { ShowCacheViewer(this); });
     onMenu(AddMenuEntry(tools, "menu清空IE浏览器缓存", tr("清空IE浏览器缓存")),
-           [this] { ClearBrowserCache(this); });
+           [this] { flows_.start(ClearBrowserCache(this)); });
     onMenu(AddMenuEntry(tools, "menu网页源码另存为", tr("网页源码另存为")), &fWebSearch::网页源码另存为);
     onMenu(AddMenuEntry(tools, "menu显示当前网址", tr("显示当前网址")), &fWebSearch::显示当前网址);
 }
@@ -298,13 +297,17 @@ void fWebSearch::网页源码另存为()
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".htm");
     if (!pageShown_) return;
-    const DeferredClose::Scope waiting(deferredClose_);
-    const QString source = WebBrowser1->pageSource();
-    if (source.isEmpty()) return;
+    flows_.start(savePageSource(path));
+}
+
+Task<> fWebSearch::savePageSource(QString path)
+{
+    const QString source = co_await WebBrowser1->pageSource();
+    if (source.isEmpty()) co_return;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
+    if (!file.open(QIODevice::WriteOnly)) co_return;
     file.write(QStringEncoder(QStringConverter::System).encode(source));
-    if (!file.commit()) return;
+    if (!file.commit()) co_return;
     MsgBox(this, tr("已经保存！"), PromptIcon::Information);
 }
 
@@ -354,7 +357,6 @@ void fWebSearch::closeEvent(QCloseEvent* event)
     ShowStartWindowUnlessLoaded(FormName::FileDownload);
     const QString shown = WebBrowser1->locationUrl();
     if (pageShown_ && !shown.isEmpty() && !isNoPlace(shown)) SaveSetting(Setting::SearchPageUrl(), shown);
-    deferredClose_.closing();
 }
 
 } // namespace Lunovex

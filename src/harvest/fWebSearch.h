@@ -1,11 +1,13 @@
 #pragma once
 
-#include "app/DeferredClose.h"
+#include "flow/Flow.h"
 #include "util/Guard.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -48,8 +50,8 @@ public:
     Browser* browser() const { return WebBrowser1; }
 
     // Adds the full-text articles of the page shown to the harvest list; how many it passed on.
-    int ExtractResultPage(const QString& saveFolder);
-    void AddCurrentPage(const QString& saveFolder);
+    Task<int> ExtractResultPage(QString saveFolder);
+    Task<> AddCurrentPage(QString saveFolder);
 
     // Adds one harvested entry; an address already in the list leaves the list as it is.
     void 加入LV1(const QString& title, const QString& pdfAddress, const QString& sourcePage,
@@ -65,8 +67,8 @@ public:
     // Takes the page shown, follows its next-page link and waits for the new page and the pause;
     // false when there was no next page, no document, or the run was stopped. The run's final
     // extraction takes the page shown whenever this returns false.
-    bool 下一页();
-    void 限速延时_提取信息();
+    Task<bool> 下一页();
+    Task<> 限速延时_提取信息();
 
     // Adds an address to the history unless it is blank, already there (in any letter case) or one
     // of the maker's own; an empty address stands for the page shown.
@@ -78,21 +80,16 @@ public:
     bool AnalysisStopped = true;
     bool PageLoading = false;
     bool isBusy() const { return !HarvestStopped || !AnalysisStopped; }
+    // Some work of the window's runs (a page being taken, a harvest, an analysis, a source saved).
+    bool flowsRunning() const { return flows_.anyRunning(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // A command that waits in the event loop (for the page, or through a harvest or an analysis run)
-    // holds a scope of it: a close meanwhile hides the window, which is deleted once it has returned.
-    DeferredClose deferredClose_{this};
-    // An analysis run, from its start until it has returned (also after "停止").
-    Guard analysing_;
-    // Connects a menu entry to a command that holds the window's scope while it runs: it may wait
-    // or show a dialog, and see a close meanwhile.
     template <typename Command> void onMenu(QAction* action, Command command)
     {
-        ConnectHoldingCommand(action, this, deferredClose_, command);
+        connect(action, &QAction::triggered, this, command);
     }
 
     QWidget* buildBrowserBar();
@@ -106,6 +103,7 @@ private:
     void 打开指定网址();
     void 打开本地网页文件();
     void 网页源码另存为();
+    Task<> savePageSource(QString path);
     void 显示当前网址();
     void 使用方法();
     void WebBrowser1_BeforeNavigate(const QUrl& url);
@@ -114,7 +112,8 @@ private:
 
     // MultiPageHarvest.cpp
     void Command4_Click();
-    Guard harvesting_; // a multi-page run, from its start until it has returned (also after a stop)
+    Task<> addAllPages(QString saveFolder);
+    QPointer<Flow> harvest_; // a multi-page run, until it has ended (also while a stop winds it down)
     void showHarvestProgress(const QString& text); // which page, the pause's seconds left, the outcome
     int harvestPage_ = 0;                          // the result page the running harvest is on, from 1
     // Entries 加入LV1 has put into the list in the window's life: what a run brought in is the
@@ -122,18 +121,21 @@ private:
     int entriesAdded_ = 0;
 
     // ExtractPage.cpp
-    int addEntriesOf(const Dom* page, const QString& saveFolder); // nullptr: no page, nothing added
+    Task<int> addEntriesOf(std::shared_ptr<const Dom> page, QString saveFolder); // none: nothing added
     // The save-folder dialog; false when it was cancelled.
     bool askSaveFolder();
     // The folder extractions record: with ExtractSavePathFlag at 1 the dialog asks first, else none.
     QString extractionSaveFolder();
     void Command9_Click();
+    Task<> addThisPage(QString saveFolder);
 
     // Analysis.cpp
     QWidget* buildAnalysisBar();
     void buildAnalysisMenu();
     void Command2_Click();
     void analyse(const std::function<bool(int row)>& chosen, bool automatic);
+    Task<> handOver(std::function<bool(int row)> chosen);
+    QPointer<Flow> analysis_; // an analysis run, until it has ended (also after "停止")
     bool confirmSaveFolder();
     void 分析未分析项();
     void 分析失败项();
@@ -185,6 +187,7 @@ private:
     QMenu* menu清除 = nullptr;
     QPushButton* Command7 = nullptr;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder; // the first click sorts descending
+    Flows flows_;                                  // last: its flows end before anything they use goes
 };
 
 } // namespace Lunovex

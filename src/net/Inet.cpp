@@ -1,8 +1,8 @@
 #include "net/Inet.h"
 
+#include "flow/Wait.h"
 #include "net/Network.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 
 namespace Lunovex {
 
@@ -103,26 +103,26 @@ QString Inet::GetHeader(const QString& name) const
     return QString::fromUtf8(get_->answer().header(name.toLatin1()));
 }
 
-QByteArray Inet::GetChunk(int size)
+Task<QByteArray> Inet::GetChunk(int size)
 {
-    if (!get_ || size <= 0) return {};
-    QPointer<HttpGet> get = get_;
+    if (!get_ || size <= 0) co_return QByteArray();
+    const QPointer<HttpGet> get = get_;
     if (get->bytesAvailable() == 0 && !finished_)
-        EventPump::waitUntil([&] { return !get || get != get_ || get->bytesAvailable() > 0 || finished_; },
-                             Timing::current().chunkWait, get.data(), &HttpGet::readyRead);
-    if (!get || get != get_) return {};
-    return get->read(size);
+        co_await Until([&] { return !get || get != get_ || get->bytesAvailable() > 0 || finished_; },
+                       Timing::current().chunkWait)
+            .wakeOn(get.data(), &HttpGet::readyRead);
+    if (!get || get != get_) co_return QByteArray();
+    co_return get->read(size);
 }
 
-QByteArray Inet::OpenURL(const QString& url)
+Task<QByteArray> Inet::OpenURL(QString url)
 {
-    QPointer<HttpGet> get = start(url, QStringLiteral("GET"), {}, {}, Timing::current().transferStall);
+    const QPointer<HttpGet> get = start(url, QStringLiteral("GET"), {}, {}, Timing::current().transferStall);
     // The whole body is held here, as the caller asked for it; the read buffer must not cap it.
     get->setReadBufferSize(0);
-    EventPump::waitUntil([&] { return !get || get != get_ || finished_; }, milliseconds::max(), get.data(),
-                         &HttpGet::finished);
-    if (!get || get != get_ || failed_) return {};
-    return get->readAll();
+    co_await Until([&] { return !get || get != get_ || finished_; }).wakeOn(get.data(), &HttpGet::finished);
+    if (!get || get != get_ || failed_) co_return QByteArray();
+    co_return get->readAll();
 }
 
 void Inet::Cancel()

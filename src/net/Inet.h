@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flow/Task.h"
 #include "net/HttpGet.h"
 
 #include <QByteArray>
@@ -13,7 +14,8 @@
 namespace Lunovex {
 
 // The Internet Transfer control: one HTTP(S) request at a time, its header block, its body read in
-// chunks, and a whole-body fetch. Requests run on the event loop; every wait inside serves events.
+// chunks, and a whole-body fetch. Requests run on the event loop; a read that must wait for the
+// server is a Task its caller awaits.
 //
 // Both Execute and OpenURL follow redirects (at most Network::kMaxRedirects, never from https to
 // http); the header block and the body are the final answer's. Requests carry the browser's user
@@ -54,12 +56,12 @@ public:
     // One header's value, empty when absent.
     QString GetHeader(const QString& name) const;
 
-    // Up to size bytes of the body. Waits (serving events) until data comes, the body ends, or
-    // Timing::chunkWait passes; an empty result therefore means "nothing yet" unless TransferEnded().
-    QByteArray GetChunk(int size);
+    // Up to size bytes of the body, once data has come, the body has ended, or Timing::chunkWait has
+    // passed; an empty result therefore means "nothing yet" unless TransferEnded().
+    Task<QByteArray> GetChunk(int size);
 
     // Fetches a whole body, following redirects; empty when nothing came.
-    QByteArray OpenURL(const QString& url);
+    Task<QByteArray> OpenURL(QString url);
 
     // Ends whatever runs; harmless when nothing does.
     void Cancel();

@@ -43,11 +43,13 @@ struct Timing
     milliseconds xmlHttpStall{60'000};       // uXMLHTTP: nothing coming for this long ends a request
     milliseconds xmlHttpDeadline{120'000};   // uXMLHTTP: the longest a request may take, trickling or not
     milliseconds waitPoll{10};               // how often a wait looks at its condition
+    milliseconds stepSlice{5};               // a flow's loop lets the window serve its events after this long
     milliseconds listRepaint{33};            // coalesced repaint of changed list rows
     milliseconds rowProgress{250};           // a transfer rewrites its row's progress at most this often
     milliseconds fileBodyReport{10};         // a body going into a file is reported at most this often
     milliseconds listSave{1'000};            // a changed list is written to its file after this wait
-    milliseconds libraryFlush{10'000};       // download window close: longest wait for the library's writes
+    milliseconds libraryFlush{10'000}; // a library closed with its window: longest time left for its writes
+    milliseconds asideEnd{5'000};      // program end: longest wait for work still running aside
 
     static Timing& current();
     static void reset();

@@ -1,9 +1,9 @@
 #include "platform/Shell.h"
 
-#include "platform/EventPump.h"
-
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -34,49 +34,37 @@ public:
     bool showInFolder(const QString& filePath) override
     {
         // The freedesktop file-manager interface selects the item; a desktop without it gets the
-        // folder opened instead.
+        // folder opened instead. The answer is not waited for: it comes to a watcher of its own.
+        const QString folder = QFileInfo(filePath).absolutePath();
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return openFolder(folder);
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(filePath).toString()} << QString();
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (bus.isConnected() &&
-            bus.call(call, QDBus::BlockWithGui, 5000).type() == QDBusMessage::ReplyMessage)
-            return true;
-        return openFolder(QFileInfo(filePath).absolutePath());
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), QCoreApplication::instance());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, watcher, folder] {
+            if (watcher->isError()) openFolder(folder);
+            watcher->deleteLater();
+        });
+        return true;
     }
 
     bool openInTextEditor(const QString& filePath) override
     {
-        // The desktop's handler for plain text, whatever the file's own name says.
-        const QString desktopFile = defaultTextEditor();
-        if (!desktopFile.isEmpty()) {
-            const QString gtkLaunch = QStandardPaths::findExecutable(QStringLiteral("gtk-launch"));
-            if (!gtkLaunch.isEmpty() && QProcess::startDetached(gtkLaunch, {desktopFile, filePath}))
-                return true;
-        }
-        for (const char* editor : {"editor", "gedit", "mousepad", "kate", "xed"}) {
-            const QString program = QStandardPaths::findExecutable(QString::fromLatin1(editor));
-            if (!program.isEmpty() && QProcess::startDetached(program, {filePath})) return true;
-        }
-        return openFile(filePath);
-    }
-
-private:
-    static QString defaultTextEditor()
-    {
-        const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-        if (xdgMime.isEmpty()) return {};
-        QProcess query;
-        query.start(xdgMime,
-                    {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
-        EventPump::waitUntil([&] { return query.state() == QProcess::NotRunning; }, milliseconds(3000));
-        if (query.state() != QProcess::NotRunning) {
-            query.kill();
-            return {};
-        }
-        if (query.exitCode() != 0) return {};
-        return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+        // The desktop's handler for plain text, whatever the file's own name says, else a text editor
+        // that is there, else the file's own handler. Asking the desktop takes a process of its own:
+        // the whole choice runs in a shell that is not waited for.
+        static const QString choose =
+            QStringLiteral("d=$(timeout 3 xdg-mime query default text/plain 2>/dev/null);"
+                           "if [ -n \"$d\" ] && command -v gtk-launch >/dev/null && gtk-launch \"$d\" "
+                           "\"$1\"; then exit 0; fi;"
+                           "for e in editor gedit mousepad kate xed; do"
+                           " if command -v \"$e\" >/dev/null; then exec \"$e\" \"$1\"; fi;"
+                           "done;"
+                           "exec xdg-open \"$1\"");
+        return QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                       {QStringLiteral("-c"), choose, QStringLiteral("lunovex"), filePath});
     }
 };
 

@@ -1,6 +1,5 @@
 #include "store/LibraryStore.h"
 
-#include "platform/EventPump.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -11,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 namespace Lunovex {
 
@@ -379,19 +379,61 @@ void LibraryStore::writeDone(const QString& key, quint64 serial, bool ok)
     emit written(key, ok);
 }
 
-bool LibraryStore::waitForWrites(milliseconds limit)
-{
-    return inFlight_ == 0 ||
-           EventPump::waitUntil([this] { return inFlight_ == 0; }, limit, this, &LibraryStore::written);
-}
-
 void LibraryStore::close(milliseconds limit)
 {
-    if (writer_ && !waitForWrites(limit))
-        qCInfo(lcLibrary).noquote() << inFlight_ << "records not written: the library closed first";
-    stopping_ = true; // what is still queued is let go at once
-    stopWriter();
     closeReader();
+    closing() << this;
+    setParent(nullptr); // it outlives its window for as long as its writes take
+    if (!writer_) {
+        closed();
+        return;
+    }
+    // What is still queued after the limit is let go, so that a close never takes long.
+    QTimer::singleShot(limit, this, [this] {
+        if (inFlight_ > 0)
+            qCInfo(lcLibrary).noquote() << inFlight_ << "records not written: the library closed first";
+        stopping_ = true;
+    });
+    // Queued behind the writes still waiting: once it has run, each is written or let go.
+    QMetaObject::invokeMethod(
+        writer_,
+        [w = writer_, store = this] {
+            w->finish();
+            QMetaObject::invokeMethod(
+                store, [store] { store->closed(); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void LibraryStore::closed()
+{
+    if (writer_) {
+        // The writer has finished: its thread is idle and ends at once.
+        thread_.quit();
+        thread_.wait();
+        delete writer_;
+        writer_ = nullptr;
+        pending_.clear();
+        inFlight_ = 0;
+    }
+    closing().removeOne(this);
+    deleteLater();
+}
+
+QList<LibraryStore*>& LibraryStore::closing()
+{
+    static QList<LibraryStore*> stores;
+    return stores;
+}
+
+void LibraryStore::endClosing()
+{
+    const QList<LibraryStore*> stores = closing();
+    closing().clear();
+    for (LibraryStore* store : stores) {
+        store->stopping_ = true; // at the program's end what is left is let go
+        delete store;
+    }
 }
 
 bool LibraryStore::enabled()

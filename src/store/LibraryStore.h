@@ -63,11 +63,12 @@ public:
     // since it was added (another row wrote over it), is not recorded.
     void add(const LibraryRecord& record);
     int pendingWrites() const { return inFlight_; }
-    // Serves events until every record added has been written, or limit has passed.
-    bool waitForWrites(milliseconds limit);
-    // Waits for the writes (serving events, at most limit), then closes the database: writes still
-    // waiting after the limit are let go (and logged), so that a close never hangs.
+    // Closes the database for its window, which lets go of the store: the store finishes the writes
+    // still queued on its own thread (those still waiting after limit are let go, and logged) and
+    // then deletes itself, so that a close never waits.
     void close(milliseconds limit);
+    // At the program's end: the stores still closing let what is left go and end now.
+    static void endClosing();
 
     // Whether the program keeps a library at all (tests turn it off, their own tests on).
     static bool enabled();
@@ -83,6 +84,8 @@ private:
     Check openChecked();
     void closeReader();
     void stopWriter();
+    void closed();
+    static QList<LibraryStore*>& closing();
     void writeDone(const QString& key, quint64 serial, bool ok);
 
     QString path_;

@@ -2,7 +2,7 @@
 
 #include "app/Settings.h"
 #include "app/fSeleFileSavePath.h"
-#include "platform/EventPump.h"
+#include "flow/Wait.h"
 #include "platform/Prompts.h"
 #include "util/FolderHistory.h"
 #include "util/FolderWalk.h"
@@ -119,9 +119,9 @@ void Form_Copy_Move::Command3_Click()
 
 void Form_Copy_Move::reject()
 {
-    // Closing stops a run; the file being copied is finished first.
-    if (running_) closed_ = true;
+    // Closing ends a run without a word; the file being copied aside is finished first, by itself.
     running_ = false;
+    flows_.stopAll();
     QDialog::reject();
 }
 
@@ -133,8 +133,8 @@ void Form_Copy_Move::执行()
         running_ = false;
         return;
     }
-    // A pass stopped a moment ago still finishes the file it copies: no second pass inside it.
-    if (pass_.isLocked()) return;
+    // A pass stopped a moment ago still finishes the file it copies: no second pass meanwhile.
+    if (pass_ && pass_->running()) return;
 
     // "~/Papers" is the home folder's; a relative path would be made wherever the program runs.
     // A folder made only part of the way is not the one chosen: nothing is copied into its parent.
@@ -160,25 +160,27 @@ void Form_Copy_Move::执行()
     if (FileList.isEmpty()) return;
 
     // The pass works on the list as it stands now.
-    const QStringList files = FileList;
-    const Guard::Lock passing(pass_);
+    pass_ = flows_.start(copyPass(FileList));
+}
+
+// One file after another, each copied aside so that the window stays with the user; a stop ends the
+// pass before its next file.
+Task<> Form_Copy_Move::copyPass(QStringList files)
+{
     Command1->setText(tr("停止"));
     running_ = true;
-    closed_ = false;
     ProgressBar1->setValue(0);
     ProgressBar1->setMaximum(int(files.size()) + 1);
     CopyTally tally;
     for (int i = 0; i < files.size() && running_; ++i) {
         ProgressBar1->setValue(i + 1);
-        tally.add(copyOne(files[i]));
+        tally.add(co_await copyOne(files[i]));
     }
     const bool stopped = tally.total() < files.size();
     running_ = false;
     ProgressBar1->setValue(0);
     Label3->clear();
     Command1->setText(tr("开始"));
-    // Closed in the middle, the dialog has nothing more to say.
-    if (closed_) return;
     if (stopped || tally.failed > 0)
         MsgBox(this, CopySummary(tally, stopped),
                tally.failed > 0 ? PromptIcon::Critical : PromptIcon::Information);
@@ -186,29 +188,26 @@ void Form_Copy_Move::执行()
         MsgBox(this, tr("复制文件完成！"), PromptIcon::Information);
 }
 
-CopyOutcome Form_Copy_Move::copyOne(const QString& source)
+Task<CopyOutcome> Form_Copy_Move::copyOne(QString source)
 {
     QString extension, base;
     const QString folder = SplitPathParts(source, &extension, &base);
-    if (sameFolder(folder, destination_)) return CopyOutcome::Skipped;
+    if (sameFolder(folder, destination_)) co_return CopyOutcome::Skipped;
 
     const QString name = extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
     Label3->setText(name);
-    EventPump::serve();
 
     const QString target = destination_ + name;
-    const auto serve = [] { EventPump::serve(); };
-    const auto copied = [](bool ok) { return ok ? CopyOutcome::Copied : CopyOutcome::Failed; };
-    if (!IsFilePresent(target)) return copied(CopyFileWhole(source, target, serve));
-    switch (DecideSameName(SameNameRuleFromIndex(OpIndex), QFileInfo(source), QFileInfo(target))) {
-    case SameNameAction::Skip:
-        return CopyOutcome::Skipped;
-    case SameNameAction::Overwrite:
-        return copied(CopyFileWhole(source, target, serve));
-    case SameNameAction::Rename:
-        return copied(复制相同文件自动重命名(source, destination_));
-    }
-    return CopyOutcome::Failed;
+    const SameNameAction action = IsFilePresent(target) ? DecideSameName(SameNameRuleFromIndex(OpIndex),
+                                                                         QFileInfo(source), QFileInfo(target))
+                                                        : SameNameAction::Overwrite;
+    if (action == SameNameAction::Skip) co_return CopyOutcome::Skipped;
+    auto copy = [source, target, destination = destination_, action] {
+        return action == SameNameAction::Rename ? 复制相同文件自动重命名(source, destination)
+                                                : CopyFileWhole(source, target);
+    };
+    const bool copied = co_await runAside(std::move(copy));
+    co_return copied ? CopyOutcome::Copied : CopyOutcome::Failed;
 }
 
 } // namespace Lunovex

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "flow/Flow.h"
 #include "tools/CopyRules.h"
-#include "util/Guard.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -35,7 +36,8 @@ public:
 
     // "开始" and, while a run goes on, "停止".
     void 执行();
-    bool isRunning() const { return running_; }
+    // A pass goes on, also one that was stopped and still finishes the file it copies.
+    bool passRunning() const { return pass_ && pass_->running(); }
 
 protected:
     void reject() override;
@@ -43,7 +45,8 @@ protected:
 private:
     void Form_Load();
     void Command3_Click();
-    CopyOutcome copyOne(const QString& source);
+    Task<> copyPass(QStringList files);
+    Task<CopyOutcome> copyOne(QString source);
 
     QLabel* Label1 = nullptr;
     QComboBox* Combo1 = nullptr;
@@ -60,8 +63,8 @@ private:
     int OpIndex = 4;
     QString destination_;
     bool running_ = false;
-    bool closed_ = false; // closed while a run went on
-    Guard pass_;          // a pass is on the call stack, also while a stop unwinds it
+    QPointer<Flow> pass_; // a pass, also while a stop lets its file finish
+    Flows flows_;         // last: its flows end before anything they use goes
 };
 
 } // namespace Lunovex

@@ -1,6 +1,7 @@
 #include "tools/fIEcache.h"
 
 #include "app/Globals.h"
+#include "flow/Wait.h"
 #include "platform/Prompts.h"
 #include "tools/CacheFolders.h"
 #include "tools/Form_Copy_Move.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace Lunovex {
 
@@ -106,14 +108,18 @@ fIEcache::fIEcache(QWidget* parent) : QDialog(parent)
 
 void fIEcache::Command1_Click()
 {
-    if (busy_.isLocked()) return;
-    Guard::Lock running(busy_);
-    GetCacheURLList();
+    if (busy()) return;
+    flows_.start(showMyCache());
+}
+
+Task<> fIEcache::showMyCache()
+{
+    co_await GetCacheURLList();
     AutoSizeListColumns(ListView1, kFitContentsAndHeader);
     view_ = View::MyCache;
 }
 
-void fIEcache::GetCacheURLList()
+Task<> fIEcache::GetCacheURLList()
 {
     ListView1->clear();
     ListView1->beginBatch();
@@ -127,25 +133,45 @@ void fIEcache::GetCacheURLList()
     }
     ListView1->endBatch();
     writeCount(entries.failed());
-    if (!entries.failed()) 判断文件在缓存中文件路径();
+    if (!entries.failed()) co_await 判断文件在缓存中文件路径();
 }
 
-void fIEcache::判断文件在缓存中文件路径()
+Task<> fIEcache::判断文件在缓存中文件路径()
 {
-    // Copying an entry out serves events, and a click on a header may sort the rows meanwhile: each
-    // row is followed by its id, not by its place.
-    QList<quint64> rows;
-    for (int row = 0; row < ListView1->count(); ++row)
-        rows.append(ListView1->rowId(row));
-    for (const quint64 id : std::as_const(rows)) {
+    // Each entry's resource is copied out of the cache aside; a click on a header may sort the rows
+    // meanwhile, so each row is followed by its id, not by its place.
+    QList<quint64> ids;
+    QStringList addresses;
+    for (int row = 0; row < ListView1->count(); ++row) {
+        ids.append(ListView1->rowId(row));
+        addresses.append(ListView1->text(row));
+    }
+    struct Found
+    {
         QString path;
-        const int before = ListView1->indexOfId(id);
-        if (before < 0 || !GetCachedFilePath(ListView1->text(before), &path) || path.isEmpty()) continue;
-        const QFileInfo file(path);
-        const int row = ListView1->indexOfId(id); // where the copy-out left it
-        if (row < 0 || !file.isFile()) continue;
-        ListView1->setCell(row, ColumnFilePath, path);
-        ListView1->setCell(row, ColumnSize, QString::number(file.size()));
+        qint64 size = -1;
+    };
+    const QString cacheFolder = UrlCache::browserCacheFolder();
+    auto lookUp = [cacheFolder, addresses] {
+        UrlCache cache(cacheFolder);
+        QList<Found> files;
+        for (const QString& address : addresses) {
+            UrlCacheEntry entry;
+            Found file;
+            if (cache.lookup(address, &entry) && !entry.localFile.isEmpty()) {
+                const QFileInfo info(entry.localFile);
+                if (info.isFile()) file = {entry.localFile, info.size()};
+            }
+            files.append(file);
+        }
+        return files;
+    };
+    const QList<Found> found = co_await runAside(std::move(lookUp));
+    for (qsizetype i = 0; i < ids.size() && i < found.size(); ++i) {
+        const int row = ListView1->indexOfId(ids[i]);
+        if (row < 0 || found[i].size < 0) continue;
+        ListView1->setCell(row, ColumnFilePath, found[i].path);
+        ListView1->setCell(row, ColumnSize, QString::number(found[i].size));
     }
 }
 
@@ -159,8 +185,12 @@ void fIEcache::writeCount(bool failed)
 
 void fIEcache::Command7_Click()
 {
-    if (busy_.isLocked()) return;
-    Guard::Lock running(busy_);
+    if (busy()) return;
+    showAllUsers();
+}
+
+void fIEcache::showAllUsers()
+{
     ListView1->clear();
 
     const QString mine = GetInternetCacheFolder();
@@ -216,31 +246,34 @@ void fIEcache::Command7_Click()
 
 void fIEcache::Command2_Click()
 {
+    if (busy()) return;
     QList<int> rows = ListView1->selectedRows();
     std::sort(rows.begin(), rows.end());
-    deleteRows(rows);
+    flows_.start(deleteRows(rows));
 }
 
 void fIEcache::Command3_Click()
 {
+    if (busy()) return;
+    flows_.start(deleteRows(allRows()));
+}
+
+QList<int> fIEcache::allRows() const
+{
     QList<int> rows;
     for (int row = 0; row < ListView1->count(); ++row)
         rows.append(row);
-    deleteRows(rows);
+    return rows;
 }
 
-void fIEcache::deleteRows(const QList<int>& rows)
+Task<> fIEcache::deleteRows(QList<int> rows)
 {
-    if (busy_.isLocked()) return;
-    {
-        Guard::Lock running(busy_);
-        // The cache folders are found once for the whole command.
-        const QStringList allowed = deletableFolders();
-        for (int row : rows)
-            deleteRow(row, allowed);
-        removeEmptyFolders(allowed);
-    }
-    reloadShownView();
+    // The cache folders are found once for the whole command.
+    const QStringList allowed = deletableFolders();
+    for (int row : std::as_const(rows))
+        deleteRow(row, allowed);
+    removeEmptyFolders(allowed);
+    co_await reloadShownView();
 }
 
 void fIEcache::deleteRow(int row, const QStringList& allowed)
@@ -258,14 +291,14 @@ void fIEcache::deleteRow(int row, const QStringList& allowed)
     if (!path.isEmpty()) forceDelete(path, allowed);
 }
 
-void fIEcache::reloadShownView()
+Task<> fIEcache::reloadShownView()
 {
     switch (view_) {
     case View::MyCache:
-        Command1_Click();
+        co_await showMyCache();
         break;
     case View::AllUsers:
-        Command7_Click();
+        showAllUsers();
         break;
     case View::None:
         break;
@@ -324,7 +357,7 @@ void fIEcache::removeEmptyFolders(const QStringList& allowed)
 
 void fIEcache::Command6_Click()
 {
-    if (busy_.isLocked()) return;
+    if (busy()) return;
     QList<int> rows = ListView1->selectedRows();
     std::sort(rows.begin(), rows.end());
     Form_Copy_Move dialog(this);
@@ -355,14 +388,15 @@ void ShowCacheViewer(QWidget* owner)
     viewer.exec();
 }
 
-void ClearBrowserCache(QWidget* owner)
+Task<> ClearBrowserCache(QWidget* owner)
 {
     {
-        fIEcache viewer; // loaded, never shown
-        viewer.Command1_Click();
-        viewer.Command3_Click();
-        viewer.Command7_Click();
-        viewer.Command3_Click();
+        // Loaded, never shown; a dialog of owner's, so that it goes with owner and never on its own.
+        const std::unique_ptr<fIEcache> viewer = std::make_unique<fIEcache>(owner);
+        co_await viewer->showMyCache();
+        co_await viewer->deleteRows(viewer->allRows());
+        viewer->showAllUsers();
+        co_await viewer->deleteRows(viewer->allRows());
     }
     UrlCache::clearBrowserCache();
     MsgBox(owner, fIEcache::tr("IE缓存清空完毕！"), PromptIcon::Information);

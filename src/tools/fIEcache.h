@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Guard.h"
+#include "flow/Flow.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -29,14 +29,22 @@ public:
     enum class View { None, MyCache, AllUsers };
     View shownView() const { return view_; }
 
+    // The buttons: each starts its command as a flow of the viewer's, unless a command runs.
     void Command1_Click(); // 查看我的缓存
     void Command7_Click(); // 查看所有用户缓存
     void Command2_Click(); // 删除所选文件
     void Command3_Click(); // 全部删除
     void Command6_Click(); // 复制选中...
+    bool busy() const { return flows_.anyRunning(); }
 
-    void GetCacheURLList();
-    void 判断文件在缓存中文件路径();
+    // The commands themselves.
+    Task<> showMyCache();
+    void showAllUsers();
+    Task<> deleteRows(QList<int> rows); // then the view shown is listed again
+    QList<int> allRows() const;
+
+    Task<> GetCacheURLList();
+    Task<> 判断文件在缓存中文件路径();
     void 强制删除(const QString& path);
     void 删除空文件夹();
 
@@ -44,11 +52,10 @@ public:
     QStringList CacheFolderList;
 
 private:
-    void deleteRows(const QList<int>& rows);
     void deleteRow(int row, const QStringList& allowed);
     void forceDelete(const QString& path, const QStringList& allowed);
     void removeEmptyFolders(const QStringList& allowed);
-    void reloadShownView();
+    Task<> reloadShownView();
     void writeCount(bool failed);
     void ListView1_ColumnClick(int column);
     QStringList deletableFolders() const;
@@ -66,10 +73,9 @@ private:
 
     View view_ = View::None;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder; // the first click sorts descending
-    // A command runs (a large entry is copied out while events are served): others wait their turn.
-    Guard busy_;
     // The cache sub-paths of the last all-users scan.
     QStringList cacheSubPaths_;
+    Flows flows_; // last: its flows end before anything they use goes
 };
 
 // Opens the cache viewer modally over owner.
@@ -77,7 +83,7 @@ void ShowCacheViewer(QWidget* owner);
 
 // Empties the browser's cache: the viewer, loaded unseen, lists and deletes the current user's
 // entries and then every user's cache files; the running browser drops its cache too; the user is
-// told "IE缓存清空完毕！".
-void ClearBrowserCache(QWidget* owner);
+// told "IE缓存清空完毕！". A flow of owner's.
+Task<> ClearBrowserCache(QWidget* owner);
 
 } // namespace Lunovex

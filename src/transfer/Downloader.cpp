@@ -1,9 +1,9 @@
 #include "transfer/Downloader.h"
 
+#include "flow/Wait.h"
 #include "net/AsyncRead.h"
 #include "net/Inet.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "platform/Log.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
@@ -78,10 +78,7 @@ void Downloader::unload()
     read_->cancel();
     Inet1->Cancel();
     dropPlaceholder();
-    if (inFallback_)
-        unloadRequested_ = true;
-    else
-        deleteLater();
+    deleteLater(); // a whole-body fetch still waiting goes with it
 }
 
 void Downloader::CancelAsyncRead()
@@ -146,10 +143,7 @@ void Downloader::Timer1_Timer()
 
 void Downloader::FetchWithInet()
 {
-    inFallback_ = true;
-    fetchWholeBody();
-    inFallback_ = false;
-    if (unloadRequested_) deleteLater();
+    flows_.start(fetchWholeBody());
 }
 
 // The whole-body fetch's status line, for the log.
@@ -159,15 +153,10 @@ QString Downloader::fetchedStatus() const
     return line.isEmpty() ? QStringLiteral("no answer") : line;
 }
 
-void Downloader::fetchWholeBody()
+Task<> Downloader::fetchWholeBody()
 {
-    while (Inet1->StillExecuting()) {
-        Inet1->Cancel();
-        EventPump::serve();
-    }
-    EventPump::serve();
-    const QByteArray body = Inet1->OpenURL(address_);
-    EventPump::serve();
+    Inet1->Cancel();
+    const QByteArray body = co_await Inet1->OpenURL(address_);
     // Written beside the target and put in its place whole: a failed write leaves what was there.
     QSaveFile file(saveFile_);
     if (!body.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(body) == body.size() &&
@@ -178,7 +167,7 @@ void Downloader::fetchWholeBody()
             << "method two " << LoggableAddress(address_) << ": " << fetchedStatus()
             << ", complete by the whole-body fetch, " << length << " bytes";
         emit DownloadComplete(length, length, saveFile_);
-        return;
+        co_return;
     }
     dropPlaceholder();
     qCInfo(lcTransfers).nospace().noquote()

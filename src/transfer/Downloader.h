@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flow/Flow.h"
+
 #include <QObject>
 #include <QString>
 
@@ -11,9 +13,9 @@ class AsyncRead;
 class Inet;
 
 // Downloads one file from an address into a local file without blocking its host: reports progress,
-// completion or failure, gives up after 300 seconds without progress, and makes one synchronous
-// attempt of its own when the asynchronous read brings nothing. One instance handles one file; the
-// host destroys it afterwards, which ends the transfer without any further report.
+// completion or failure, gives up after 300 seconds without progress, and fetches the whole body once
+// more when the asynchronous read brings nothing. One instance handles one file; the host unloads it
+// afterwards, which ends the transfer (the whole-body fetch too) without any further report.
 class Downloader : public QObject
 {
     Q_OBJECT
@@ -30,9 +32,7 @@ public:
     void BeginDownload(const QString& url, const QString& saveFile);
     void CancelAsyncRead();
 
-    // Ends the transfer and goes, without reporting anything more. Use this rather than delete:
-    // while the fallback's synchronous fetch runs, the instance is still on the call stack and goes
-    // only once it has returned.
+    // Ends the transfer and goes (later, as it may be reporting now), without reporting anything more.
     void unload();
 
 signals:
@@ -47,7 +47,7 @@ private:
     void AsyncReadComplete(qint64 bytesRead, qint64 bytesMax, const QString& propertyName);
     void Timer1_Timer();
     void FetchWithInet();
-    void fetchWholeBody();
+    Task<> fetchWholeBody();
     QString fetchedStatus() const;
 
     AsyncRead* read_ = nullptr;
@@ -59,10 +59,9 @@ private:
     qint64 received_ = 0;
     qint64 lastSeen_ = 0;
     double progressTime_ = 0;
-    bool inFallback_ = false;
     bool placeholderMade_ = false; // ours to remove unless the body took its place
     void dropPlaceholder();
-    bool unloadRequested_ = false;
+    Flows flows_; // last: the whole-body fetch ends before anything it uses goes
 };
 
 } // namespace Lunovex

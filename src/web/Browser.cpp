@@ -1,7 +1,7 @@
 #include "web/Browser.h"
 
+#include "flow/Wait.h"
 #include "net/Network.h"
-#include "platform/EventPump.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
 #include "web/Dom.h"
@@ -291,34 +291,36 @@ void Browser::goForward()
     forward();
 }
 
-QVariant Browser::runScript(const QString& script, milliseconds limit)
+Task<QVariant> Browser::runScript(QString script, milliseconds limit)
 {
-    // The answer may come after the wait has given up: it then lands in the shared state alone.
-    auto answer = std::make_shared<std::optional<QVariant>>();
+    // The answer may come after the wait has given up: it then settles nothing.
+    Pending<QVariant> answer;
     page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                          [answer](const QVariant& value) { *answer = value; });
-    EventPump::waitUntil([&] { return answer->has_value(); }, limit);
-    return answer->value_or(QVariant());
+                          [settle = answer.settler()](const QVariant& value) { settle(value); });
+    answer.settleAfter(limit, QVariant());
+    co_return co_await answer;
 }
 
-std::unique_ptr<Dom> Browser::snapshot(milliseconds limit)
+Task<std::shared_ptr<const Dom>> Browser::snapshot(milliseconds limit)
 {
     // The address and the tree in one call, so that both are of the same document.
-    const QVariantList parts = runScript(Dom::snapshotScript(), limit).toList();
-    if (parts.size() != 2) return nullptr;
-    const QString tree = parts[1].toString();
-    const QString url = parts[0].toString();
-    if (tree.isEmpty()) return nullptr;
-    // A large page takes a while to read: the window keeps serving events meanwhile.
-    std::unique_ptr<Dom> dom;
-    EventPump::runAside([&] { dom = Dom::fromSnapshot(tree, url); });
-    return dom;
+    const QVariantList parts = (co_await runScript(Dom::snapshotScript(), limit)).toList();
+    if (parts.size() != 2) co_return nullptr;
+    QString tree = parts[1].toString();
+    QString url = parts[0].toString();
+    if (tree.isEmpty()) co_return nullptr;
+    // A large page takes a while to read: it is read aside while the window serves its events.
+    auto read = [tree = std::move(tree), url = std::move(url)]() -> std::shared_ptr<const Dom> {
+        return Dom::fromSnapshot(tree, url);
+    };
+    co_return co_await runAside(std::move(read));
 }
 
-QString Browser::pageSource(milliseconds limit)
+Task<QString> Browser::pageSource(milliseconds limit)
 {
-    return runScript(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"),
-                     limit)
+    co_return (
+        co_await runScript(
+            QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"), limit))
         .toString();
 }
 
@@ -329,23 +331,24 @@ QString Browser::scriptLiteral(const QString& text)
         .chopped(1);
 }
 
-Browser::DocumentPlace Browser::documentPlace(milliseconds limit)
+Task<Browser::DocumentPlace> Browser::documentPlace(milliseconds limit)
 {
-    const QVariantList parts = runScript(QStringLiteral("[document.URL, location.origin]"), limit).toList();
-    if (parts.size() != 2) return {};
-    return {parts[0].toString(), parts[1].toString()};
+    const QVariantList parts =
+        (co_await runScript(QStringLiteral("[document.URL, location.origin]"), limit)).toList();
+    if (parts.size() != 2) co_return DocumentPlace{};
+    co_return DocumentPlace{parts[0].toString(), parts[1].toString()};
 }
 
-QVariant Browser::runScriptInDocument(const DocumentPlace& place, const QString& body, milliseconds limit)
+Task<QVariant> Browser::runScriptInDocument(DocumentPlace place, QString body, milliseconds limit)
 {
-    if (place.isNull()) return {};
+    if (place.isNull()) co_return QVariant();
     const QString script =
         QStringLiteral("(function(){var at=%1, origin=%2;"
                        "function stillThere(){return document.URL===at && location.origin===origin;}"
                        "if(!stillThere()) return null;"
                        "return (function(stillThere){%3})(stillThere);})()")
             .arg(scriptLiteral(place.url), scriptLiteral(place.origin), body);
-    return runScript(script, limit);
+    co_return co_await runScript(script, limit);
 }
 
 } // namespace Lunovex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flow/Task.h"
 #include "platform/Clock.h"
 
 #include <QHash>
@@ -53,11 +54,11 @@ public:
     void setSilent(bool silent) { silent_ = silent; }
 
     // A snapshot of the live document (its tree, node for node, and its address) read into a Dom;
-    // nullptr when there is no page or it does not answer within the time limit. Waits in the event
-    // loop. No markup is parsed again: the Dom is the tree the page has, however deep.
-    std::unique_ptr<Dom> snapshot(milliseconds limit = milliseconds(10'000));
+    // nullptr when there is no page or it does not answer within the time limit. No markup is parsed again:
+    // the Dom is the tree the page has, however deep.
+    Task<std::shared_ptr<const Dom>> snapshot(milliseconds limit = milliseconds(10'000));
     // The page's source as the live document has it now (empty when there is none).
-    QString pageSource(milliseconds limit = milliseconds(10'000));
+    Task<QString> pageSource(milliseconds limit = milliseconds(10'000));
 
     // Where the live document is: its address and its origin, read together.
     struct DocumentPlace
@@ -66,15 +67,15 @@ public:
         QString origin;
         bool isNull() const { return url.isEmpty(); }
     };
-    DocumentPlace documentPlace(milliseconds limit = milliseconds(10'000));
+    Task<DocumentPlace> documentPlace(milliseconds limit = milliseconds(10'000));
 
     // Runs body (the body of a function whose return value comes back) on the live page in the
     // application's script world, only while the document is still the one at place: the
     // comparison and the body run in one script, so the page cannot move in between. Inside, the
     // body may call stillThere() to compare again after it has let the page's own handlers run
     // (typing into a field does). Invalid when the document had moved, or no answer came.
-    QVariant runScriptInDocument(const DocumentPlace& place, const QString& body,
-                                 milliseconds limit = milliseconds(10'000));
+    Task<QVariant> runScriptInDocument(DocumentPlace place, QString body,
+                                       milliseconds limit = milliseconds(10'000));
 
     // A text as a script's string literal; values travel in scripts only this way.
     static QString scriptLiteral(const QString& text);
@@ -89,9 +90,9 @@ public:
     // Loads the page shown again.
     void refresh() { reload(); }
 
-    // Runs a script on the live page in the application's script world and waits, serving events,
-    // for its value (invalid when it gives none within the limit).
-    QVariant runScript(const QString& script, milliseconds limit = milliseconds(10'000));
+    // Runs a script on the live page in the application's script world; its value (invalid when it
+    // gives none within the limit).
+    Task<QVariant> runScript(QString script, milliseconds limit = milliseconds(10'000));
 
 signals:
     void statusTextChanged(const QString& text);

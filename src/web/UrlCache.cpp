@@ -1,13 +1,14 @@
 #include "web/UrlCache.h"
 
 #include "net/BodyDecoder.h"
-#include "platform/EventPump.h"
 #include "web/Browser.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 #include <QUrl>
 #include <QWebEngineProfile>
@@ -129,24 +130,39 @@ bool isRealChild(const QString& parent, const QString& name)
            QFileInfo(parent + QLatin1Char('/') + name).canonicalFilePath() == real + QLatin1Char('/') + name;
 }
 
-// The copy folders being written by this process, with how many writers each has.
+// The copy folders being written by this process, with how many writers each has. Copies are made
+// aside, on threads of their own.
 class WritingFolder
 {
 public:
-    explicit WritingFolder(QString folder) : folder_(std::move(folder)) { ++writers()[folder_]; }
+    explicit WritingFolder(QString folder) : folder_(std::move(folder))
+    {
+        const QMutexLocker locked(&lock());
+        ++writers()[folder_];
+    }
     ~WritingFolder()
     {
+        const QMutexLocker locked(&lock());
         if (--writers()[folder_] == 0) writers().remove(folder_);
     }
     WritingFolder(const WritingFolder&) = delete;
     WritingFolder& operator=(const WritingFolder&) = delete;
-    bool alone() const { return writers().value(folder_) == 1; }
+    bool alone() const
+    {
+        const QMutexLocker locked(&lock());
+        return writers().value(folder_) == 1;
+    }
 
 private:
     static QHash<QString, int>& writers()
     {
         static QHash<QString, int> folders;
         return folders;
+    }
+    static QMutex& lock()
+    {
+        static QMutex mutex;
+        return mutex;
     }
     QString folder_;
 };
@@ -388,8 +404,6 @@ bool UrlCache::materialise(const UrlCacheEntry& entry, QString* localFile) const
         if (block.isEmpty()) return false;
         left -= block.size();
         if (!decoder.feed(block, write)) return false;
-        // A large entry does not stop the window.
-        EventPump::serve();
     }
     if (!decoder.finished() || !out.commit()) return false;
     // An older copy under another name (the entry was stored anew) goes once the new one is in

@@ -78,7 +78,8 @@ public:
     };
 
     // The entry stored for an address, with its resource's own file made; false when the cache has
-    // none or its body cannot be read whole.
+    // none or its body cannot be read whole. The body may be large (up to 2 GiB decoded): the windows
+    // look up aside, on a thread of the lookup's own with an UrlCache of that thread's.
     bool lookup(const QString& url, UrlCacheEntry* entry);
     // Removes the entry stored for an address; false when there was none.
     bool remove(const QString& url);

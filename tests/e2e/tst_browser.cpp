@@ -4,10 +4,11 @@
 
 #include "app/Application.h"
 #include "harvest/ResultExtraction.h"
-#include "platform/EventPump.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"
+#include "support/RunFlow.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "web/Browser.h"
 #include "web/Dom.h"
@@ -64,8 +65,8 @@ class BrowserTest : public QObject
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
             QTest::mouseClick(browser->focusProxy(), Qt::RightButton, {}, at);
-            if (EventPump::waitUntil([] { return QApplication::activePopupWidget() != nullptr; },
-                                     milliseconds(3000)))
+            if (Test::serveUntil([] { return QApplication::activePopupWidget() != nullptr; },
+                                 milliseconds(3000)))
                 return qobject_cast<QMenu*>(QApplication::activePopupWidget());
         }
         return nullptr;
@@ -119,18 +120,18 @@ private slots:
                 "</script></body></html>"));
         open(QStringLiteral("/lying"));
 
-        const std::unique_ptr<Dom> page = browser->snapshot();
+        const std::shared_ptr<const Dom> page = Test::awaited(browser->snapshot());
         QVERIFY(page);
         QCOMPARE(page->url(), server.url(QStringLiteral("/lying")));
         const QList<ExtractedEntry> entries = ExtractResultEntries(page.get());
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().Title, QStringLiteral("Real"));
-        QVERIFY(browser->pageSource().contains(QStringLiteral("Real</a>")));
-        QVERIFY(browser->runScript(NextPageLinkScript(NextPageAction::Find)).toBool());
+        QVERIFY(Test::awaited(browser->pageSource()).contains(QStringLiteral("Real</a>")));
+        QVERIFY(Test::awaited(browser->runScript(NextPageLinkScript(NextPageAction::Find))).toBool());
 
         // The click is the element's own, not the page's replacement.
         server.route(QStringLiteral("/next"), Route::html("<html><body>next</body></html>"));
-        browser->runScript(NextPageLinkScript(NextPageAction::Click));
+        Test::awaited(browser->runScript(NextPageLinkScript(NextPageAction::Click)));
         QVERIFY(waitForPage(browser, server.url(QStringLiteral("/next"))));
     }
 
@@ -168,7 +169,7 @@ private slots:
         server.route(QStringLiteral("/deep"), Route::html(page));
         open(QStringLiteral("/deep"));
 
-        const std::unique_ptr<Dom> dom = browser->snapshot();
+        const std::shared_ptr<const Dom> dom = Test::awaited(browser->snapshot());
         QVERIFY(dom);
         const QString markup = dom->documentElement().outerHTML();
         if (depth > 0) QCOMPARE(nestingOf(markup, QStringLiteral("div")), depth);
@@ -213,7 +214,7 @@ private slots:
             QTRY_COMPARE(browser->url(), QUrl(address));
         } else {
             QVERIFY(waitForPage(browser, server.url(QStringLiteral("/opener"))));
-            EventPump::sleep(milliseconds(500));
+            Test::serveFor(milliseconds(500));
             QCOMPARE(requested.size(), 0);
             QCOMPARE(browser->locationUrl(), server.url(QStringLiteral("/opener")));
             QVERIFY(server.requestsFor(QStringLiteral("/ran")).isEmpty()); // nothing of it ever ran
@@ -346,7 +347,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(second), Route::pdfBody(7000), 10'000);
             QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(first), Route::pdfBody(5000), 10'000);
             // Nothing of the page's own there, nor next to it.
-            EventPump::sleep(milliseconds(500));
+            Test::serveFor(milliseconds(500));
             for (const QString& place : {folder, QFileInfo(folder).absolutePath()}) {
                 QDirIterator all(place, QDir::Files);
                 while (all.hasNext()) {
@@ -358,7 +359,7 @@ private slots:
         // The window goes while the page's downloads are on their way: they come to nothing.
         delete browser;
         browser = nullptr;
-        EventPump::sleep(milliseconds(1000));
+        Test::serveFor(milliseconds(1000));
     }
 
     void aNewWindowThatNamesNoAddressGoes()
@@ -433,10 +434,12 @@ private slots:
         open(QStringLiteral("/keeps"));
         // The page may ask only after a person has used it (clicked again while a busy machine lets
         // the click go by).
-        QVERIFY(EventPump::waitUntil(
+        QVERIFY(Test::serveUntil(
             [&] {
                 QTest::mouseClick(browser->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
-                return browser->runScript(QStringLiteral("navigator.userActivation.hasBeenActive")).toBool();
+                return Test::awaited(
+                           browser->runScript(QStringLiteral("navigator.userActivation.hasBeenActive")))
+                    .toBool();
             },
             milliseconds(20000)));
         browser->navigate(server.url(QStringLiteral("/next")));

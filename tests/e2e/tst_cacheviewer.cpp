@@ -5,11 +5,12 @@
 #include "app/Forms.h"
 #include "download/fFileDownload.h"
 #include "harvest/fWebSearch.h"
-#include "platform/EventPump.h"
 #include "support/CacheEntries.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"
+#include "support/RunFlow.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "tools/Form_Copy_Move.h"
 #include "tools/fIEcache.h"
@@ -97,7 +98,7 @@ class CacheViewerTest : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(browser.title(), QStringLiteral("fetched"), 20'000);
         const QStringList expected = {url("/loader.html"), url("/paper.pdf"), url("/gz.html"),
                                       url("/Cookie/session.html")};
-        QVERIFY(EventPump::waitUntil(
+        QVERIFY(Test::serveUntil(
             [&] {
                 QStringList found;
                 UrlCache::Enumeration entries(UrlCache::browser());
@@ -144,6 +145,7 @@ private slots:
         QCOMPARE(list->columnCaption(0), QStringLiteral("URL"));
         QCOMPARE(list->columnCaption(3), QStringLiteral("FilePath"));
         control<QPushButton>(&viewer, "Command1")->click();
+        QVERIFY(serveUntil([&] { return !viewer.busy(); }, milliseconds(30'000)));
         QCOMPARE(viewer.shownView(), fIEcache::View::MyCache);
 
         const int pdfRow = rowOf(list, url("/paper.pdf"));
@@ -174,6 +176,7 @@ private slots:
             QVERIFY(!dialog->MoveMode);
             control<QComboBox>(dialog, "Combo1")->setEditText(to);
             control<QPushButton>(dialog, "Command1")->click();
+            QVERIFY(serveUntil([&] { return !dialog->passRunning(); }, milliseconds(30'000)));
             control<QPushButton>(dialog, "Command2")->click();
         });
         user.start(20);
@@ -207,9 +210,11 @@ private slots:
         fIEcache viewer;
         auto* list = control<ReportList>(&viewer, "ListView1");
         control<QPushButton>(&viewer, "Command1")->click();
+        QVERIFY(serveUntil([&] { return !viewer.busy(); }, milliseconds(30'000)));
         const QString pdfCopy = list->cell(rowOf(list, url("/paper.pdf")), 3);
         QVERIFY(QFileInfo::exists(pdfCopy));
         control<QPushButton>(&viewer, "Command3")->click();
+        QVERIFY(serveUntil([&] { return !viewer.busy(); }, milliseconds(30'000)));
         QCOMPARE(rowTexts(list), QStringList{url("/Cookie/session.html")});
         QVERIFY(!QFileInfo::exists(pdfCopy));
 
@@ -258,6 +263,8 @@ private slots:
         QCOMPARE(control<QLabel>(&viewer, "Label1")->text(), QStringLiteral("共有5 个文件"));
 
         control<QPushButton>(&viewer, "Command3")->click();
+
+        QVERIFY(serveUntil([&] { return !viewer.busy(); }, milliseconds(30'000)));
         QCOMPARE(files->count(), 1);
         QCOMPARE(files->cell(0, 3), bobCache + QStringLiteral("/NOTES.TXT"));
         QVERIFY(!QFileInfo::exists(bobCache + QStringLiteral("/sub")));
@@ -282,6 +289,7 @@ private slots:
         fIEcache viewer;
         control<QPushButton>(&viewer, "Command7")->click();
         control<QPushButton>(&viewer, "Command3")->click();
+        QVERIFY(serveUntil([&] { return !viewer.busy(); }, milliseconds(30'000)));
         QCOMPARE(readFile(home + QStringLiteral("/paper.pdf")), QByteArray("mine"));
         QVERIFY(QFileInfo(home + QStringLiteral("/Documents")).isDir());
     }
@@ -297,15 +305,18 @@ private slots:
         fIEcache viewer;
         auto* list = control<ReportList>(&viewer, "ListView1");
         control<QPushButton>(&viewer, "Command1")->click();
+        QVERIFY(serveUntil([&] { return !viewer.busy(); }, milliseconds(30'000)));
         QCOMPARE(list->count(), 1);
         putCacheEntry(cache, "1/0/https://a.example/two.pdf",
                       cacheEntry("1/0/https://a.example/two.pdf", "2"));
         control<QPushButton>(&viewer, "Command2")->click();
+        QVERIFY(serveUntil([&] { return !viewer.busy(); }, milliseconds(30'000)));
         QCOMPARE(list->count(), 2);
 
         // Selected rows go, each by its own address and file.
         list->setSelected(rowOf(list, QStringLiteral("https://a.example/two.pdf")), true);
         control<QPushButton>(&viewer, "Command2")->click();
+        QVERIFY(serveUntil([&] { return !viewer.busy(); }, milliseconds(30'000)));
         QCOMPARE(rowTexts(list), QStringList{QStringLiteral("https://a.example/one.pdf")});
     }
 
@@ -329,6 +340,7 @@ private slots:
                 [&] { emit list->columnHeaderClicked(++clicks % 2 == 0 ? 0 : 2); });
         user.start(0);
         control<QPushButton>(&viewer, "Command1")->click();
+        QVERIFY(serveUntil([&] { return !viewer.busy(); }, milliseconds(30'000)));
         user.stop();
         QVERIFY(clicks > 3);
         QCOMPARE(list->count(), 40);
@@ -352,6 +364,7 @@ private slots:
         fIEcache viewer;
         auto* list = control<ReportList>(&viewer, "ListView1");
         control<QPushButton>(&viewer, "Command1")->click();
+        QVERIFY(serveUntil([&] { return !viewer.busy(); }, milliseconds(30'000)));
         const auto sizes = [&] {
             QStringList s;
             for (int row = 0; row < list->count(); ++row)
@@ -369,12 +382,12 @@ private slots:
     {
         fillBrowserCache();
         ScriptedPrompts prompts;
-        ClearBrowserCache(nullptr);
+        QVERIFY(Test::runFlow(ClearBrowserCache(nullptr)));
         QCOMPARE(prompts.messages(), QStringList{QStringLiteral("IE缓存清空完毕！")});
         QCOMPARE(prompts.records().first().icon, PromptIcon::Information);
         for (QWidget* top : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<fIEcache*>(top) || !top->isVisible());
-        QVERIFY(EventPump::waitUntil(
+        QVERIFY(Test::serveUntil(
             [] {
                 UrlCache::Enumeration entries(UrlCache::browser());
                 UrlCacheEntry entry;
@@ -383,7 +396,7 @@ private slots:
             milliseconds(10'000)));
         // Again, with nothing left to clear.
         prompts.clear();
-        ClearBrowserCache(nullptr);
+        QVERIFY(Test::runFlow(ClearBrowserCache(nullptr)));
         QCOMPARE(prompts.messages(), QStringList{QStringLiteral("IE缓存清空完毕！")});
     }
 
@@ -404,9 +417,11 @@ private slots:
         control<QAction>(&search, "menu查看IE浏览器缓存")->trigger();
         QVERIFY(viewerShown);
         control<QAction>(&search, "menu清空IE浏览器缓存")->trigger();
+        QVERIFY(serveUntil([&] { return prompts.messages().size() == 1; }, milliseconds(30'000)));
         QWidget* download = LoadForm(FormName::FileDownload);
         QVERIFY(download);
         control<QAction>(download, "menu清空IE浏览器缓存")->trigger();
+        QVERIFY(serveUntil([&] { return prompts.messages().size() == 2; }, milliseconds(30'000)));
         QCOMPARE(prompts.messages(), (QStringList{"IE缓存清空完毕！", "IE缓存清空完毕！"}));
         delete download;
     }

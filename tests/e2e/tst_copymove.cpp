@@ -3,8 +3,9 @@
 
 #include "app/Settings.h"
 #include "app/fSeleFileSavePath.h"
-#include "platform/EventPump.h"
+#include "flow/Wait.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "tools/CopyRules.h"
 #include "tools/Form_Copy_Move.h"
@@ -132,6 +133,7 @@ private slots:
         ScriptedPrompts prompts;
         choose(dialog, to, rule);
         control<QPushButton>(&dialog, "Command1")->click();
+        QVERIFY(serveUntil([&] { return !dialog.passRunning(); }, milliseconds(30'000)));
 
         QCOMPARE(filesIn(to), after);
         QCOMPARE(prompts.messages(), QStringList{QStringLiteral("复制文件完成！")});
@@ -156,6 +158,7 @@ private slots:
                             << from + QStringLiteral("/gone.pdf");
             choose(dialog, to, 3);
             control<QPushButton>(&dialog, "Command1")->click();
+            QVERIFY(serveUntil([&] { return !dialog.passRunning(); }, milliseconds(30'000)));
             QCOMPARE(filesIn(to), (Files{{"here.pdf", "here"}}));
             QCOMPARE(dialog.FileList, QStringList{to + QStringLiteral("/here.pdf")});
         }
@@ -164,6 +167,7 @@ private slots:
         dialog.FileList << from + QStringLiteral("/gone.pdf") << from + QStringLiteral("/also-gone.pdf");
         choose(dialog, to, 3);
         control<QPushButton>(&dialog, "Command1")->click();
+        QVERIFY(serveUntil([&] { return !dialog.passRunning(); }, milliseconds(30'000)));
         QVERIFY(prompts.records().isEmpty());
         QCOMPARE(control<QPushButton>(&dialog, "Command1")->text(), QStringLiteral("开始"));
     }
@@ -193,6 +197,7 @@ private slots:
         user.start(0);
         ScriptedPrompts prompts;
         start->click();
+        QVERIFY(serveUntil([&] { return !dialog.passRunning(); }, milliseconds(30'000)));
         QCOMPARE(seenCaption, QStringLiteral("停止"));
         QCOMPARE(filesIn(to).keys(), (QStringList{"f1.bin", "f2.bin"}));
         QCOMPARE(readFile(to + QStringLiteral("/f2.bin")), QByteArray(3 * 1024 * 1024, '2'));
@@ -223,6 +228,8 @@ private slots:
         user.start(0);
         ScriptedPrompts prompts;
         start->click();
+        QVERIFY(serveUntil([&] { return !dialog.passRunning() && !prompts.records().isEmpty(); },
+                           milliseconds(30'000)));
         QCOMPARE(prompts.messages(),
                  QStringList{QStringLiteral("复制已停止：已复制1个文件，跳过0个，失败0个。")});
         QCOMPARE(filesIn(to).keys(), QStringList{"g1.bin"});
@@ -242,6 +249,7 @@ private slots:
             dialog.FileList << writeFile(from + QLatin1Char('/') + QLatin1String(name), name);
         choose(dialog, to, 2); // 覆盖
         control<QPushButton>(&dialog, "Command1")->click();
+        QVERIFY(serveUntil([&] { return !dialog.passRunning(); }, milliseconds(30'000)));
         QCOMPARE(prompts.messages(),
                  QStringList{QStringLiteral("有2个文件复制失败！已复制1个文件，跳过0个。")});
         QCOMPARE(prompts.records().first().icon, PromptIcon::Critical);
@@ -269,6 +277,9 @@ private slots:
         user.start(0);
         ScriptedPrompts prompts;
         control<QPushButton>(&dialog, "Command1")->click();
+        QVERIFY(serveUntil([&] { return !dialog.passRunning(); }, milliseconds(30'000)));
+        WaitForAsideWork(milliseconds(30'000)); // the file being copied is finished on its own
+        serveFor(milliseconds(50));
         QVERIFY(prompts.records().isEmpty());
         QCOMPARE(filesIn(to).keys(), (QStringList{"f1.bin", "f2.bin"}));
     }
@@ -294,6 +305,7 @@ private slots:
         choose(dialog, typed, 2);
         ScriptedPrompts prompts;
         control<QPushButton>(&dialog, "Command1")->click();
+        QVERIFY(serveUntil([&] { return !dialog.passRunning(); }, milliseconds(30'000)));
         QVERIFY(prompts.messages().contains(QStringLiteral("创建文件夹出错！")));
         QCOMPARE(filesIn(work), (Files{{"@file", "a file"}}));
         QVERIFY(!QFileInfo::exists(QDir::currentPath() + QStringLiteral("/relative")));
@@ -320,6 +332,7 @@ private slots:
             dialog.FileList << writeFile(from + QStringLiteral("/a.pdf"), "a");
             choose(dialog, to, 2);
             control<QPushButton>(&dialog, "Command1")->click();
+            QVERIFY(serveUntil([&] { return !dialog.passRunning(); }, milliseconds(30'000)));
         }
         QCOMPARE(GetSetting(Setting::CopyDestinationFolder()), to + QLatin1Char('/'));
         QCOMPARE(GetSetting(Setting::CopyOptionIndex()), QStringLiteral("2"));

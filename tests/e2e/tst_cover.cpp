@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "app/fCover.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "util/Product.h"
 
@@ -31,6 +32,10 @@ private slots:
         QVERIFY(!search->isEnabled());
         cover.Form_Load();
         QVERIFY(cover.isVisible());
+        QVERIFY(
+            !control<QLabel>(&cover, "Label5")->isHidden()); // the loading note, while the window is drawn
+        QVERIFY(Test::serveUntil([&] { return control<QLabel>(&cover, "Label5")->isHidden(); },
+                                 milliseconds(5000)));
         QVERIFY(!search->isEnabled()); // not before the timer
 
         QCOMPARE(cover.windowTitle(), QStringLiteral("Marlow & Vance 文献下载器"));
@@ -67,12 +72,16 @@ private slots:
         {
             fCover cover;
             cover.Form_Load();
+            QVERIFY(Test::serveUntil([&] { return control<QLabel>(&cover, "Label5")->isHidden(); },
+                                     milliseconds(5000)));
             QCOMPARE(Globals().SaveFolder, QStringLiteral("/data/papers/")); // unchanged, not checked
             QCOMPARE(Globals().MaxFileSizeMB, 10.0);                         // did not convert
         }
         SaveSetting(Setting::MaxFileSize(), QStringLiteral("25"));
         fCover again;
         again.Form_Load();
+        QVERIFY(Test::serveUntil([&] { return control<QLabel>(&again, "Label5")->isHidden(); },
+                                 milliseconds(5000)));
         QCOMPARE(Globals().MaxFileSizeMB, 25.0);
     }
 
@@ -166,14 +175,15 @@ private slots:
         ResetGlobals();
 
         auto* cover = new fCover;
-        QTimer::singleShot(0, cover, [cover] { cover->close(); });
         cover->Form_Load();
+        cover->close(); // before the start-up's first event pass
         QVERIFY(!cover->isVisible());
-        QVERIFY(!control<QTimer>(cover, "Timer1")->isActive()); // the sequence went no further
-        QCOMPARE(RegistryReadDword(EmulationKeyPath(), EmulationValueName(), QStringLiteral("64")), stored);
 
         QTimer::singleShot(5000, QCoreApplication::instance(), [] { QCoreApplication::exit(99); });
         QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!control<QTimer>(cover, "Timer1")->isActive()); // the sequence went no further
+        QVERIFY(control<QLabel>(cover, "Label5")->isVisibleTo(cover));
+        QCOMPARE(RegistryReadDword(EmulationKeyPath(), EmulationValueName(), QStringLiteral("64")), stored);
         delete cover;
     }
 };

@@ -5,6 +5,7 @@
 #include "download/fFileDownload.h"
 #include "harvest/fWebSearch.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "widgets/ReportList.h"
 
@@ -146,6 +147,7 @@ private slots:
                             QStringLiteral("pdf"), QString(), QStringLiteral("ss"));
         search->harvestList()->setCell(1, 2, QStringLiteral("分析完成"));
         search->findChild<QAction*>(QStringLiteral("menu分析未分析项"))->trigger();
+        QVERIFY(Test::serveUntil([&] { return !search->flowsRunning(); }, milliseconds(60'000)));
         auto* downloads = qobject_cast<fFileDownload*>(FindForm(QStringLiteral("fFileDownload")));
         QVERIFY(downloads && downloads->isVisible()); // shown at the end of the command
         QCOMPARE(downloads->list()->count(), 3);      // the one handed over before was skipped
@@ -154,6 +156,7 @@ private slots:
 
         // Nothing selected: "分析下载" hands over every entry, and the list keeps one row each.
         search->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+        QVERIFY(Test::serveUntil([&] { return !search->flowsRunning(); }, milliseconds(60'000)));
         QCOMPARE(downloads->list()->count(), 4);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(search->harvestList()->cell(i, 2), QStringLiteral("分析完成"));
@@ -168,6 +171,7 @@ private slots:
             QMetaObject::invokeMethod(search->findChild<QTimer*>(QStringLiteral("Timer1")), "timeout");
         });
         search->findChild<QAction*>(QStringLiteral("menu分析未分析项"))->trigger();
+        QVERIFY(Test::serveUntil([&] { return !search->flowsRunning(); }, milliseconds(60'000)));
         QVERIFY(search->harvestList()->cell(2999, 2).isEmpty());
         QVERIFY(search->AnalysisStopped);
 
@@ -191,6 +195,7 @@ private slots:
         });
         user.start(10);
         search->findChild<QAction*>(QStringLiteral("menu全部加入"))->trigger();
+        QVERIFY(Test::serveUntil([&] { return !search->flowsRunning(); }, milliseconds(60'000)));
         QCOMPARE(search->harvestList()->cell(0, 2), QString());
         QVERIFY(!IsFormLoaded(QStringLiteral("fFileDownload")));
 

@@ -13,8 +13,8 @@
 #include "download/fFileDownload.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
-#include "platform/EventPump.h"
 #include "platform/Prompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "tools/Form_Copy_Move.h"
 #include "tools/fIEcache.h"
@@ -338,11 +338,11 @@ private slots:
             QUrl(QStringLiteral("http://127.0.0.1:9/")));
         QVERIFY(loaded.wait(30000));
         // The page answers a right click once it has been drawn.
-        QVERIFY(EventPump::waitUntil(
+        QVERIFY(Test::serveUntil(
             [&] {
                 QTest::mouseClick(browser.focusProxy(), Qt::RightButton, {}, QPoint(50, 50));
-                return EventPump::waitUntil([] { return QApplication::activePopupWidget() != nullptr; },
-                                            milliseconds(500));
+                return Test::serveUntil([] { return QApplication::activePopupWidget() != nullptr; },
+                                        milliseconds(500));
             },
             milliseconds(20000)));
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -361,7 +361,7 @@ private slots:
             english() ? QStringLiteral("This site can") : QStringLiteral("无法访问此网站");
         // The page answers later, or when it goes: the text is held for as long as an answer may come.
         const auto text = std::make_shared<QString>();
-        const bool shown = EventPump::waitUntil(
+        const bool shown = Test::serveUntil(
             [&] {
                 browser.page()->toPlainText([text](const QString& t) { *text = t; });
                 return text->contains(expected);

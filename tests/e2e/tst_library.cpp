@@ -7,11 +7,11 @@
 #include "app/fOption.h"
 #include "download/FetchedLibrary.h"
 #include "download/fFileDownload.h"
-#include "platform/EventPump.h"
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "widgets/ReportList.h"
 
@@ -49,7 +49,7 @@ class LibraryTest : public QObject
             rows.append(w->item(w->list()->count() - 1));
         }
         w->StartDownloads();
-        EventPump::waitUntil(
+        Test::serveUntil(
             [&] {
                 return w->检测是否下载列表完毕() && !w->DownloadBusy() &&
                        !control<QTimer>(w, "Timer_Down")->isActive();
@@ -183,8 +183,8 @@ private slots:
         QVERIFY(QFileInfo::exists(first + QStringLiteral("/lib.1.pdf"))); // the other run's file stays
         const int before = requestsFor(paths);
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return row.state() == Finished && !w->DownloadBusy(); },
-                                     milliseconds(20'000)));
+        QVERIFY(Test::serveUntil([&] { return row.state() == Finished && !w->DownloadBusy(); },
+                                 milliseconds(20'000)));
         QCOMPARE(row.ProgressText(), QStringLiteral("100%"));
         QCOMPARE(requestsFor(paths), before + 1);
         QVERIFY(QFileInfo::exists(second + QStringLiteral("/lib.1.pdf")));

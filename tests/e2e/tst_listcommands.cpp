@@ -2,9 +2,9 @@
 #include "app/Settings.h"
 #include "download/UrlReplace.h"
 #include "download/fFileDownload.h"
-#include "platform/EventPump.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "widgets/ReportList.h"
 
@@ -364,7 +364,7 @@ private slots:
     {
         fill({{"https://h/a", "a", "pdf", Failed, "下载失败", "", ""}});
         w->findChild<QCheckBox*>(QStringLiteral("Check3"))->setChecked(true);
-        QVERIFY(EventPump::waitUntil([&] { return w->item(0).state() != Failed; }, milliseconds(3000)));
+        QVERIFY(Test::serveUntil([&] { return w->item(0).state() != Failed; }, milliseconds(3000)));
         QVERIFY(w->findChild<QTimer*>(QStringLiteral("Timer_Down"))->isActive());
         w->StopDownloads();
         QVERIFY(!w->findChild<QCheckBox*>(QStringLiteral("Check3"))->isChecked());

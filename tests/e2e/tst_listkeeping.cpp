@@ -8,11 +8,11 @@
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "store/AppFolder.h"
 #include "store/ListKeeper.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "web/Browser.h"
 #include "widgets/ReportList.h"
@@ -180,7 +180,7 @@ private slots:
         while (clock.elapsed() < 1000) {
             list.setCell(writes % 100, 1, QString::number(writes));
             ++writes;
-            EventPump::sleep(milliseconds(2));
+            Test::serveFor(milliseconds(2));
         }
         QVERIFY(keeper.saves() >= 3);
         QVERIFY2(keeper.saves() <= 6, qPrintable(QString::number(keeper.saves())));
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(ListFile::read(path, QStringLiteral("kind/test"), &read), ListFile::ReadResult::Read);
         QVERIFY(sameList(read, SnapshotOf(&list, QStringLiteral("kind/test"))));
         const int saves = keeper.saves();
-        EventPump::sleep(milliseconds(400)); // nothing changed: nothing written
+        Test::serveFor(milliseconds(400)); // nothing changed: nothing written
         QCOMPARE(keeper.saves(), saves);
     }
 
@@ -204,8 +204,7 @@ private slots:
         child.setArguments({QStringLiteral("--child-run"), server.url(QStringLiteral("/slow.pdf")), folder});
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start();
-        QVERIFY(
-            EventPump::waitUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
+        QVERIFY(Test::serveUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
                                  milliseconds(60'000), &child, &QProcess::readyReadStandardOutput));
         QCOMPARE(child.readLine().trimmed(), QByteArray("running"));
         child.kill();
@@ -239,7 +238,7 @@ private slots:
         server.route(QStringLiteral("/slow.pdf"), Route::pdf(5000));
         w->item(1).setState(Finished); // only the first row is fetched again
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return w->item(0).state() == Finished; }, milliseconds(30'000)));
+        QVERIFY(Test::serveUntil([&] { return w->item(0).state() == Finished; }, milliseconds(30'000)));
         QCOMPARE(QFileInfo(folder + QStringLiteral("/slow.pdf")).size(), 5000);
         w->StopDownloads();
         w->close();

@@ -1,9 +1,10 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
-#include "platform/EventPump.h"
 #include "support/FixtureServer.h"
+#include "support/RunFlow.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "web/Browser.h"
 #include "widgets/ReportList.h"
@@ -88,6 +89,14 @@ class LoginPanelTest : public QObject
     int pageNumber = 0;
 
     template <typename T> T* c(const char* name) { return control<T>(w, name); }
+    // Presses a button of the panel and waits until the routine it started has ended (the button is
+    // enabled again), as a person does before looking.
+    void press(const char* name)
+    {
+        QPushButton* button = c<QPushButton>(name);
+        button->click();
+        QVERIFY(Test::serveUntil([button] { return button->isEnabled(); }, milliseconds(60'000)));
+    }
     Browser* web() { return c<Browser>("Web1"); }
 
     void setAccount(const QString& address, const QString& user = QStringLiteral("reader"),
@@ -202,7 +211,7 @@ private slots:
 
         QElapsedTimer timer;
         timer.start();
-        c<QPushButton>("Command5")->click();
+        press("Command5");
         QVERIFY(timer.elapsed() >= Timing::current().loginWaitShort.count()); // the pause comes every time
         QVERIFY(c<QPushButton>("Command5")->isEnabled());
 
@@ -229,7 +238,7 @@ private slots:
         server.route(QStringLiteral("/lp/moved"), moved);
         setAccount(server.url(QStringLiteral("/lp/moved")));
         const int before = server.requestsFor(QStringLiteral("/lp/done")).size();
-        c<QPushButton>("Command5")->click();
+        press("Command5");
         QCOMPARE(server.requestsFor(QStringLiteral("/lp/done")).size(), before);
         QCOMPARE(c<QLabel>("StatusBar1Panel3")->text(),
                  QStringLiteral("登录页既非https也不在登录网址的主机上，未填写帐号"));
@@ -259,8 +268,8 @@ private slots:
                                            "location.href='" +
                                            trap + "';}," + QByteArray::number(delayMs) + ");});</script>")));
         setAccount(server.url(hop));
-        c<QPushButton>("Command5")->click();
-        EventPump::sleep(milliseconds(300));
+        press("Command5");
+        Test::serveFor(milliseconds(300));
         for (const ReceivedRequest& r : server.requests()) {
             if (!r.headers.value("host").startsWith("localhost")) continue;
             QVERIFY2(!(r.path + r.body).contains("s3cret") && !(r.path + r.body).contains("reader"),
@@ -300,8 +309,8 @@ private slots:
         const QString path = QStringLiteral("/lp/elsewhere%1.html").arg(++pageNumber);
         server.route(path, Route::html(page(form)));
         setAccount(server.url(path));
-        c<QPushButton>("Command5")->click();
-        EventPump::sleep(milliseconds(300));
+        press("Command5");
+        Test::serveFor(milliseconds(300));
         QVERIFY(server.requestsFor(QStringLiteral("/lp/taken")).isEmpty());
         for (const ReceivedRequest& r : server.requests())
             if (r.headers.value("host").startsWith("localhost"))
@@ -313,8 +322,8 @@ private slots:
         server.route(QStringLiteral("/lp/links.html"),
                      Route::html(page("<a id='out' href='/lp/done' target='_blank'>elsewhere</a>")));
         setAccount(server.url(QStringLiteral("/lp/links.html")));
-        c<QPushButton>("Command2")->click();
-        web()->runScript(QStringLiteral("document.getElementById('out').click()"));
+        press("Command2");
+        Test::awaited(web()->runScript(QStringLiteral("document.getElementById('out').click()")));
         QTRY_COMPARE_WITH_TIMEOUT(web()->url().path(), QStringLiteral("/lp/done"), 5000);
         QTRY_COMPARE(c<QLabel>("StatusBar1Panel3")->text(), QStringLiteral("Welcome")); // the page's title
     }
@@ -325,10 +334,10 @@ private slots:
         server.route(QStringLiteral("/lp/blank.html"),
                      Route::html(page("<a id='blank' href='about:blank' target='_blank'>blank</a>")));
         setAccount(server.url(QStringLiteral("/lp/blank.html")));
-        c<QPushButton>("Command2")->click();
+        press("Command2");
         QCOMPARE(web()->locationUrl(), server.url(QStringLiteral("/lp/blank.html")));
-        web()->runScript(
-            QStringLiteral("document.getElementById('blank').click(); window.open('about:blank');"));
+        Test::awaited(web()->runScript(
+            QStringLiteral("document.getElementById('blank').click(); window.open('about:blank');")));
         QTRY_COMPARE_WITH_TIMEOUT(web()->findChildren<QWebEnginePage*>().size(), 1, 15'000);
         QCOMPARE(web()->locationUrl(), server.url(QStringLiteral("/lp/blank.html")));
     }
@@ -357,7 +366,7 @@ private slots:
         tick.start(20);
         QElapsedTimer timer;
         timer.start();
-        c<QPushButton>("Command5")->click();
+        press("Command5");
         Timing::current().loginWaitLong = milliseconds(5000);
         QVERIFY(timer.elapsed() < 15000);
         QVERIFY(ticks > 10);
@@ -370,7 +379,7 @@ private slots:
         server.route(QStringLiteral("/lp/noform.html"), Route::html(page("<p>no form</p>")));
         setAccount(server.url(QStringLiteral("/lp/noform.html")));
         QTimer::singleShot(50, this, [this] { c<QPushButton>("Command5")->click(); });
-        c<QPushButton>("Command5")->click();
+        press("Command5");
         QCOMPARE(server.requestsFor(QStringLiteral("/lp/noform.html")).size(), 1);
     }
 
@@ -406,7 +415,7 @@ private slots:
                     return false;
             return true;
         };
-        QVERIFY(EventPump::waitUntil(allPdf, milliseconds(60000)));
+        QVERIFY(Test::serveUntil(allPdf, milliseconds(60000)));
         c<QPushButton>("Command31")->click();
         for (int i = 1; i <= 8; ++i)
             QCOMPARE(QFileInfo(dir + QStringLiteral("a%1.pdf").arg(i)).size(), 10000 + i);

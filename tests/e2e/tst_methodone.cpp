@@ -1,12 +1,13 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
+#include "flow/Wait.h"
 #include "net/Inet.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "platform/SoundOutput.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "util/Product.h"
 #include "widgets/ReportList.h"
@@ -57,6 +58,8 @@ class MethodOneTest : public QObject
 {
     Q_OBJECT
 
+    static Task<> waitsForEver() { co_await sleepFor(milliseconds(600'000)); }
+
     FixtureServer server;
     QString dir;
     fFileDownload* w = nullptr;
@@ -69,8 +72,8 @@ class MethodOneTest : public QObject
         w->AddDownloadItem(server.url(path), name, QStringLiteral("pdf"), dir, referer);
         const DownloadItem it = w->item(w->list()->count() - 1);
         w->StartDownloads();
-        const bool done = EventPump::waitUntil(
-            [&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); }, milliseconds(20000));
+        const bool done = Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
+                                           milliseconds(20000));
         if (!done) qWarning("the run did not finish");
         return it;
     }
@@ -239,8 +242,8 @@ private slots:
         closed.close();
         w->AddDownloadItem(address, QStringLiteral("x"), QStringLiteral("pdf"), dir, QString());
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
-                                     milliseconds(10000)));
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
+                                 milliseconds(10000)));
         check(w->item(0), {Failed, "", "", ""});
         QVERIFY(filesIn(dir).isEmpty());
     }
@@ -296,8 +299,7 @@ private slots:
         });
         user.start(10);
         control<QPushButton>(w, "Command4")->click();
-        EventPump::waitUntil([&] { return it.SizeText() == QStringLiteral("下载取消"); },
-                             milliseconds(10000));
+        Test::serveUntil([&] { return it.SizeText() == QStringLiteral("下载取消"); }, milliseconds(10000));
         QCOMPARE(it.SizeText(), QStringLiteral("下载取消"));
         QVERIFY(partialSeen);
         QCOMPARE(it.state(), Failed);
@@ -333,8 +335,8 @@ private slots:
         });
         user.start(10);
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return !during.isEmpty() && !w->DownloadBusy(); },
-                                     milliseconds(10000)));
+        QVERIFY(
+            Test::serveUntil([&] { return !during.isEmpty() && !w->DownloadBusy(); }, milliseconds(10000)));
         QCOMPARE(during, QStringLiteral("已完成1/3 - ") + caption);
         w->UpdateStatusCounts();
         QCOMPARE(w->windowTitle(), caption);
@@ -363,7 +365,7 @@ private slots:
         });
         user.start(10);
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return window.isNull(); }, milliseconds(10000)));
+        QVERIFY(Test::serveUntil([&] { return window.isNull(); }, milliseconds(10000)));
         QVERIFY(closed);
         QVERIFY(filesIn(dir).isEmpty()); // the part went with the cancelled transfer
         w = new fFileDownload;           // for cleanup()
@@ -416,8 +418,8 @@ private slots:
                            QStringLiteral("pdf"), dir + QStringLiteral("a/?*/"), QString());
         const DownloadItem it = w->item(0);
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
-                                     milliseconds(20000)));
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
+                                 milliseconds(20000)));
         QCOMPARE(it.state(), Failed);
         QCOMPARE(it.SizeText(), QStringLiteral("下载失败"));
         QVERIFY(prompts->records().isEmpty());
@@ -446,9 +448,11 @@ private slots:
         w->AddDownloadItem(server.url(QStringLiteral("/ok.pdf")), QStringLiteral("later"),
                            QStringLiteral("pdf"), dir, QString());
         {
-            const Guard::Lock running(w->methodOneTransfer_); // as if a transfer were on the stack
+            // As if a transfer ran: a flow of the window's that waits.
+            w->methodOne_ = w->flows_.start(waitsForEver());
             QVERIFY(w->DownloadBusy());
             w->Inet下载当前文件(w->item(0));
+            w->methodOne_->stop();
         }
         QCOMPARE(w->item(0).state(), Waiting);
         QCOMPARE(w->item(0).SizeText(), QStringLiteral("等待重新下载"));
@@ -465,8 +469,8 @@ private slots:
         QCOMPARE(page.state(), Finished);
         QCOMPARE(page.Extension(), QStringLiteral("htm"));
         QVERIFY(QFile::exists(dir + QStringLiteral("login.htm")));
-        QVERIFY(EventPump::waitUntil([&] { return sounds.contains(QStringLiteral("102.wav")); },
-                                     milliseconds(3000)));
+        QVERIFY(
+            Test::serveUntil([&] { return sounds.contains(QStringLiteral("102.wav")); }, milliseconds(3000)));
         QCOMPARE(sounds.first(), QStringLiteral("101.wav"));
 
         sounds.clear();
@@ -481,15 +485,15 @@ private slots:
     {
         // An empty list: the first tick ends the run again.
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return !control<QTimer>(w, "Timer_Down")->isActive(); },
-                                     milliseconds(2000)));
+        QVERIFY(Test::serveUntil([&] { return !control<QTimer>(w, "Timer_Down")->isActive(); },
+                                 milliseconds(2000)));
 
         // Automatic start: rows waiting and the box ticked start a run by themselves.
         server.route(QStringLiteral("/auto.pdf"), Route::pdf(1000));
         w->AddDownloadItem(server.url(QStringLiteral("/auto.pdf")), QStringLiteral("auto"),
                            QStringLiteral("pdf"), dir, QString());
         control<QCheckBox>(w, "Check4")->setChecked(true);
-        QVERIFY(EventPump::waitUntil([&] { return w->item(0).state() == Finished; }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return w->item(0).state() == Finished; }, milliseconds(5000)));
 
         // Stop clears both automatic options, so nothing restarts the run.
         control<QCheckBox>(w, "Check3")->setChecked(true);
@@ -513,8 +517,8 @@ private slots:
                                QString::fromLatin1(name), QStringLiteral("pdf"), dir.chopped(1), QString());
         }
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
-                                     milliseconds(10000)));
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
+                                 milliseconds(10000)));
         check(w->item(0), {Finished, "77", "77", "已存在，跳过"});
         check(w->item(1), {Finished, "77", "77", "已存在，跳过"});
         check(w->item(2), {Finished, "2000", "2000", "100%"});
@@ -534,9 +538,9 @@ private slots:
                            QStringLiteral("pdf"), dir, QString());
         w->LastFinishTime = Clock::seconds() - 10; // the window has been open a while
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return w->item(0).state() == Finished; }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return w->item(0).state() == Finished; }, milliseconds(5000)));
         const double firstEnded = Clock::seconds();
-        QVERIFY(EventPump::waitUntil([&] { return w->item(1).state() == Finished; }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return w->item(1).state() == Finished; }, milliseconds(5000)));
         QVERIFY(Clock::seconds() - firstEnded >= 0.9);
     }
 
@@ -550,9 +554,9 @@ private slots:
             w->AddDownloadItem(server.url(QStringLiteral("/problem/%1.pdf").arg(i)),
                                QStringLiteral("p%1").arg(i), QStringLiteral("pdf"), dir, QString());
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return !control<QTimer>(w, "Timer_Down")->isActive(); },
-                                     milliseconds(10000)));
-        EventPump::sleep(milliseconds(300));
+        QVERIFY(Test::serveUntil([&] { return !control<QTimer>(w, "Timer_Down")->isActive(); },
+                                 milliseconds(10000)));
+        Test::serveFor(milliseconds(300));
         QCOMPARE(w->CountProblemItems(), 5);
         for (int i = 5; i < 8; ++i)
             QCOMPARE(w->item(i).state(), Waiting);
@@ -585,10 +589,10 @@ private slots:
         }
         w->show();
         control<QPushButton>(w, "Command4")->click();
-        QVERIFY(EventPump::waitUntil(
+        QVERIFY(Test::serveUntil(
             [&] { return w->检测是否下载列表完毕() && !control<QTimer>(w, "Timer_Down")->isActive(); },
             milliseconds(60000)));
-        EventPump::sleep(milliseconds(60)); // a supervision tick writes the last counts
+        Test::serveFor(milliseconds(60)); // a supervision tick writes the last counts
 
         for (int i = 1; i <= 15; ++i) {
             const DownloadItem it = w->item(i - 1);

@@ -1,9 +1,9 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
-#include "platform/EventPump.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "transfer/Downloader.h"
 #include "widgets/ReportList.h"
@@ -113,10 +113,10 @@ private slots:
         QSignalSpy complete(d.data(), &Downloader::DownloadComplete);
         QSignalSpy error(d.data(), &Downloader::DownloadError);
         d->BeginDownload(server.url(QStringLiteral("/long.pdf")), dir + QStringLiteral("long.pdf"));
-        EventPump::sleep(milliseconds(100));
+        Test::serveFor(milliseconds(100));
         d->unload();
         QTRY_VERIFY(d.isNull());
-        EventPump::sleep(milliseconds(600)); // longer than the time-out
+        Test::serveFor(milliseconds(600)); // longer than the time-out
         QVERIFY(complete.isEmpty());
         QVERIFY(error.isEmpty());
     }
@@ -156,8 +156,8 @@ private slots:
                 [&] { mostSlots = std::max(mostSlots, w->CountLoadedSlots() - 1); });
         watch.start(5);
         control<QPushButton>(w, "Command4")->click();
-        QVERIFY(EventPump::waitUntil([&] { return w->检测是否下载列表完毕() && w->CountLoadedSlots() == 1; },
-                                     milliseconds(20000)));
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && w->CountLoadedSlots() == 1; },
+                                 milliseconds(20000)));
         QVERIFY(mostSlots <= 3);
         QVERIFY(mostSlots >= 2);
 
@@ -208,8 +208,8 @@ private slots:
             w->AddDownloadItem(server.url(QStringLiteral("/bad/%1.pdf").arg(QString::fromLatin1(name))),
                                QString::fromLatin1(name), QStringLiteral("pdf"), dir, QString());
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return w->检测是否下载列表完毕() && w->CountLoadedSlots() == 1; },
-                                     milliseconds(20000)));
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && w->CountLoadedSlots() == 1; },
+                                 milliseconds(20000)));
         QCOMPARE(w->item(0).state(), Failed);   // redirected forever
         QCOMPARE(w->item(1).state(), Finished); // an error page is saved as the page it is
         QCOMPARE(w->item(1).Extension(), QStringLiteral("htm"));
@@ -233,7 +233,7 @@ private slots:
         w->AddDownloadItem(server.url(QStringLiteral("/part2.pdf")), QStringLiteral("part"),
                            QStringLiteral("pdf"), dir + QStringLiteral("a/?*/"), QString());
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return w->检测是否下载列表完毕(); }, milliseconds(20000)));
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕(); }, milliseconds(20000)));
         QCOMPARE(w->item(0).state(), Failed);
         QCOMPARE(w->item(0).SizeText(), QStringLiteral("下载失败"));
         QVERIFY(prompts.records().isEmpty());
@@ -258,11 +258,11 @@ private slots:
             w->AddDownloadItem(server.url(QStringLiteral("/switch/%1.pdf").arg(i)),
                                QStringLiteral("s%1").arg(i), QStringLiteral("pdf"), dir, QString());
         control<QPushButton>(w, "Command4")->click();
-        QVERIFY(EventPump::waitUntil([&] { return w->CountLoadedSlots() == 3; }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return w->CountLoadedSlots() == 3; }, milliseconds(5000)));
         control<QPushButton>(w, "Command26")->click();
         QCOMPARE(Globals().DownloadMethod, 1);
-        QVERIFY(EventPump::waitUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
-                                     milliseconds(20000)));
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
+                                 milliseconds(20000)));
         QCOMPARE(w->CountLoadedSlots(), 1);
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(w->item(i).state(), Finished);
@@ -286,16 +286,15 @@ private slots:
             w->AddDownloadItem(server.url(QStringLiteral("/stop/%1.pdf").arg(i)),
                                QStringLiteral("s%1").arg(i), QStringLiteral("pdf"), dir, QString());
         control<QPushButton>(w, "Command4")->click();
-        QVERIFY(EventPump::waitUntil([&] { return w->CountLoadedSlots() == 4; }, milliseconds(5000)));
-        QVERIFY(
-            EventPump::waitUntil([&] { return w->item(0).ReceivedText().toInt() > 0; }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return w->CountLoadedSlots() == 4; }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return w->item(0).ReceivedText().toInt() > 0; }, milliseconds(5000)));
         control<QPushButton>(w, "Command31")->click();
         QCOMPARE(w->CountLoadedSlots(), 1);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(w->item(i).state(), Failed);
         QCOMPARE(w->item(3).state(), Waiting);
         const QString before = w->item(0).ReceivedText();
-        EventPump::sleep(milliseconds(300));
+        Test::serveFor(milliseconds(300));
         QCOMPARE(w->item(0).ReceivedText(), before); // nothing reports into the rows any more
         QCOMPARE(w->item(0).state(), Failed);
         prompts.answer(PromptAnswer::Yes);

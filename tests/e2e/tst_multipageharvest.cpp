@@ -4,10 +4,11 @@
 #include "app/Settings.h"
 #include "harvest/ResultExtraction.h"
 #include "harvest/fWebSearch.h"
-#include "platform/EventPump.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"
+#include "support/RunFlow.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "web/Browser.h"
 #include "widgets/ReportList.h"
@@ -76,6 +77,12 @@ class MultiPageHarvestTest : public QObject
     }
 
     QPushButton* harvestButton() const { return control<QPushButton>(w, "Command4"); }
+    // Starts a run and waits for its end, as a person watching the button does.
+    void runToItsEnd()
+    {
+        harvestButton()->click();
+        QVERIFY(Test::serveUntil([this] { return !w->flowsRunning(); }, milliseconds(120'000)));
+    }
 
     void checkIdle() const
     {
@@ -239,7 +246,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QStringList, entries);
         open(start);
-        harvestButton()->click(); // the whole run happens in here
+        runToItsEnd();
         QCOMPARE(titles(), entries);
         checkIdle();
         QVERIFY(server.requestsFor(QStringLiteral("/never")).isEmpty());
@@ -281,7 +288,8 @@ private slots:
             Route::html(
                 ("<html><body><a href='/home'>home</a><ul>" + pager + "</ul></body></html>").toUtf8()));
         open(QStringLiteral("/pager"));
-        QCOMPARE(w->browser()->runScript(NextPageLinkScript(NextPageAction::Find)).toBool(), found);
+        QCOMPARE(Test::awaited(w->browser()->runScript(NextPageLinkScript(NextPageAction::Find))).toBool(),
+                 found);
     }
 
     // The status bar follows the run: the page read, the pause's seconds left, and at the end how
@@ -297,7 +305,7 @@ private slots:
             if (seen.isEmpty() || seen.last() != panel->text()) seen << panel->text();
         });
         watch.start(5);
-        harvestButton()->click();
+        runToItsEnd();
         watch.stop();
         seen << panel->text();
         seen.removeDuplicates();
@@ -331,7 +339,7 @@ private slots:
             cleared = !w->harvestList()->contains(QStringLiteral("https://x.example/kept1.pdf"));
         });
         clearer.start(10);
-        harvestButton()->click();
+        runToItsEnd();
         QVERIFY(cleared);
         QCOMPARE(control<QLabel>(w, "StatusBar1Panel2")->text(), QStringLiteral("已读取3页，共加入3项"));
         checkIdle();
@@ -355,7 +363,7 @@ private slots:
             whileRunning << harvestButton()->text();
         });
         stopper.start(20);
-        harvestButton()->click();
+        runToItsEnd();
         QCOMPARE(whileRunning,
                  (QStringList{QStringLiteral("正在工作，停止以后才能关闭！"),
                               QStringLiteral("正在工作，停止后方可排序！"), QStringLiteral("停止加入全部")}));

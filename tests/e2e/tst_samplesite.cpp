@@ -8,12 +8,13 @@
 #include "download/fFileDownload.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
-#include "platform/EventPump.h"
 #include "store/LibraryStore.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"
+#include "support/RunFlow.h"
 #include "support/SampleSite.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "util/Product.h"
 #include "web/Browser.h"
@@ -121,7 +122,8 @@ private slots:
         Browser* browser = w->browser();
         QVERIFY(waitForPage(browser, server.url(SampleSite::homePath())));
         QVERIFY(control<QCheckBox>(w, "Check2")->isChecked());
-        browser->runScript(QStringLiteral("document.getElementsByTagName('button')[0].click()"));
+        Test::awaited(
+            browser->runScript(QStringLiteral("document.getElementsByTagName('button')[0].click()")));
         QVERIFY(waitForPage(browser, server.url(QStringLiteral("/action/doSearch?q=cells"))));
 
         // Every page, with no pause between them; the page cannot be used while the run goes on.
@@ -134,7 +136,8 @@ private slots:
         });
         watch.start(50);
         confirmSaveFolderWhenAsked(saveFolder);
-        harvest->click(); // runs to the last page in here
+        harvest->click();
+        QVERIFY(Test::serveUntil([&] { return !w->flowsRunning(); }, milliseconds(60'000)));
         watch.stop();
         QVERIFY(seenWhileRunning.contains(QStringLiteral("停止加入全部-")));
         QCOMPARE(harvest->text(), QStringLiteral("加入全部到列表"));
@@ -156,6 +159,7 @@ private slots:
 
         // "分析下载" with nothing selected hands every entry over.
         control<QPushButton>(w, "Command2")->click();
+        QVERIFY(Test::serveUntil([&] { return !w->flowsRunning(); }, milliseconds(60'000)));
         for (int i = 0; i < list->count(); ++i)
             QCOMPARE(list->cell(i, HarvestStatus), QStringLiteral("分析完成"));
         auto* downloads = qobject_cast<fFileDownload*>(FindForm(QStringLiteral("fFileDownload")));
@@ -168,6 +172,8 @@ private slots:
         control<QLineEdit>(downloads, "Text2")->setText(QStringLiteral("demo"));
         control<QLineEdit>(downloads, "Text3")->setText(QStringLiteral("demo"));
         control<QPushButton>(downloads, "Command5")->click();
+        QVERIFY(Test::serveUntil([&] { return control<QPushButton>(downloads, "Command5")->isEnabled(); },
+                                 milliseconds(60'000)));
         // Sent by POST, as the platform's form asks: the account is in no address.
         const QList<ReceivedRequest> logins = server.requestsFor(QStringLiteral("/action/doLogin"));
         QCOMPARE(logins.size(), 1);
@@ -178,7 +184,7 @@ private slots:
 
         control<QComboBox>(downloads, "Combo2")->setCurrentText(QStringLiteral("0"));
         control<QPushButton>(downloads, "Command4")->click();
-        QVERIFY(EventPump::waitUntil(
+        QVERIFY(Test::serveUntil(
             [&] {
                 for (int i = 0; i < downloads->list()->count(); ++i)
                     if (downloads->item(i).state() != Finished) return false;
@@ -317,13 +323,16 @@ private:
         Browser* browser = run.search->browser();
         browser->navigate(server.url(SampleSite::homePath()));
         if (!waitForPage(browser, server.url(SampleSite::homePath()))) qWarning("no home page");
-        browser->runScript(QStringLiteral("document.getElementsByTagName('button')[0].click()"));
+        Test::awaited(
+            browser->runScript(QStringLiteral("document.getElementsByTagName('button')[0].click()")));
         if (!waitForPage(browser, server.url(QStringLiteral("/action/doSearch?q=cells"))))
             qWarning("no results");
         control<QComboBox>(run.search, "Combo2")->setCurrentIndex(0);
         confirmSaveFolderWhenAsked(folder);
         control<QPushButton>(run.search, "Command4")->click();
+        Test::serveUntil([&] { return !run.search->flowsRunning(); }, milliseconds(60'000));
         control<QPushButton>(run.search, "Command2")->click();
+        Test::serveUntil([&] { return !run.search->flowsRunning(); }, milliseconds(60'000));
         run.downloads = qobject_cast<fFileDownload*>(FindForm(QStringLiteral("fFileDownload")));
         if (!run.downloads) {
             qWarning("no download window");
@@ -334,11 +343,13 @@ private:
         control<QLineEdit>(run.downloads, "Text2")->setText(QStringLiteral("demo"));
         control<QLineEdit>(run.downloads, "Text3")->setText(QStringLiteral("demo"));
         control<QPushButton>(run.downloads, "Command5")->click();
+        Test::serveUntil([&] { return control<QPushButton>(run.downloads, "Command5")->isEnabled(); },
+                         milliseconds(60'000));
         control<QPushButton>(run.downloads, "Command3")->click();
         control<QComboBox>(run.downloads, "Combo2")->setCurrentText(QStringLiteral("0"));
         control<QPushButton>(run.downloads, "Command4")->click();
         // Until the run has ended: every row done and the scheduler stopped.
-        EventPump::waitUntil(
+        Test::serveUntil(
             [&] {
                 return run.downloads->检测是否下载列表完毕() && !run.downloads->DownloadBusy() &&
                        !control<QTimer>(run.downloads, "Timer_Down")->isActive();
@@ -352,7 +363,7 @@ private:
         Q_UNUSED(prompts) // a run that has ended closes without a question
         if (run.downloads) run.downloads->close();
         if (run.search) run.search->close();
-        EventPump::waitUntil([] { return !FindForm(QStringLiteral("fFileDownload")); }, milliseconds(10'000));
+        Test::serveUntil([] { return !FindForm(QStringLiteral("fFileDownload")); }, milliseconds(10'000));
     }
 };
 

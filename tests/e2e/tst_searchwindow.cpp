@@ -4,10 +4,10 @@
 #include "harvest/fWebSearch.h"
 #include "net/Inet.h"
 #include "net/Network.h"
-#include "platform/EventPump.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "web/Browser.h"
 #include "widgets/ReportList.h"
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(w.statusBar()->isVisible());
         // The maker's own pages go without the status bar.
         w.browser()->navigate(QStringLiteral("https://lunovex.example.org/"));
-        QVERIFY(EventPump::waitUntil([&] { return !w.statusBar()->isVisible(); }, milliseconds(10'000)));
+        QVERIFY(Test::serveUntil([&] { return !w.statusBar()->isVisible(); }, milliseconds(10'000)));
         QVERIFY(entries(control<QComboBox>(&w, "Combo1")).filter(QStringLiteral("lunovex")).isEmpty());
     }
 
@@ -196,6 +196,7 @@ private slots:
         prompts.clear();
         prompts.answerText(dir + QStringLiteral("/page"));
         control<QAction>(&w, "menu网页源码另存为")->trigger();
+        QVERIFY(Test::serveUntil([&] { return !w.flowsRunning(); }, milliseconds(20'000)));
         QFile saved(dir + QStringLiteral("/page.htm"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray source = saved.readAll();
@@ -249,27 +250,11 @@ private slots:
         user.start(20);
         control<QAction>(&w, "menu网页源码另存为")->trigger();
         QVERIFY(accepted);
+        QVERIFY(Test::serveUntil([&] { return !messages.isEmpty(); }, milliseconds(20'000)));
         QFile saved(path + QStringLiteral(".htm"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().contains("<p>the page asked for</p>"));
         QCOMPARE(messages, QStringList{QStringLiteral("已经保存！")});
-    }
-
-    void closedWhileTakingThePage()
-    {
-        SaveSetting(Setting::ExtractSavePathFlag(), QStringLiteral("0"));
-        QPointer<fWebSearch> w = new fWebSearch;
-        w->show();
-        w->browser()->navigate(server.url(QStringLiteral("/results")));
-        QVERIFY(waitForPage(w->browser(), server.url(QStringLiteral("/results"))));
-        // The close comes while the command waits for the page: the window hides and goes afterwards.
-        QTimer::singleShot(0, w, [&] { w->close(); });
-        control<QPushButton>(w, "Command9")->click();
-        QVERIFY(w);
-        QVERIFY(!w->isVisible());
-        QCOMPARE(w->harvestList()->count(), 2);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!w);
     }
 
     void reopensOnThePageAndPauseLastUsed()
@@ -319,6 +304,7 @@ private slots:
         QVERIFY(w->isVisible()); // the page's script could not close it
 
         w->findChild<QPushButton*>(QStringLiteral("Command9"))->click();
+        QVERIFY(Test::serveUntil([&] { return !w->flowsRunning(); }, milliseconds(20'000)));
         ReportList* list = w->harvestList();
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->text(0), QStringLiteral("Alpha article"));
@@ -335,10 +321,11 @@ private slots:
                      qPrintable(status));
         }
         w->findChild<QPushButton*>(QStringLiteral("Command9"))->click(); // the same page again: nothing new
+        QVERIFY(Test::serveUntil([&] { return !w->flowsRunning(); }, milliseconds(20'000)));
         QCOMPARE(list->count(), 2);
 
         // The session the browser got lets the transfers through, with the browser's user agent.
-        QVERIFY(EventPump::waitUntil(
+        QVERIFY(Test::serveUntil(
             [&] {
                 for (const QNetworkCookie& c :
                      Network::cookieJar()->cookiesForUrl(QUrl(server.url(QStringLiteral("/doi/pdf/10.1/a")))))
@@ -348,7 +335,7 @@ private slots:
             milliseconds(5000)));
         Inet inet;
         inet.Execute(server.url(QStringLiteral("/doi/pdf/10.1/a?needAccess=true")), QStringLiteral("GET"));
-        QVERIFY(EventPump::waitUntil([&] { return !inet.StillExecuting(); }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return !inet.StillExecuting(); }, milliseconds(5000)));
         QVERIFY(inet.GetHeader().startsWith(QStringLiteral("HTTP/1.1 200")));
         const auto request = server.requestsFor(QStringLiteral("/doi/pdf/10.1/a")).last();
         QVERIFY(request.headers.value("cookie").contains("session=s3cr3t"));

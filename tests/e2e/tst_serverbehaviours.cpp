@@ -1,10 +1,10 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
-#include "platform/EventPump.h"
 #include "support/Compressed.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "widgets/ReportList.h"
 
@@ -248,7 +248,7 @@ private slots:
                            QStringLiteral("pdf"), dir, QString());
         const DownloadItem it = w->item(0);
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil(
+        QVERIFY(Test::serveUntil(
             [&] { return w->检测是否下载列表完毕() && !w->DownloadBusy() && w->CountLoadedSlots() == 1; },
             milliseconds(20000)));
 
@@ -312,8 +312,8 @@ private slots:
         });
         watch.start(10);
         w->StartDownloads();
-        QVERIFY(EventPump::waitUntil([&] { return it.state() == Finished && !w->DownloadBusy(); },
-                                     milliseconds(20000)));
+        QVERIFY(Test::serveUntil([&] { return it.state() == Finished && !w->DownloadBusy(); },
+                                 milliseconds(20000)));
         QCOMPARE(askedAt.size(), 2);
         QVERIFY(askedAt[1] - askedAt[0] >= 900);
         QVERIFY(pauseShown);

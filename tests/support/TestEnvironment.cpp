@@ -1,10 +1,10 @@
 #include "TestEnvironment.h"
 
 #include "app/Application.h"
-#include "platform/EventPump.h"
 #include "store/AppFolder.h"
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
+#include "support/Serve.h"
 #include "web/Browser.h"
 
 #include <QDir>
@@ -111,7 +111,7 @@ bool shownMaximisedOnTheScreen(QWidget* window)
     window->show();
     if (!QTest::qWaitForWindowExposed(window)) return false;
     const QRect area = window->screen()->availableGeometry();
-    return EventPump::waitUntil([&] { return window->frameGeometry() == area; }, milliseconds(5000)) &&
+    return Test::serveUntil([&] { return window->frameGeometry() == area; }, milliseconds(5000)) &&
            window->isMaximized();
 }
 

@@ -2,9 +2,10 @@
 #include "net/Inet.h"
 #include "net/Network.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "support/Compressed.h"
 #include "support/FixtureServer.h"
+#include "support/RunFlow.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -30,7 +31,7 @@ QByteArray readAll(Inet& inet, int chunk = 2048)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 10000) {
-        const QByteArray piece = inet.GetChunk(chunk);
+        const QByteArray piece = Test::awaited(inet.GetChunk(chunk));
         body += piece;
         if (piece.isEmpty() && inet.TransferEnded()) break;
     }
@@ -39,7 +40,7 @@ QByteArray readAll(Inet& inet, int chunk = 2048)
 
 bool waitHeaders(Inet& inet)
 {
-    return EventPump::waitUntil([&] { return !inet.StillExecuting(); }, milliseconds(5000));
+    return Test::serveUntil([&] { return !inet.StillExecuting(); }, milliseconds(5000));
 }
 
 QByteArray fixture(const char* name)
@@ -120,8 +121,8 @@ private slots:
             request.decodeBody = true;
             request.bodyCeiling = 2 * decoded;
             get.start(request);
-            QVERIFY(EventPump::waitUntil([&] { return get.headersIn(); }, milliseconds(5000)));
-            EventPump::sleep(milliseconds(300)); // the window reads nothing meanwhile
+            QVERIFY(Test::serveUntil([&] { return get.headersIn(); }, milliseconds(5000)));
+            Test::serveFor(milliseconds(300)); // the window reads nothing meanwhile
             QVERIFY2(get.bytesAvailable() <= bound + 2 * 64 * 1024,
                      qPrintable(QString::number(get.bytesAvailable())));
         };
@@ -131,8 +132,8 @@ private slots:
             qint64 read = 0;
             while (!(get.isFinished() && get.bytesAvailable() == 0)) {
                 read += get.readAll().size();
-                EventPump::waitUntil([&] { return get.bytesAvailable() > 0 || get.isFinished(); },
-                                     milliseconds(5000));
+                Test::serveUntil([&] { return get.bytesAvailable() > 0 || get.isFinished(); },
+                                 milliseconds(5000));
             }
             QVERIFY(!get.failed());
             QCOMPARE(read, decoded);
@@ -143,7 +144,7 @@ private slots:
             QFile file(Test::freshFolder(QStringLiteral("bomb")) + QStringLiteral("/out.pdf"));
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(get.saveBodyTo(&file));
-            QVERIFY(EventPump::waitUntil([&] { return get.isFinished(); }, milliseconds(20'000)));
+            QVERIFY(Test::serveUntil([&] { return get.isFinished(); }, milliseconds(20'000)));
             QVERIFY(!get.failed());
             QCOMPARE(get.bodySaved(), decoded);
         }
@@ -172,7 +173,7 @@ private slots:
         QVERIFY(body.startsWith("%PDF-1.4"));
         QVERIFY(inet.BodyComplete());
         QVERIFY(!inet.TransferFailed());
-        QCOMPARE(inet.GetChunk(2048), QByteArray()); // the end reads empty, again and again
+        QCOMPARE(Test::awaited(inet.GetChunk(2048)), QByteArray()); // the end reads empty, again and again
 
         QList<int> seen;
         for (const auto& args : states)
@@ -222,13 +223,14 @@ private slots:
         QCOMPARE(hop.headers.value("referer"), QByteArray("http://127.0.0.1/page"));
         QVERIFY(hop.headers.value("cookie").contains("hop=1")); // set by the redirect itself
 
-        QCOMPARE(inet.OpenURL(server.url(QStringLiteral("/moved"))), Route::pdfBody(3000));
+        QCOMPARE(Test::awaited(inet.OpenURL(server.url(QStringLiteral("/moved")))), Route::pdfBody(3000));
 
         Route loop;
         loop.redirectTo = "/loop";
         server.route(QStringLiteral("/loop"), loop);
         const int before = server.requestsFor(QStringLiteral("/loop")).size();
-        QCOMPARE(inet.OpenURL(server.url(QStringLiteral("/loop"))), QByteArray()); // gives up after 20
+        QCOMPARE(Test::awaited(inet.OpenURL(server.url(QStringLiteral("/loop")))),
+                 QByteArray()); // gives up after 20
         QVERIFY(inet.TransferFailed());
         QCOMPARE(server.requestsFor(QStringLiteral("/loop")).size() - before, 21);
         inet.Execute(server.url(QStringLiteral("/loop")), QStringLiteral("GET"));
@@ -281,11 +283,12 @@ private slots:
 
         inet.Execute(server.url(QStringLiteral("/slow.pdf")), QStringLiteral("GET"));
         QVERIFY(waitHeaders(inet));
-        QVERIFY(!inet.GetChunk(2048).isEmpty() || !inet.GetChunk(2048).isEmpty());
+        QVERIFY(!Test::awaited(inet.GetChunk(2048)).isEmpty() ||
+                !Test::awaited(inet.GetChunk(2048)).isEmpty());
         inet.Cancel(); // in the middle of the body
         QVERIFY(inet.TransferEnded());
         QVERIFY(inet.TransferFailed());
-        QCOMPARE(inet.GetChunk(2048), QByteArray());
+        QCOMPARE(Test::awaited(inet.GetChunk(2048)), QByteArray());
     }
 
     void stalledBodyReadsEmptyWithoutEnding()
@@ -298,7 +301,7 @@ private slots:
         QVERIFY(waitHeaders(inet));
         QByteArray body;
         for (int i = 0; i < 10; ++i)
-            body += inet.GetChunk(2048);
+            body += Test::awaited(inet.GetChunk(2048));
         QCOMPARE(body.size(), 4096);
         QVERIFY(!inet.TransferEnded()); // still open, just silent
         inet.Cancel();

@@ -3,6 +3,7 @@
 // used moved aside for a new one.
 
 #include "store/LibraryStore.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -70,7 +71,7 @@ private slots:
             store.add(recordOf(QStringLiteral("doi:10.5555/mv.001"), file));
             // Found at once, before the writer has got to it.
             QCOMPARE(store.find(QStringLiteral("doi:10.5555/mv.001"))->filePath, file);
-            QVERIFY(store.waitForWrites(milliseconds(10'000)));
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
             store.close(milliseconds(10'000));
         }
         LibraryStore store;
@@ -109,7 +110,7 @@ private slots:
         store.add(recordOf(QStringLiteral("k"), first));
         store.add(recordOf(QStringLiteral("k"), second));
         QCOMPARE(store.find(QStringLiteral("k"))->filePath, second);
-        QVERIFY(store.waitForWrites(milliseconds(10'000)));
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
         QCOMPARE(store.find(QStringLiteral("k"))->filePath, second);
         QCOMPARE(store.find(QStringLiteral("k"))->fileSize, 3);
 
@@ -118,7 +119,7 @@ private slots:
         bare.key = QStringLiteral("bare");
         bare.filePath = first;
         store.add(bare);
-        QVERIFY(store.waitForWrites(milliseconds(10'000)));
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
         store.close(milliseconds(10'000));
         QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
         QCOMPARE(store.find(QStringLiteral("bare"))->fileSize, 5);
@@ -126,7 +127,7 @@ private slots:
         // A file gone before the writer reads it leaves no record.
         const QString gone = dir + QStringLiteral("/gone.pdf");
         store.add(recordOf(QStringLiteral("gone"), gone));
-        QVERIFY(store.waitForWrites(milliseconds(10'000)));
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
         QVERIFY(!store.find(QStringLiteral("gone")));
     }
 
@@ -170,7 +171,7 @@ private slots:
         QCOMPARE(Test::readFile(store.setAsidePath()), before);
         // A new library in its place works.
         store.add(recordOf(QStringLiteral("new"), file));
-        QVERIFY(store.waitForWrites(milliseconds(10'000)));
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
         store.close(milliseconds(10'000));
         LibraryStore again;
         QCOMPARE(again.open(path), LibraryStore::Opened::Ready);
@@ -248,7 +249,7 @@ private slots:
         changing.fileSize = 3;
         store.add(changing);
         store.add(recordOf(QStringLiteral("whole"), file));
-        QVERIFY(store.waitForWrites(milliseconds(10'000)));
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
         store.close(milliseconds(10'000));
         LibraryStore again;
         QCOMPARE(again.open(path), LibraryStore::Opened::Ready);

@@ -1,9 +1,9 @@
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
 #include "store/AppFolder.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -31,7 +31,7 @@ private slots:
     void clockIsMonotonicAndCanBeDriven()
     {
         const double a = Clock::seconds();
-        EventPump::sleep(milliseconds(20));
+        Test::serveFor(milliseconds(20));
         const double b = Clock::seconds();
         QVERIFY(b - a >= 0.015);
 
@@ -60,11 +60,11 @@ private slots:
         QTimer::singleShot(50, [&] { flag = true; });
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(EventPump::waitUntil([&] { return flag; }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return flag; }, milliseconds(5000)));
         QVERIFY(timer.elapsed() < 2000);
 
         // Already true: no wait at all.
-        QVERIFY(EventPump::waitUntil([] { return true; }, milliseconds(0)));
+        QVERIFY(Test::serveUntil([] { return true; }, milliseconds(0)));
     }
 
     void waitWokenBySignalEndsBeforeThePoll()
@@ -77,7 +77,7 @@ private slots:
         trigger.start(20);
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(EventPump::waitUntil([&] { return flag; }, milliseconds(5000), &trigger, &QTimer::timeout));
+        QVERIFY(Test::serveUntil([&] { return flag; }, milliseconds(5000), &trigger, &QTimer::timeout));
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     }
 
@@ -86,7 +86,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const std::clock_t cpuBefore = std::clock();
-        QVERIFY(!EventPump::waitUntil([] { return false; }, milliseconds(600)));
+        QVERIFY(!Test::serveUntil([] { return false; }, milliseconds(600)));
         const double cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
         QVERIFY(timer.elapsed() >= 590);
         QVERIFY(timer.elapsed() < 3000);
@@ -100,26 +100,26 @@ private slots:
         QTimer timer;
         connect(&timer, &QTimer::timeout, [&] { ++ticks; });
         timer.start(10);
-        EventPump::sleep(milliseconds(200));
+        Test::serveFor(milliseconds(200));
         QVERIFY(ticks >= 5);
 
         bool delivered = false;
         QMetaObject::invokeMethod(
             qApp, [&] { delivered = true; }, Qt::QueuedConnection);
-        EventPump::serve();
+        Test::serveOnce();
         QVERIFY(delivered);
     }
 
     void serveIsCheapWhenCalledBackToBack()
     {
         // The second call right after the first skips the queue: the event stays pending.
-        EventPump::serve();
+        Test::serveOnce();
         bool delivered = false;
         QMetaObject::invokeMethod(
             qApp, [&] { delivered = true; }, Qt::QueuedConnection);
-        EventPump::serve();
+        Test::serveOnce();
         if (!delivered) { // the first serve was less than a millisecond ago
-            EventPump::sleep(milliseconds(5));
+            Test::serveFor(milliseconds(5));
             QVERIFY(delivered);
         }
     }

@@ -1,8 +1,8 @@
-#include "platform/EventPump.h"
 #include "platform/SoundOutput.h"
 #include "store/AppFolder.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "util/ShellHelpers.h"
 #include "util/Sound.h"
@@ -74,7 +74,7 @@ private slots:
         timer.start();
         PlayWaveSound(102);
         PlayWaveSound(102);
-        EventPump::sleep(milliseconds(300));
+        Test::serveFor(milliseconds(300));
         QVERIFY(timer.elapsed() < 5000);
     }
 

@@ -1,0 +1,29 @@
+# No wait in the program serves events (docs/ARCHITECTURE.md, "Events, waits and flows"): a nested event
+# loop, a pass of the queue served from inside a handler, a blocking call that serves the GUI meanwhile,
+# or a menu run in a loop of its own. A modal dialog's own exec() is the one exception, and is not
+# looked for here.
+set(patterns
+    "processEvents"
+    "QEventLoop"
+    "BlockWithGui"
+    "waitForFinished|waitForReadyRead|waitForBytesWritten|waitForConnected|waitForStarted|waitForEncrypted"
+    "menu[^ ]*->exec\\(|[Mm]enu\\.exec\\(")
+file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+set(offences "")
+foreach(path ${files})
+    file(STRINGS ${path} lines)
+    set(number 0)
+    foreach(line IN LISTS lines)
+        math(EXPR number "${number} + 1")
+        foreach(pattern ${patterns})
+            if(line MATCHES "${pattern}")
+                file(RELATIVE_PATH shown ${SOURCE_DIR} ${path})
+                string(APPEND offences "  ${shown}:${number}: ${line}\n")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+if(offences)
+    message(FATAL_ERROR "waits that serve events:\n${offences}")
+endif()
+message(STATUS "no wait serves events")
