@@ -816,6 +816,14 @@ This program helps researchers with access (a personal account or an institution
         <source>列表中还没有下载完成的PDF文件，没有可导出的文献。</source>
         <translation>The list has no finished PDF files yet, so there is nothing to export.</translation>
     </message>
+    <message>
+        <source>文件大小的状态</source>
+        <translation>Size state</translation>
+    </message>
+    <message>
+        <source>百分比的状态</source>
+        <translation>Progress state</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>

@@ -1,6 +1,9 @@
 #include "app/Application.h"
 
 #include "app/Language.h"
+#include "platform/Clock.h"
+#include "platform/Prompts.h"
+#include "store/ListKeeper.h"
 #include "util/Product.h"
 
 #include <QApplication>
@@ -33,6 +36,8 @@ void EndApplication()
     for (const QPointer<QWidget>& window : windows)
         delete window.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The lists the windows handed over last are written before the program ends.
+    ListWriter::finish(Timing::current().listFlush);
 }
 
 } // namespace Lunovex

@@ -424,7 +424,7 @@ void fFileDownload::检查文件是否存在()
 {
     ListView3->beginBatch();
     for (int row = 0; row < ListView3->count(); ++row)
-        if (!IsFilePresent(ItemFilePath(item(row)))) item(row).setProgressText(tr("不存在"));
+        if (!IsFilePresent(ItemFilePath(item(row)))) item(row).setProgressWord(RowWord::FileMissing);
     ListView3->endBatch();
 }
 

@@ -23,7 +23,7 @@ void fFileDownload::Inet下载当前文件(const DownloadItem& item)
 {
     if (Inet1->StillExecuting() || DownloadBusy()) {
         item.setState(Waiting);
-        item.setSizeText(tr("等待重新下载"));
+        item.setSizeWord(RowWord::WaitingAgain);
         return;
     }
     // The transfer serves the event queue until it ends; a close meanwhile only hides the window.
@@ -109,7 +109,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
         break;
     case TransferOutcome::TooLarge:
         item.setState(Finished);
-        item.setProgressText(tr("大文件，跳过"));
+        item.setProgressWord(RowWord::TooLarge);
         break;
     case TransferOutcome::NoAnswer:
         item.setState(Failed);
@@ -118,7 +118,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
         item.setState(Failed);
         item.setSizeText(received);
         item.setReceivedText(received);
-        item.setProgressText(tr("无法替换"));
+        item.setProgressWord(RowWord::CannotReplace);
         break;
     case TransferOutcome::FolderFailed:
     case TransferOutcome::CannotCreate:
@@ -127,11 +127,11 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
     case TransferOutcome::CutShort:
     case TransferOutcome::Empty:
         item.setState(Failed);
-        item.setSizeText(tr("下载失败"));
+        item.setSizeWord(RowWord::DownloadFailed);
         break;
     case TransferOutcome::Cancelled:
         item.setState(Failed);
-        item.setSizeText(tr("下载取消"));
+        item.setSizeWord(RowWord::DownloadCancelled);
         break;
     case TransferOutcome::NothingByFallback:
         item.setState(Failed);

@@ -12,7 +12,6 @@
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -22,12 +21,6 @@
 namespace Lunovex {
 
 namespace {
-
-// "文件大小" of a row whose server named no length.
-QString unknownSize()
-{
-    return QCoreApplication::translate("Lunovex::fFileDownload", "未知");
-}
 
 bool overSizeLimit(double bytes)
 {
@@ -153,7 +146,10 @@ TransferResult InetTransfer::run()
     // A decoded body is longer than the length announced for it: its size shows once it is whole.
     const qint64 length = inet_.BodyDecoded() ? 0 : result_.announced;
     result_.shown = length;
-    item_.setSizeText(length > 0 ? QString::number(length) : unknownSize());
+    if (length > 0)
+        item_.setSizeText(QString::number(length));
+    else
+        item_.setSizeWord(RowWord::UnknownSize);
     item_.setReceivedText(QStringLiteral("0"));
     EventPump::serve();
     file_.setFileName(path_);
@@ -229,7 +225,7 @@ void InetTransfer::showProgress(qint64 length)
 
 TransferResult InetTransfer::fetchWhole()
 {
-    item_.setSizeText(unknownSize());
+    item_.setSizeWord(RowWord::UnknownSize);
     while (inet_.StillExecuting()) {
         inet_.Cancel();
         EventPump::serve();

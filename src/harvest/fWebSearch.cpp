@@ -336,6 +336,8 @@ void fWebSearch::使用方法()
 
 fWebSearch::~fWebSearch()
 {
+    // A window the program's end deletes without a close keeps its last rows too.
+    if (listKeeper_) listKeeper_->saveNow();
     UnregisterForm(this);
 }
 

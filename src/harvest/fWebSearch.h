@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DeferredClose.h"
+#include "store/ListKeeper.h"
 #include "util/Guard.h"
 
 #include <QMainWindow>
@@ -20,7 +21,6 @@ class QUrl;
 namespace Lunovex {
 
 class Browser;
-class ListKeeper;
 class Dom;
 class ReportList;
 
@@ -144,7 +144,7 @@ private:
 
     // HarvestListKeeping.cpp
     void keepList();
-    void restoreKeptList(const QString& path);
+    KeptListOffer restoreKeptList(const QString& path);
 
     // HarvestList.cpp
     QWidget* buildHarvestList();

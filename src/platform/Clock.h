@@ -47,7 +47,9 @@ struct Timing
     milliseconds rowProgress{250};           // a transfer rewrites its row's progress at most this often
     milliseconds fileBodyReport{10};         // a body going into a file is reported at most this often
     milliseconds listSave{1'000};            // a changed list is written to its file after this wait
-    milliseconds libraryFlush{10'000};       // download window close: longest wait for the library's writes
+    milliseconds listFlush{10'000};     // longest wait for a kept list's last write (program end, a read)
+    milliseconds instanceAnswer{5'000}; // a second start: longest wait for the running copy's answer
+    milliseconds libraryFlush{10'000};  // download window close: longest wait for the library's writes
 
     static Timing& current();
     static void reset();
