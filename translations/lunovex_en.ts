@@ -974,6 +974,10 @@ This program helps researchers with access (a personal account or an institution
         <source>(重新启动软件后生效)</source>
         <translation>(takes effect at the next start)</translation>
     </message>
+    <message>
+        <source>“下载文件大小不超过”必须是大于0的数字（MB）！</source>
+        <translation>“Largest file to download” must be a number greater than 0 (MB)!</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fSeleFileSavePath</name>
