@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>Application</name>
+    <message>
+        <source>本软件已经在运行，但没有回应。请稍后再试，或者先关闭正在运行的本软件。</source>
+        <translation>The program is already running but does not answer. Try again in a moment, or close the running program first.</translation>
+    </message>
+</context>
+<context>
     <name>EmulationLevel</name>
     <message>
         <source>IE默认</source>

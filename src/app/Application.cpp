@@ -13,17 +13,30 @@
 
 namespace Lunovex {
 
-void InitApplication(QApplication& app)
+void NameApplication()
 {
     QCoreApplication::setOrganizationName(Product::executableName());
     QCoreApplication::setApplicationName(Product::title());
     QCoreApplication::setApplicationVersion(Product::version());
     QGuiApplication::setApplicationDisplayName(Product::title());
+}
+
+void InitApplication(QApplication& app)
+{
+    NameApplication();
     // Every window takes the start window's icon, which is the application's.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lunovex.png")));
     // Only the start window ends the application; the main windows bring it back.
     app.setQuitOnLastWindowClosed(false);
     InstallTranslators(app);
+}
+
+void SayRunningCopyDoesNotAnswer()
+{
+    MsgBox(nullptr,
+           QCoreApplication::translate(
+               "Application", "本软件已经在运行，但没有回应。请稍后再试，或者先关闭正在运行的本软件。"),
+           PromptIcon::Exclamation);
 }
 
 void EndApplication()
