@@ -1,6 +1,5 @@
 #include "app/Settings.h"
 #include "app/WindowPlacement.h"
-#include "store/AppFolder.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -45,8 +44,9 @@ private slots:
         row("pause", Setting::SearchPauseIndex(), "fWebSearch", "combo2", "10");
         row("page", Setting::SearchPageUrl(), "fWebSearch", "Web1Url", "");
         row("other page", Setting::SearchOtherUrl(), "fWebSearch", "otherUrl", "");
+        // The user's documents folder (the home folder where there is none), never the program's own.
         row("copy folder", Setting::CopyDestinationFolder(), "Form_Copy_Move", "目的文件夹",
-            ApplicationFolder());
+            QDir::homePath() + QLatin1Char('/'));
         row("copy option", Setting::CopyOptionIndex(), "Form_Copy_Move", "OpIndex", "4");
     }
     void defaultsOfEveryValue()
