@@ -71,7 +71,9 @@ Rewrites rewriteRows(ReportList& list, const QString& path, bool keeping)
     QElapsedTimer run;
     run.start();
     while (run.elapsed() < 5000) {
-        list.setCell(result.writes % kRows, ColumnReceived, QString::number(result.writes));
+        // Each run writes other numbers than the one before, so that every write changes its row.
+        list.setCell(result.writes % kRows, ColumnReceived,
+                     QString::number(result.writes + (keeping ? 1 : 2) * kRows));
         ++result.writes;
         EventPump::sleep(milliseconds(1));
     }
