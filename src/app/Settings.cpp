@@ -150,4 +150,10 @@ SettingKey CopyOptionIndex()
 
 } // namespace Setting
 
+double StoredSizeLimitMB()
+{
+    const double stored = GetSettingDouble(Setting::MaxFileSize());
+    return stored > 0 ? stored : toNumber(Setting::MaxFileSize().defaultValue).value_or(10);
+}
+
 } // namespace Lunovex

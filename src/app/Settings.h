@@ -46,4 +46,8 @@ SettingKey CopyDestinationFolder(); // "Form_Copy_Move"/"目的文件夹": the u
 SettingKey CopyOptionIndex();       // "Form_Copy_Move"/"OpIndex": 4
 } // namespace Setting
 
+// The size limit as stored, in MB: a positive number, else the default (a limit of 0 or less, which
+// an earlier version stored as typed, would skip every file).
+double StoredSizeLimitMB();
+
 } // namespace Lunovex

@@ -158,7 +158,7 @@ void fCover::Form_Load()
     if (unloaded_) return; // closed already: nothing more starts
     determineSystemValues();
     systemValuesKnown_ = true;
-    Globals().MaxFileSizeMB = GetSettingDouble(Setting::MaxFileSize());
+    Globals().MaxFileSizeMB = StoredSizeLimitMB();
     Globals().SaveFolder = GetSetting(Setting::SaveFolder());
     Globals().SkipFetchedBefore = GetSettingInt(Setting::SkipFetchedBefore());
     Timer1->start();

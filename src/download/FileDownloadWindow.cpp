@@ -264,7 +264,7 @@ void fFileDownload::Form_Load()
     g.ProxyAddress = GetSetting(Setting::ProxyAddress());
     g.ProxyPort = GetSetting(Setting::ProxyPort());
     g.ProxyEnabled = GetSettingInt(Setting::ProxyEnabled());
-    g.MaxFileSizeMB = GetSettingDouble(Setting::MaxFileSize());
+    g.MaxFileSizeMB = StoredSizeLimitMB();
     g.SkipFetchedBefore = GetSettingInt(Setting::SkipFetchedBefore());
 
     for (int seconds = 0; seconds <= 600; ++seconds)
