@@ -36,9 +36,11 @@ bool isInside(const QString& path, const QString& folder)
     return path == f || path.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
 }
 
+// A suggested name is a name only: one a server chose ("../x", "a/b") names no other folder.
 QString withName(const QString& folder, const QString& name)
 {
-    return name.isEmpty() ? folder : QDir(folder).filePath(name);
+    const QString bare = QFileInfo(QDir::fromNativeSeparators(name)).fileName();
+    return bare.isEmpty() ? folder : QDir(folder).filePath(bare);
 }
 
 } // namespace

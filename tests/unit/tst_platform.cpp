@@ -224,6 +224,10 @@ private slots:
         QCOMPARE(ask(QStringLiteral("one"), data + QStringLiteral("/list.txt")),
                  papers + QStringLiteral("/a.txt"));
         QCOMPARE(ask(QStringLiteral("two"), QString()), documents + QStringLiteral("/a.txt"));
+        prompts->answerText(QString());
+        AskSaveFileName(nullptr, QStringLiteral("two"), QStringLiteral("导出"), QStringLiteral("../../x.pdf"),
+                        QString());
+        QCOMPARE(prompts->records().constLast().start, documents + QStringLiteral("/x.pdf"));
         QCOMPARE(ask(QStringLiteral("one"), QString()), papers + QStringLiteral("/a.txt"));
         QDir(papers).removeRecursively();
         QCOMPARE(ask(QStringLiteral("one"), QString()), documents + QStringLiteral("/a.txt"));
