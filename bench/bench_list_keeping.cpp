@@ -1,5 +1,7 @@
-// Keeping a list in its file: saving 10,000 download rows, against writing as many bytes plainly in
-// the same run; and how often the file is written while a transfer rewrites its row without pause.
+// Keeping a list in its file: the snapshot the window's thread takes of 10,000 download rows, against
+// the whole save it took before the writer's thread did the rest; the save against writing as many
+// bytes plainly; and, while a transfer rewrites its row without pause, how often the list is handed
+// over and the longest an event waits, kept and not.
 
 #include "BenchSupport.h"
 #include "download/DownloadItem.h"
@@ -51,6 +53,36 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// A transfer rewrites a row every millisecond for five seconds while the list is kept (or not): how
+// often the file was handed over, and the longest an event waited for the window's thread.
+struct Rewrites
+{
+    int writes = 0;
+    int saves = 0;
+    double longestWaitMs = 0;
+};
+Rewrites rewriteRows(ReportList& list, const QString& path, bool keeping)
+{
+    ListKeeper::setEnabled(keeping);
+    ListKeeper keeper(&list, path, QStringLiteral("bench"));
+    Bench::EventWaitProbe probe;
+    probe.start();
+    Rewrites result;
+    QElapsedTimer run;
+    run.start();
+    while (run.elapsed() < 5000) {
+        // Each run writes other numbers than the one before, so that every write changes its row.
+        list.setCell(result.writes % kRows, ColumnReceived,
+                     QString::number(result.writes + (keeping ? 1 : 2) * kRows));
+        ++result.writes;
+        Test::serveFor(milliseconds(1));
+    }
+    probe.stop();
+    result.saves = keeper.saves();
+    result.longestWaitMs = probe.longestWaitMs();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,16 +98,22 @@ int main(int argc, char** argv)
     const QString folder = Test::freshFolder(QStringLiteral("bench"));
     const QString path = folder + QStringLiteral("/list.dat");
 
-    std::vector<double> saves, plain;
+    // What the window's thread does (the snapshot) against what it did before the writer took the
+    // rest: the snapshot, the encoding and the write together.
+    std::vector<double> snapshots, wholeSaves, plain;
     qint64 bytes = 0;
     for (int run = 0; run < 15; ++run) {
         QElapsedTimer timer;
         timer.start();
+        const KeptList kept = SnapshotOf(&list, QStringLiteral("bench"));
+        snapshots.push_back(Bench::elapsedMs(timer));
+
+        timer.restart();
         ListFile::write(path, SnapshotOf(&list, QStringLiteral("bench")));
-        saves.push_back(Bench::elapsedMs(timer));
+        wholeSaves.push_back(Bench::elapsedMs(timer));
         bytes = QFile(path).size();
 
-        // Baseline: as many bytes written and closed, nothing else.
+        // Baseline of the write: as many bytes written and closed, nothing else.
         const QByteArray block(bytes, 'x');
         timer.restart();
         QFile out(folder + QStringLiteral("/plain.dat"));
@@ -84,22 +122,23 @@ int main(int argc, char** argv)
         out.close();
         plain.push_back(Bench::elapsedMs(timer));
     }
-    const double save = median(saves), baseline = median(plain);
-    std::printf("saving %d rows (%lld bytes): %.1f ms (goal: under 50 ms)\n", kRows, qint64(bytes), save);
-    std::printf("writing as many bytes plainly:  %.1f ms; ratio %.1f\n", baseline, save / baseline);
-
-    // A transfer rewrites its row every millisecond for five seconds.
-    ListKeeper keeper(&list, folder + QStringLiteral("/kept.dat"), QStringLiteral("bench"));
-    QElapsedTimer run;
-    run.start();
-    int writes = 0;
-    while (run.elapsed() < 5000) {
-        list.setCell(writes % kRows, ColumnReceived, QString::number(writes));
-        ++writes;
-        Test::serveFor(milliseconds(1));
-    }
+    const double snapshot = median(snapshots), whole = median(wholeSaves), baseline = median(plain);
+    std::printf("the window's snapshot of %d rows: %.2f ms, %.3f ms per thousand rows (goal: well under 1 ms "
+                "per thousand); ratio to the whole save it replaces %.3f\n",
+                kRows, snapshot, snapshot / (kRows / 1000.0), snapshot / whole);
     std::printf(
-        "a row rewritten %d times in 5 s: the file was written %d times (goal: at most once a second)\n",
-        writes, keeper.saves());
+        "the whole save (%lld bytes), now on the writer's thread: %.1f ms; writing as many bytes plainly "
+        "%.1f ms; ratio %.1f\n",
+        qint64(bytes), whole, baseline, whole / baseline);
+
+    const Rewrites notKept = rewriteRows(list, folder + QStringLiteral("/not-kept.dat"), false);
+    const Rewrites kept = rewriteRows(list, folder + QStringLiteral("/kept.dat"), true);
+    std::printf("a row rewritten %d times in 5 s: the list was handed over %d times (goal: at most once a "
+                "second)\n",
+                kept.writes, kept.saves);
+    std::printf(
+        "the longest an event waited meanwhile: %.1f ms with the list kept, %.1f ms without (goal: under "
+        "16 ms kept)\n",
+        kept.longestWaitMs, notKept.longestWaitMs);
     return 0;
 }

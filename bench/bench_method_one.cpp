@@ -179,7 +179,7 @@ int main(int argc, char** argv)
     const QString paced = server.url(QStringLiteral("/paced.pdf"));
     const double curlPaced = curlSeconds(paced, folder + QStringLiteral("/curl-paced.pdf"));
     std::printf("method one, 100 MB paced at 64 MB/s after 10,000 finished rows (goal: no worse with the "
-                "list kept)\n");
+                "list kept, no event waiting 16 ms or more)\n");
     const Run notKept = fetch(paced, folder, QStringLiteral("paced"), false, 10'000);
     report("  the list not kept", notKept, curlPaced);
     const Run kept = fetch(paced, folder, QStringLiteral("kept"), true, 10'000);

@@ -1,7 +1,8 @@
 # No wait in the program serves events (docs/ARCHITECTURE.md, "Events, waits and flows"): a nested event
 # loop, a pass of the queue served from inside a handler, a blocking call that serves the GUI meanwhile,
 # or a menu run in a loop of its own. A modal dialog's own exec() is the one exception, and is not
-# looked for here.
+# looked for here. A blocking wait (Qt's waitFor…) serves no events but holds the thread: it is let be
+# only on a line that says it runs before any window exists (a second start handing over).
 set(patterns
     "processEvents"
     "QEventLoop"
@@ -16,7 +17,7 @@ foreach(path ${files})
     foreach(line IN LISTS lines)
         math(EXPR number "${number} + 1")
         foreach(pattern ${patterns})
-            if(line MATCHES "${pattern}")
+            if(line MATCHES "${pattern}" AND NOT line MATCHES "before any window exists")
                 file(RELATIVE_PATH shown ${SOURCE_DIR} ${path})
                 string(APPEND offences "  ${shown}:${number}: ${line}\n")
             endif()

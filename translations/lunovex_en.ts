@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>Application</name>
+    <message>
+        <source>本软件已经在运行，但没有回应。请稍后再试，或者先关闭正在运行的本软件。</source>
+        <translation>The program is already running but does not answer. Try again in a moment, or close the running program first.</translation>
+    </message>
+</context>
+<context>
     <name>EmulationLevel</name>
     <message>
         <source>IE默认</source>
@@ -816,6 +823,14 @@ This program helps researchers with access (a personal account or an institution
         <source>列表中还没有下载完成的PDF文件，没有可导出的文献。</source>
         <translation>The list has no finished PDF files yet, so there is nothing to export.</translation>
     </message>
+    <message>
+        <source>文件大小的状态</source>
+        <translation>Size state</translation>
+    </message>
+    <message>
+        <source>百分比的状态</source>
+        <translation>Progress state</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>
@@ -965,6 +980,10 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>(重新启动软件后生效)</source>
         <translation>(takes effect at the next start)</translation>
+    </message>
+    <message>
+        <source>“下载文件大小不超过”必须是大于0的数字（MB）！</source>
+        <translation>“Largest file to download” must be a number greater than 0 (MB)!</translation>
     </message>
 </context>
 <context>

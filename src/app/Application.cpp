@@ -2,7 +2,10 @@
 
 #include "app/Language.h"
 #include "flow/Wait.h"
+#include "platform/Clock.h"
+#include "platform/Prompts.h"
 #include "store/LibraryStore.h"
+#include "store/ListKeeper.h"
 #include "util/Product.h"
 
 #include <QApplication>
@@ -12,17 +15,30 @@
 
 namespace Lunovex {
 
-void InitApplication(QApplication& app)
+void NameApplication()
 {
     QCoreApplication::setOrganizationName(Product::executableName());
     QCoreApplication::setApplicationName(Product::title());
     QCoreApplication::setApplicationVersion(Product::version());
     QGuiApplication::setApplicationDisplayName(Product::title());
+}
+
+void InitApplication(QApplication& app)
+{
+    NameApplication();
     // Every window takes the start window's icon, which is the application's.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lunovex.png")));
     // Only the start window ends the application; the main windows bring it back.
     app.setQuitOnLastWindowClosed(false);
     InstallTranslators(app);
+}
+
+void SayRunningCopyDoesNotAnswer()
+{
+    MsgBox(nullptr,
+           QCoreApplication::translate(
+               "Application", "本软件已经在运行，但没有回应。请稍后再试，或者先关闭正在运行的本软件。"),
+           PromptIcon::Exclamation);
 }
 
 void EndApplication()
@@ -36,6 +52,8 @@ void EndApplication()
     for (const QPointer<QWidget>& window : windows)
         delete window.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The lists the windows handed over last are written before the program ends.
+    ListWriter::finish(Timing::current().listFlush);
     // What windows left running on other threads ends before the objects it reports to.
     LibraryStore::endClosing();
     WaitForAsideWork(Timing::current().asideEnd);

@@ -1,5 +1,7 @@
 #include "app/Forms.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -9,6 +11,7 @@ namespace Lunovex {
 
 namespace {
 
+// The loaded windows, the one active last at the end.
 QList<QPointer<QWidget>>& loadedForms()
 {
     static QList<QPointer<QWidget>> forms;
@@ -16,11 +19,34 @@ QList<QPointer<QWidget>>& loadedForms()
     return forms;
 }
 
+// Moves a window to the end of the list as it becomes active.
+class ActivationOrder final : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate) {
+            QList<QPointer<QWidget>>& forms = loadedForms();
+            const qsizetype at = forms.indexOf(qobject_cast<QWidget*>(watched));
+            if (at >= 0) forms.move(at, forms.size() - 1);
+        }
+        return false;
+    }
+};
+
+ActivationOrder& activationOrder()
+{
+    static ActivationOrder* order = new ActivationOrder;
+    return *order;
+}
+
 } // namespace
 
 void RegisterForm(QWidget* window)
 {
-    if (!loadedForms().contains(window)) loadedForms().append(window);
+    if (loadedForms().contains(window)) return;
+    loadedForms().append(window);
+    window->installEventFilter(&activationOrder());
 }
 
 void UnregisterForm(QWidget* window)
@@ -76,6 +102,23 @@ void ShowStartWindowUnlessLoaded(const QString& otherMainWindow)
 {
     if (IsFormLoaded(otherMainWindow)) return;
     if (QWidget* start = FindForm(FormName::Cover)) start->show();
+}
+
+QWidget* BringProgramForward()
+{
+    QWidget* target = QApplication::activeModalWidget();
+    const QList<QPointer<QWidget>>& forms = loadedForms();
+    for (auto form = forms.crbegin(); !target && form != forms.crend(); ++form)
+        if (*form && (*form)->isVisible()) target = *form;
+    if (!target) target = FindForm(FormName::Cover);
+    if (!target) return nullptr;
+    if (target->isMinimized())
+        target->showNormal();
+    else
+        target->show();
+    target->raise();
+    target->activateWindow();
+    return target;
 }
 
 void DestroyOtherForms(QWidget* startWindow)

@@ -41,4 +41,8 @@ void ShowStartWindowUnlessLoaded(const QString& otherMainWindow);
 // (the application is ending).
 void DestroyOtherForms(QWidget* startWindow);
 
+// Brings the program forward for another start: a dialog that is up, else the window the user was
+// last in, else the start window (shown again if every window is hidden). The window raised.
+QWidget* BringProgramForward();
+
 } // namespace Lunovex

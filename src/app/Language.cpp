@@ -110,6 +110,22 @@ void InstallTranslators(QApplication& app)
     QGuiApplication::setApplicationDisplayName(Product::displayTitle());
 }
 
+QString TranslatedInto(InterfaceLanguage language, const char* context, const char* source)
+{
+    if (language == InterfaceLanguage::English) {
+        // Loaded once and never installed, so it leaves the interface's language alone.
+        static QTranslator* const english = [] {
+            auto* translator = new QTranslator;
+            // Without it, a text is read in Chinese only.
+            (void)translator->load(ownTranslationFile(QStringLiteral("lunovex_en.qm")));
+            return translator;
+        }();
+        const QString translated = english->translate(context, source);
+        if (!translated.isEmpty()) return translated;
+    }
+    return QString::fromUtf8(source);
+}
+
 InterfaceLanguage InterfaceLanguageInUse()
 {
     return g_inUse;

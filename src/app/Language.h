@@ -35,6 +35,11 @@ SettingKey InterfaceLanguageChoice(); // "设置"/"界面语言": "" (the enviro
 // own pages speak the same language. Also gives the application its shown name in that language.
 void InstallTranslators(QApplication& app);
 
+// A text of ours as that language says it, whichever language is installed: what a list kept in the
+// other language says is read in both. source is the Chinese text; English comes from our
+// translation (the source itself where it has none).
+QString TranslatedInto(InterfaceLanguage language, const char* context, const char* source);
+
 // The language installed by InstallTranslators (Chinese before it ran).
 InterfaceLanguage InterfaceLanguageInUse();
 // The language the next start will speak: the one stored since, else the one in use.

@@ -1,6 +1,6 @@
 #include "app/Settings.h"
 
-#include "store/AppFolder.h"
+#include "platform/DialogFolders.h"
 #include "util/PathNames.h"
 #include "util/Product.h"
 
@@ -139,7 +139,9 @@ SettingKey SearchOtherUrl()
 }
 SettingKey CopyDestinationFolder()
 {
-    return {QStringLiteral("Form_Copy_Move"), QStringLiteral("目的文件夹"), ApplicationFolder()};
+    // Not the program's own folder: files copied out of the cache belong where the user keeps files.
+    return {QStringLiteral("Form_Copy_Move"), QStringLiteral("目的文件夹"),
+            WithTrailingSeparator(QDir::toNativeSeparators(UsersDocumentsFolder()))};
 }
 SettingKey CopyOptionIndex()
 {
@@ -147,5 +149,11 @@ SettingKey CopyOptionIndex()
 }
 
 } // namespace Setting
+
+double StoredSizeLimitMB()
+{
+    const double stored = GetSettingDouble(Setting::MaxFileSize());
+    return stored > 0 ? stored : toNumber(Setting::MaxFileSize().defaultValue).value_or(10);
+}
 
 } // namespace Lunovex

@@ -42,8 +42,12 @@ SettingKey SkipFetchedBefore();     // "设置"/"跳过以前下载过的文献"
 SettingKey SearchPauseIndex();      // "fWebSearch"/"combo2": 10
 SettingKey SearchPageUrl();         // "fWebSearch"/"Web1Url": ""
 SettingKey SearchOtherUrl();        // "fWebSearch"/"otherUrl": ""
-SettingKey CopyDestinationFolder(); // "Form_Copy_Move"/"目的文件夹": the application folder
+SettingKey CopyDestinationFolder(); // "Form_Copy_Move"/"目的文件夹": the user's documents folder
 SettingKey CopyOptionIndex();       // "Form_Copy_Move"/"OpIndex": 4
 } // namespace Setting
+
+// The size limit as stored, in MB: a positive number, else the default (a limit of 0 or less, which
+// an earlier version stored as typed, would skip every file).
+double StoredSizeLimitMB();
 
 } // namespace Lunovex

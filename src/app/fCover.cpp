@@ -164,7 +164,7 @@ Task<> fCover::startUp()
     if (unloaded_) co_return; // closed already: nothing more starts
     determineSystemValues();
     systemValuesKnown_ = true;
-    Globals().MaxFileSizeMB = GetSettingDouble(Setting::MaxFileSize());
+    Globals().MaxFileSizeMB = StoredSizeLimitMB();
     Globals().SaveFolder = GetSetting(Setting::SaveFolder());
     Globals().SkipFetchedBefore = GetSettingInt(Setting::SkipFetchedBefore());
     Timer1->start();

@@ -142,6 +142,16 @@ void fOption::Form_Load()
 
 void fOption::Command1_Click()
 {
+    // A size limit that is no positive number would skip every file or none: it is refused before
+    // anything is stored, and the dialog stays open on it.
+    const std::optional<double> size = ParseNumber(Text1->text());
+    if (!size || *size <= 0) {
+        MsgBox(this, tr("“下载文件大小不超过”必须是大于0的数字（MB）！"), PromptIcon::Critical);
+        Text1->setFocus();
+        Text1->selectAll();
+        return;
+    }
+
     GlobalState& g = Globals();
     QWidget* downloads = FindForm(FormName::FileDownload);
     if (Option1->isChecked() || Option2->isChecked()) {
@@ -179,8 +189,7 @@ void fOption::Command1_Click()
     if (language != shownLanguage_)
         SaveSetting(Setting::InterfaceLanguageChoice(), InterfaceLanguageCode(language));
 
-    // A size that is no number leaves the limit as it was.
-    if (const std::optional<double> size = ParseNumber(Text1->text())) g.MaxFileSizeMB = *size;
+    g.MaxFileSizeMB = *size;
     SaveSetting(Setting::MaxFileSize(), g.MaxFileSizeMB);
 
     g.EmulationLevelName.clear();

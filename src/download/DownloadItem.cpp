@@ -1,10 +1,69 @@
 #include "download/DownloadItem.h"
 
+#include "app/Language.h"
 #include "widgets/ReportList.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
+#include <array>
+
 namespace Lunovex {
+
+namespace {
+
+// The words in RowWord's order, in the download window's context as the window writes them.
+const std::array<const char*, 11> kRowWords = {
+    "",
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "未知"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "等待重新下载"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "下载失败"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "下载取消"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "大文件，跳过"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "已存在，跳过"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "无法替换"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "不存在"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "以前已下载，跳过"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "文件不完整"),
+};
+
+void writeWord(ReportList* list, int row, int textColumn, int wordColumn, RowWord word)
+{
+    list->setCell(row, textColumn, RowWordText(word));
+    list->setCell(row, wordColumn, RowWordCode(word));
+}
+
+} // namespace
+
+QString RowWordText(RowWord word)
+{
+    const auto index = size_t(word);
+    if (word == RowWord::None || index >= kRowWords.size()) return {};
+    return QCoreApplication::translate("Lunovex::fFileDownload", kRowWords[index]);
+}
+
+RowWord RowWordOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return RowWord::None;
+    for (size_t i = 1; i < kRowWords.size(); ++i)
+        if (t == QString::fromUtf8(kRowWords[i]) ||
+            t == TranslatedInto(InterfaceLanguage::English, "Lunovex::fFileDownload", kRowWords[i]))
+            return RowWord(i);
+    return RowWord::None;
+}
+
+QString RowWordCode(RowWord word)
+{
+    return word == RowWord::None ? QString() : QString::number(int(word));
+}
+
+RowWord RowWordFromCode(const QString& code)
+{
+    bool ok = false;
+    const int value = code.toInt(&ok);
+    return ok && value > 0 && size_t(value) < kRowWords.size() ? RowWord(value) : RowWord::None;
+}
 
 DownloadItem::DownloadItem(ReportList* list, int row) : list_(list), id_(list->rowId(row)) {}
 
@@ -45,7 +104,19 @@ QString DownloadItem::SizeText() const
 
 void DownloadItem::setSizeText(const QString& text) const
 {
-    list_->setCell(row(), ColumnSize, text);
+    const int at = row();
+    list_->setCell(at, ColumnSize, text);
+    list_->setCell(at, ColumnSizeWord, QString());
+}
+
+void DownloadItem::setSizeWord(RowWord word) const
+{
+    writeWord(list_, row(), ColumnSize, ColumnSizeWord, word);
+}
+
+RowWord DownloadItem::sizeWord() const
+{
+    return RowWordFromCode(list_->cell(row(), ColumnSizeWord));
 }
 
 QString DownloadItem::ReceivedText() const
@@ -65,7 +136,19 @@ QString DownloadItem::ProgressText() const
 
 void DownloadItem::setProgressText(const QString& text) const
 {
-    list_->setCell(row(), ColumnProgress, text);
+    const int at = row();
+    list_->setCell(at, ColumnProgress, text);
+    list_->setCell(at, ColumnProgressWord, QString());
+}
+
+void DownloadItem::setProgressWord(RowWord word) const
+{
+    writeWord(list_, row(), ColumnProgress, ColumnProgressWord, word);
+}
+
+RowWord DownloadItem::progressWord() const
+{
+    return RowWordFromCode(list_->cell(row(), ColumnProgressWord));
 }
 
 QString DownloadItem::TargetFolder() const

@@ -12,8 +12,9 @@ enum ItemState { Waiting = 1, Downloading = 2, Finished = 3, Failed = 4 };
 // Columns of the download list: the row text and its five sub-items, then columns that are not
 // shown: the article's title as it was harvested and the address its title linked to (for the
 // library and the reference exports), and, while a row names a file fetched before in another run,
-// the row's own folder, name and extension, and whether the user asked to fetch it again. The row
-// carries them, and the kept list keeps them.
+// the row's own folder, name and extension, and whether the user asked to fetch it again; then the
+// words "文件大小" and "百分比" say, as numbers (RowWord). The row carries them, and the kept list
+// keeps them.
 enum DownloadColumn {
     ColumnName = 0,
     ColumnType,
@@ -24,8 +25,35 @@ enum DownloadColumn {
     ColumnTitle,
     ColumnArticleAddress,
     ColumnOwnPlace,
-    ColumnFetchAgain
+    ColumnFetchAgain,
+    ColumnSizeWord,
+    ColumnProgressWord
 };
+
+// The words a row shows in "文件大小" or "百分比" instead of a number. A row keeps the word beside
+// its text, so that a kept list shows in the language of the window that reads it, whichever
+// language wrote it.
+enum class RowWord {
+    None = 0,
+    UnknownSize,       // 未知
+    WaitingAgain,      // 等待重新下载
+    DownloadFailed,    // 下载失败
+    DownloadCancelled, // 下载取消
+    TooLarge,          // 大文件，跳过
+    ExistsSkipped,     // 已存在，跳过
+    CannotReplace,     // 无法替换
+    FileMissing,       // 不存在
+    FetchedBefore,     // 以前已下载，跳过
+    Incomplete,        // 文件不完整
+};
+// The word in the interface's language; empty for None.
+QString RowWordText(RowWord word);
+// The word a text says, in Chinese or in English (a list kept before rows kept their words has only
+// the text); None when it says none.
+RowWord RowWordOf(const QString& text);
+// A word as its column keeps it, and back (None for anything that is no word).
+QString RowWordCode(RowWord word);
+RowWord RowWordFromCode(const QString& code);
 
 // One row of the download list, read and written through its fields. The address list is the
 // row's key, the referring page its tag, the state its icon. The item follows its row by id, so it
@@ -46,11 +74,17 @@ public:
     QString Extension() const;
     void setExtension(const QString& extension) const;
     QString SizeText() const;
+    // A number (or nothing); the row then says no word there.
     void setSizeText(const QString& text) const;
+    // A word, written in the interface's language and kept as a number beside it.
+    void setSizeWord(RowWord word) const;
+    RowWord sizeWord() const;
     QString ReceivedText() const;
     void setReceivedText(const QString& text) const;
     QString ProgressText() const;
     void setProgressText(const QString& text) const;
+    void setProgressWord(RowWord word) const;
+    RowWord progressWord() const;
     QString TargetFolder() const;
     void setTargetFolder(const QString& folder) const;
     QString RefererPage() const;

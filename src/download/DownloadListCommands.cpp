@@ -10,6 +10,7 @@
 #include "download/SaveNaming.h"
 #include "download/UrlReplace.h"
 #include "net/Inet.h"
+#include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
 #include "platform/Shell.h"
 #include "tools/fIEcache.h"
@@ -421,7 +422,7 @@ void fFileDownload::检查文件是否存在()
 {
     ListView3->beginBatch();
     for (int row = 0; row < ListView3->count(); ++row)
-        if (!IsFilePresent(ItemFilePath(item(row)))) item(row).setProgressText(tr("不存在"));
+        if (!IsFilePresent(ItemFilePath(item(row)))) item(row).setProgressWord(RowWord::FileMissing);
     ListView3->endBatch();
 }
 
@@ -439,7 +440,7 @@ void fFileDownload::检查并纠正磁盘文件类型()
 void fFileDownload::打开文件判断类型()
 {
     const QString path =
-        Prompts::current().openFileName(this, tr("打开文件判断类型"), QString(), QStringLiteral("*.* (*)"));
+        AskOpenFileName(this, QStringLiteral("fileType"), tr("打开文件判断类型"), QStringLiteral("*.* (*)"));
     if (path.isEmpty()) return;
     const QString type = 打开文件判断文件类型(path);
     MsgBox(this, type.isEmpty() ? tr("目前还无法判断。") : tr("文件类型为：") + type,
@@ -449,8 +450,8 @@ void fFileDownload::打开文件判断类型()
 void fFileDownload::导出名称(bool unfinishedOnly)
 {
     if (ListView3->count() == 0) return;
-    const QString path =
-        Prompts::current().saveFileName(this, tr("导出名称"), QString(), QStringLiteral("*.txt (*.txt)"));
+    const QString path = AskSaveFileName(this, QStringLiteral("nameExport"), tr("导出名称"), QString(),
+                                         QStringLiteral("*.txt (*.txt)"));
     if (path.isEmpty()) return;
     QByteArray text;
     for (int row = 0; row < ListView3->count(); ++row)

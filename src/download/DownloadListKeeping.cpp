@@ -29,6 +29,22 @@ QString pathOf(const KeptRow& row)
                         row.cells.value(ColumnType));
 }
 
+// The words a row says, written anew in the interface's language, whichever language kept them. A row
+// kept before rows kept their words is read from its texts.
+void sayWordsInUse(KeptRow& row)
+{
+    while (row.cells.size() <= ColumnProgressWord)
+        row.cells.append(QString());
+    for (const auto& [text, kept] :
+         {std::pair{ColumnSize, ColumnSizeWord}, std::pair{ColumnProgress, ColumnProgressWord}}) {
+        RowWord word = RowWordFromCode(row.cells[kept]);
+        if (word == RowWord::None) word = RowWordOf(row.cells[text]);
+        if (word == RowWord::None) continue;
+        row.cells[text] = RowWordText(word);
+        row.cells[kept] = RowWordCode(word);
+    }
+}
+
 bool isPlaceholder(const QString& path)
 {
     QFile file(path);
@@ -48,10 +64,11 @@ int CountUnfinishedRows(const KeptList& kept)
 KeptList RowsToResume(KeptList kept)
 {
     for (KeptRow& row : kept.rows) {
+        sayWordsInUse(row);
         if (stateOf(row) != Downloading) continue;
         row.icon = Waiting - 1;
-        for (int column : {ColumnSize, ColumnReceived, ColumnProgress})
-            if (column < row.cells.size()) row.cells[column].clear();
+        for (int column : {ColumnSize, ColumnReceived, ColumnProgress, ColumnSizeWord, ColumnProgressWord})
+            row.cells[column].clear();
     }
     return kept;
 }
@@ -84,13 +101,15 @@ QStringList LeftoversOfInterruptedRows(const KeptList& kept)
 void fFileDownload::keepList()
 {
     const QString path = ListKeeper::keptListPath(kDownloadListFile);
-    if (ListKeeper::enabled()) restoreKeptList(path);
+    KeptListOffer offer;
+    if (ListKeeper::enabled()) offer = restoreKeptList(path);
     listKeeper_ = new ListKeeper(ListView3, path, kDownloadListKind);
+    if (offer.answer == KeptListOffer::Answer::Later) listKeeper_->carry(std::move(offer.rows));
 }
 
-void fFileDownload::restoreKeptList(const QString& path)
+KeptListOffer fFileDownload::restoreKeptList(const QString& path)
 {
-    std::optional<KeptList> kept =
+    KeptListOffer offer =
         TakeKeptList(this, path, kDownloadListKind, tr("保存的下载列表已损坏，未能恢复，文件已移到："),
                      [](const KeptList& rows) {
                          const int unfinished = CountUnfinishedRows(rows);
@@ -98,11 +117,12 @@ void fFileDownload::restoreKeptList(const QString& path)
                                     ? QString()
                                     : tr("上次的下载列表中有%1项没有完成，要恢复吗？").arg(unfinished);
                      });
-    if (!kept) return;
-    for (const QString& leftover : LeftoversOfInterruptedRows(*kept))
+    if (offer.answer != KeptListOffer::Answer::Restore) return offer;
+    for (const QString& leftover : LeftoversOfInterruptedRows(offer.rows))
         QFile::remove(leftover);
-    AppendKeptRows(ListView3, RowsToResume(std::move(*kept)));
+    AppendKeptRows(ListView3, RowsToResume(std::move(offer.rows)));
     UpdateStatusCounts();
+    return {};
 }
 
 } // namespace Lunovex

@@ -16,7 +16,8 @@ inline const QString kDownloadListFile = QStringLiteral("download-list.dat");
 // Rows that did not finish (waiting, downloading, failed).
 int CountUnfinishedRows(const KeptList& kept);
 
-// The rows as they go on: a row that was downloading waits again, its progress emptied.
+// The rows as they go on: a row that was downloading waits again, its progress emptied; every word a
+// row says is said in the interface's language.
 KeptList RowsToResume(KeptList kept);
 
 // Files that interrupted transfers left under the rows' names: the file of a row that was

@@ -24,7 +24,7 @@ void fFileDownload::Inet下载当前文件(const DownloadItem& item)
 {
     if (Inet1->StillExecuting() || DownloadBusy()) {
         item.setState(Waiting);
-        item.setSizeText(tr("等待重新下载"));
+        item.setSizeWord(RowWord::WaitingAgain);
         return;
     }
     stopRequested_ = false;
@@ -134,7 +134,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
         break;
     case TransferOutcome::TooLarge:
         item.setState(Finished);
-        item.setProgressText(tr("大文件，跳过"));
+        item.setProgressWord(RowWord::TooLarge);
         break;
     case TransferOutcome::NoAnswer:
         item.setState(Failed);
@@ -143,7 +143,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
         item.setState(Failed);
         item.setSizeText(received);
         item.setReceivedText(received);
-        item.setProgressText(tr("无法替换"));
+        item.setProgressWord(RowWord::CannotReplace);
         break;
     case TransferOutcome::FolderFailed:
     case TransferOutcome::CannotCreate:
@@ -152,11 +152,11 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
     case TransferOutcome::CutShort:
     case TransferOutcome::Empty:
         item.setState(Failed);
-        item.setSizeText(tr("下载失败"));
+        item.setSizeWord(RowWord::DownloadFailed);
         break;
     case TransferOutcome::Cancelled:
         item.setState(Failed);
-        item.setSizeText(tr("下载取消"));
+        item.setSizeWord(RowWord::DownloadCancelled);
         break;
     case TransferOutcome::NothingByFallback:
         item.setState(Failed);

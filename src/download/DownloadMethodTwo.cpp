@@ -64,7 +64,7 @@ void fFileDownload::Downloader1_DownloadProgress(int slot, qint64 received, qint
             << "method two " << LoggableAddress(选择url(it->AddressList())) << ": over the size limit, "
             << total << " bytes announced";
         it->setState(Finished);
-        it->setProgressText(tr("大文件，跳过"));
+        it->setProgressWord(RowWord::TooLarge);
         LastFinishTime = Clock::seconds();
         unloadSlot(slot);
     }

@@ -144,7 +144,7 @@ void fFileDownload::scheduleMethodTwo()
             if (folder.isEmpty()) {
                 // Nothing may land anywhere but the row's own folder, and no box comes up from a tick.
                 it.setState(Failed);
-                it.setSizeText(tr("下载失败"));
+                it.setSizeWord(RowWord::DownloadFailed);
                 continue;
             }
             it.setTargetFolder(folder + PathSeparator());

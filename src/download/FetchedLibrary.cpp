@@ -97,7 +97,7 @@ bool fFileDownload::skipFetchedBefore(const DownloadItem& item)
     item.setExtension(file.suffix());
     item.setSizeText(length);
     item.setReceivedText(length);
-    item.setProgressText(tr("以前已下载，跳过"));
+    item.setProgressWord(RowWord::FetchedBefore);
     qCInfo(lcLibrary).noquote() << "fetched before:" << LoggableAddress(选择url(item.AddressList()));
     return true;
 }

@@ -59,6 +59,8 @@ fFileDownload::fFileDownload(QWidget* parent) : QMainWindow(parent)
 
 fFileDownload::~fFileDownload()
 {
+    // A window the program's end deletes without a close (often only hidden) keeps its last rows too.
+    if (listKeeper_) listKeeper_->saveNow();
     UnregisterForm(this);
 }
 
@@ -80,13 +82,17 @@ void fFileDownload::buildControls()
                              right ? Qt::AlignRight : Qt::AlignLeft);
     }
     // The harvested title, the article's address, the row's own place while it names a file fetched
-    // before, and whether it is to be fetched again: carried by the row and not shown.
-    for (const QString& caption : {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取")})
+    // before, whether it is to be fetched again, and the words the size and progress columns say:
+    // carried by the row and not shown.
+    for (const QString& caption : {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取"),
+                                   tr("文件大小的状态"), tr("百分比的状态")})
         ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
     ListView3->setProgressColumn(ColumnProgress);
-    ListView3->widenColumnFor(ColumnProgress,
-                              {QStringLiteral("100%"), tr("大文件，跳过"), tr("无法替换"), tr("不存在"),
-                               tr("以前已下载，跳过"), tr("已存在，跳过"), tr("文件不完整")});
+    QStringList progressTexts = {QStringLiteral("100%")};
+    for (RowWord word : {RowWord::TooLarge, RowWord::CannotReplace, RowWord::FileMissing,
+                         RowWord::FetchedBefore, RowWord::ExistsSkipped, RowWord::Incomplete})
+        progressTexts << RowWordText(word);
+    ListView3->widenColumnFor(ColumnProgress, progressTexts);
     // A row that brought a web page (a sign-in page, an error page) instead of its file keeps its
     // state and texts, but shows in the colour of a problem row, as a failed row does.
     ListView3->setAttentionRows([this](int row) { return isProblemRow(row); }, QColor(0xb0, 0x3a, 0x2e),
@@ -256,7 +262,7 @@ void fFileDownload::Form_Load()
     g.ProxyAddress = GetSetting(Setting::ProxyAddress());
     g.ProxyPort = GetSetting(Setting::ProxyPort());
     g.ProxyEnabled = GetSettingInt(Setting::ProxyEnabled());
-    g.MaxFileSizeMB = GetSettingDouble(Setting::MaxFileSize());
+    g.MaxFileSizeMB = StoredSizeLimitMB();
     g.SkipFetchedBefore = GetSettingInt(Setting::SkipFetchedBefore());
 
     for (int seconds = 0; seconds <= 600; ++seconds)

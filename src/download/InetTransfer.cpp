@@ -12,7 +12,6 @@
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -22,12 +21,6 @@
 namespace Lunovex {
 
 namespace {
-
-// "文件大小" of a row whose server named no length.
-QString unknownSize()
-{
-    return QCoreApplication::translate("Lunovex::fFileDownload", "未知");
-}
 
 bool overSizeLimit(double bytes)
 {
@@ -159,7 +152,10 @@ Task<TransferResult> InetTransfer::run()
     // A decoded body is longer than the length announced for it: its size shows once it is whole.
     const qint64 length = inet_.BodyDecoded() ? 0 : result_.announced;
     result_.shown = length;
-    item_.setSizeText(length > 0 ? QString::number(length) : unknownSize());
+    if (length > 0)
+        item_.setSizeText(QString::number(length));
+    else
+        item_.setSizeWord(RowWord::UnknownSize);
     item_.setReceivedText(QStringLiteral("0"));
     file_.setFileName(path_);
     fileIsOurs_ = file_.open(QIODevice::WriteOnly);
@@ -230,7 +226,7 @@ void InetTransfer::showProgress(qint64 length)
 
 Task<TransferResult> InetTransfer::fetchWhole()
 {
-    item_.setSizeText(unknownSize());
+    item_.setSizeWord(RowWord::UnknownSize);
     inet_.Cancel();
     const QByteArray body = co_await inet_.OpenURL(选择url(item_.AddressList()));
     if (body.isEmpty())

@@ -6,6 +6,7 @@
 
 #include "download/FetchedLibrary.h"
 #include "download/fFileDownload.h"
+#include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
 #include "widgets/ReportList.h"
 
@@ -52,11 +53,11 @@ void ExportReferences(fFileDownload* window, ReferenceFormat format)
         return;
     }
     const bool ris = format == ReferenceFormat::Ris;
-    QString path = Prompts::current().saveFileName(
-        window,
-        ris ? QCoreApplication::translate("Lunovex::fFileDownload", "导出RIS")
-            : QCoreApplication::translate("Lunovex::fFileDownload", "导出BibTeX"),
-        QString(), ris ? QStringLiteral("RIS (*.ris)") : QStringLiteral("BibTeX (*.bib)"));
+    QString path =
+        AskSaveFileName(window, QStringLiteral("referenceExport"),
+                        ris ? QCoreApplication::translate("Lunovex::fFileDownload", "导出RIS")
+                            : QCoreApplication::translate("Lunovex::fFileDownload", "导出BibTeX"),
+                        QString(), ris ? QStringLiteral("RIS (*.ris)") : QStringLiteral("BibTeX (*.bib)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += ris ? QStringLiteral(".ris") : QStringLiteral(".bib");
 

@@ -74,7 +74,7 @@ bool 重命名保存路径(const DownloadItem& item, NamePolicy policy)
         item.setState(Finished);
         item.setSizeText(length);
         item.setReceivedText(length);
-        item.setProgressText(QCoreApplication::translate("Lunovex::fFileDownload", "已存在，跳过"));
+        item.setProgressWord(RowWord::ExistsSkipped);
         return false;
     }
     return true;
@@ -155,7 +155,7 @@ bool KeepOnlyWholePdf(const DownloadItem& item)
     if (!IsFilePresent(path) || IsWholePdf(path)) return true;
     QFile::remove(path);
     item.setState(Failed);
-    item.setProgressText(QCoreApplication::translate("Lunovex::fFileDownload", "文件不完整"));
+    item.setProgressWord(RowWord::Incomplete);
     return false;
 }
 

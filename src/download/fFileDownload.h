@@ -3,6 +3,7 @@
 #include "download/DownloadItem.h"
 #include "download/SaveNaming.h"
 #include "flow/Flow.h"
+#include "store/ListKeeper.h"
 #include "transfer/Downloader.h"
 #include "util/Guard.h"
 
@@ -27,7 +28,6 @@ namespace Lunovex {
 
 class Inet;
 class LibraryStore;
-class ListKeeper;
 class LoginPanel;
 class ReportList;
 struct TransferResult;
@@ -140,7 +140,7 @@ private:
 
     // DownloadListKeeping.cpp
     void keepList();
-    void restoreKeptList(const QString& path);
+    KeptListOffer restoreKeptList(const QString& path);
 
     // FetchedLibrary.cpp
     void openLibrary();

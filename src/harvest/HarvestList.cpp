@@ -5,6 +5,7 @@
 
 #include "app/CaptionWithBox.h"
 #include "harvest/HarvestColumns.h"
+#include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
 #include "util/HeaderText.h"
 #include "widgets/ControlHelpers.h"
@@ -163,8 +164,8 @@ void fWebSearch::清空全部()
 void fWebSearch::Command7_Click()
 {
     if (ListView1->count() == 0) return;
-    QString path =
-        Prompts::current().saveFileName(this, tr("导出数据"), QString(), QStringLiteral("*.txt (*.txt)"));
+    QString path = AskSaveFileName(this, QStringLiteral("harvestExport"), tr("导出数据"), QString(),
+                                   QStringLiteral("*.txt (*.txt)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
     QByteArray text;

@@ -31,22 +31,25 @@ KeptList EntriesToResume(KeptList kept)
 void fWebSearch::keepList()
 {
     const QString path = ListKeeper::keptListPath(QStringLiteral("harvest-list.dat"));
-    if (ListKeeper::enabled()) restoreKeptList(path);
+    KeptListOffer offer;
+    if (ListKeeper::enabled()) offer = restoreKeptList(path);
     listKeeper_ = new ListKeeper(ListView1, path, kHarvestListKind);
+    if (offer.answer == KeptListOffer::Answer::Later) listKeeper_->carry(std::move(offer.rows));
 }
 
-void fWebSearch::restoreKeptList(const QString& path)
+KeptListOffer fWebSearch::restoreKeptList(const QString& path)
 {
-    std::optional<KeptList> kept =
+    KeptListOffer offer =
         TakeKeptList(this, path, kHarvestListKind, tr("保存的待下载列表已损坏，未能恢复，文件已移到："),
                      [](const KeptList& rows) {
                          return rows.rows.empty()
                                     ? QString()
                                     : tr("上次的待下载列表中有%1项，要恢复吗？").arg(rows.rows.size());
                      });
-    if (!kept) return;
-    AppendKeptRows(ListView1, EntriesToResume(std::move(*kept)));
+    if (offer.answer != KeptListOffer::Answer::Restore) return offer;
+    AppendKeptRows(ListView1, EntriesToResume(std::move(offer.rows)));
     updateCountLabel();
+    return {};
 }
 
 } // namespace Lunovex

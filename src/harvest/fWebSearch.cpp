@@ -11,6 +11,7 @@
 #include "app/fOption.h"
 #include "app/frmAbout.h"
 #include "download/fFileDownload.h"
+#include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
 #include "store/ListKeeper.h"
 #include "tools/fIEcache.h"
@@ -284,16 +285,16 @@ void fWebSearch::打开指定网址()
 
 void fWebSearch::打开本地网页文件()
 {
-    const QString path = Prompts::current().openFileName(this, tr("打开本地网页文件"), QString(),
-                                                         QStringLiteral("*.htm;*.html (*.htm *.html)"));
+    const QString path = AskOpenFileName(this, QStringLiteral("openPage"), tr("打开本地网页文件"),
+                                         QStringLiteral("*.htm;*.html (*.htm *.html)"));
     if (!path.isEmpty()) WebBrowser1->load(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 void fWebSearch::网页源码另存为()
 {
     // A save dialog: the source goes to a new file as readily as over an old one.
-    QString path = Prompts::current().saveFileName(this, tr("网页源码另存为"), QString(),
-                                                   QStringLiteral("*.htm (*.htm)"));
+    QString path = AskSaveFileName(this, QStringLiteral("pageSource"), tr("网页源码另存为"), QString(),
+                                   QStringLiteral("*.htm (*.htm)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".htm");
     if (!pageShown_) return;
@@ -339,6 +340,8 @@ void fWebSearch::使用方法()
 
 fWebSearch::~fWebSearch()
 {
+    // A window the program's end deletes without a close keeps its last rows too.
+    if (listKeeper_) listKeeper_->saveNow();
     UnregisterForm(this);
 }
 

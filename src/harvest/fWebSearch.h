@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flow/Flow.h"
+#include "store/ListKeeper.h"
 #include "util/Guard.h"
 
 #include <QMainWindow>
@@ -22,7 +23,6 @@ class QUrl;
 namespace Lunovex {
 
 class Browser;
-class ListKeeper;
 class Dom;
 class ReportList;
 
@@ -146,7 +146,7 @@ private:
 
     // HarvestListKeeping.cpp
     void keepList();
-    void restoreKeptList(const QString& path);
+    KeptListOffer restoreKeptList(const QString& path);
 
     // HarvestList.cpp
     QWidget* buildHarvestList();

@@ -48,8 +48,10 @@ struct Timing
     milliseconds rowProgress{250};           // a transfer rewrites its row's progress at most this often
     milliseconds fileBodyReport{10};         // a body going into a file is reported at most this often
     milliseconds listSave{1'000};            // a changed list is written to its file after this wait
-    milliseconds libraryFlush{10'000}; // a library closed with its window: longest time left for its writes
-    milliseconds asideEnd{5'000};      // program end: longest wait for work still running aside
+    milliseconds listFlush{10'000};     // longest wait for a kept list's last write (program end, a read)
+    milliseconds instanceAnswer{5'000}; // a second start: longest wait for the running copy's answer
+    milliseconds libraryFlush{10'000};  // a library closed with its window: longest time left for its writes
+    milliseconds asideEnd{5'000};       // program end: longest wait for work still running aside
 
     static Timing& current();
     static void reset();

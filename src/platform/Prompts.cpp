@@ -1,8 +1,10 @@
 #include "platform/Prompts.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -42,14 +44,42 @@ QMessageBox::StandardButtons boxButtons(PromptButtons buttons)
     return QMessageBox::Ok;
 }
 
+// A message box that tells Esc and its title bar's close button from its buttons: Qt answers both
+// as the box's escape button ("否" of a question), which a question that loses something on "否"
+// must not take for the user's choice.
+class MessageBox final : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+    bool dismissed() const { return dismissed_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) dismissed_ = true;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!clickedButton()) dismissed_ = true;
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool dismissed_ = false;
+};
+
 class DialogPrompts final : public Prompts
 {
 public:
     PromptAnswer message(QWidget* owner, const QString& text, PromptIcon icon, PromptButtons buttons,
                          const QString& caption) override
     {
-        QMessageBox box(boxIcon(icon), caption, text, boxButtons(buttons), owner);
-        switch (box.exec()) {
+        MessageBox box(boxIcon(icon), caption, text, boxButtons(buttons), owner);
+        const int chosen = box.exec();
+        if (box.dismissed() && buttons == PromptButtons::YesNo) return PromptAnswer::Dismissed;
+        switch (chosen) {
         case QMessageBox::Yes:
             return PromptAnswer::Yes;
         case QMessageBox::No:

@@ -10,7 +10,8 @@ namespace Lunovex {
 
 enum class PromptIcon { None, Information, Exclamation, Critical, Question };
 enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class PromptAnswer { Ok, Cancel, Yes, No };
+// Dismissed: a question closed by Esc or the title bar's close button, none of its buttons chosen.
+enum class PromptAnswer { Ok, Cancel, Yes, No, Dismissed };
 
 // Every message box, question, input box, file dialog and folder picker of the product goes
 // through the installed Prompts, so that tests can answer them without a person. The caption of a

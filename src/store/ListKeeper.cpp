@@ -14,6 +14,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace Lunovex {
 
 namespace {
@@ -99,6 +105,7 @@ bool ListFile::decode(const QByteArray& bytes, const QString& kind, KeptList* li
 
 ListFile::ReadResult ListFile::read(const QString& path, const QString& kind, KeptList* list)
 {
+    ListWriter::waitFor(path, Timing::current().listFlush);
     QFile file(path);
     if (!file.exists()) return ReadResult::Missing;
     if (!file.open(QIODevice::ReadOnly)) return ReadResult::Damaged;
@@ -121,28 +128,136 @@ QString ListFile::setAside(const QString& path)
     return QFile::rename(path, aside) ? aside : QString();
 }
 
-std::optional<KeptList> TakeKeptList(QWidget* owner, const QString& path, const QString& kind,
-                                     const QString& damagedMessage,
-                                     const std::function<QString(const KeptList&)>& question)
+namespace {
+
+// The one thread that writes kept lists, started with the first list handed over. It is made once
+// and never deleted: a write the program's end did not wait for may still use it while the
+// process ends.
+class Writer
 {
-    KeptList kept;
-    switch (ListFile::read(path, kind, &kept)) {
+public:
+    static Writer& instance()
+    {
+        static Writer* writer = new Writer;
+        return *writer;
+    }
+
+    void write(const QString& path, KeptList list)
+    {
+        std::unique_lock lock(mutex_);
+        if (finished_) {
+            lock.unlock();
+            ListFile::write(path, list);
+            return;
+        }
+        const auto same =
+            std::find_if(queue_.begin(), queue_.end(), [&](const auto& job) { return job.first == path; });
+        if (same != queue_.end())
+            std::swap(same->second, list); // the older rows go when this returns, outside the lock
+        else
+            queue_.emplace_back(path, std::move(list));
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        lock.unlock();
+        wake_.notify_one();
+    }
+
+    bool waitFor(const QString& path, milliseconds limit)
+    {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, limit, [&] {
+            return writing_ != path && std::none_of(queue_.begin(), queue_.end(),
+                                                    [&](const auto& job) { return job.first == path; });
+        });
+    }
+
+    bool finish(milliseconds limit)
+    {
+        std::unique_lock lock(mutex_);
+        const bool done = idle_.wait_for(lock, limit, [&] { return queue_.empty() && writing_.isEmpty(); });
+        finished_ = true;
+        lock.unlock();
+        wake_.notify_one();
+        if (thread_.joinable()) {
+            if (done)
+                thread_.join();
+            else
+                thread_.detach();
+        }
+        return done;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return finished_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            std::pair<QString, KeptList> job = std::move(queue_.front());
+            queue_.pop_front();
+            writing_ = job.first;
+            lock.unlock();
+            ListFile::write(job.first, job.second);
+            job = {};
+            lock.lock();
+            writing_.clear();
+            idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_; // a list to write, or the end
+    std::condition_variable idle_; // a write ended
+    std::deque<std::pair<QString, KeptList>> queue_;
+    QString writing_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+void ListWriter::write(const QString& path, KeptList list)
+{
+    Writer::instance().write(path, std::move(list));
+}
+
+bool ListWriter::waitFor(const QString& path, milliseconds limit)
+{
+    return Writer::instance().waitFor(path, limit);
+}
+
+bool ListWriter::finish(milliseconds limit)
+{
+    return Writer::instance().finish(limit);
+}
+
+KeptListOffer TakeKeptList(QWidget* owner, const QString& path, const QString& kind,
+                           const QString& damagedMessage,
+                           const std::function<QString(const KeptList&)>& question)
+{
+    KeptListOffer offer;
+    switch (ListFile::read(path, kind, &offer.rows)) {
     case ListFile::ReadResult::Missing:
-        return std::nullopt;
+        return {};
     case ListFile::ReadResult::Damaged: {
         const QString aside = ListFile::setAside(path);
         MsgBox(owner, damagedMessage + (aside.isEmpty() ? path : aside), PromptIcon::Exclamation);
-        return std::nullopt;
+        return {};
     }
     case ListFile::ReadResult::Read:
         break;
     }
-    const QString asked = question(kept);
-    if (asked.isEmpty() || AskQuestion(owner, asked) != PromptAnswer::Yes) {
+    const QString asked = question(offer.rows);
+    const PromptAnswer answer = asked.isEmpty() ? PromptAnswer::No : AskQuestion(owner, asked);
+    if (answer == PromptAnswer::Yes) {
+        offer.answer = KeptListOffer::Answer::Restore;
+    } else if (answer == PromptAnswer::Dismissed) {
+        offer.answer = KeptListOffer::Answer::Later;
+    } else {
         QFile::remove(path);
-        return std::nullopt;
+        return {};
     }
-    return kept;
+    return offer;
 }
 
 KeptList SnapshotOf(const ReportList* list, const QString& kind)
@@ -151,16 +266,8 @@ KeptList SnapshotOf(const ReportList* list, const QString& kind)
     kept.kind = kind;
     kept.columns = list->columnCount();
     kept.rows.reserve(size_t(list->count()));
-    for (int row = 0; row < list->count(); ++row) {
-        KeptRow r;
-        r.key = list->key(row);
-        r.tag = list->tag(row).toString();
-        r.icon = list->icon(row);
-        r.cells.reserve(kept.columns);
-        for (int column = 0; column < kept.columns; ++column)
-            r.cells.append(list->cell(row, column));
-        kept.rows.push_back(std::move(r));
-    }
+    for (int row = 0; row < list->count(); ++row)
+        kept.rows.push_back({list->key(row), list->tag(row).toString(), list->icon(row), list->cells(row)});
     return kept;
 }
 
@@ -191,6 +298,14 @@ ListKeeper::ListKeeper(ReportList* list, QString path, QString kind)
     connect(model, &QAbstractItemModel::modelReset, this, &ListKeeper::changed);
 }
 
+void ListKeeper::carry(KeptList rows)
+{
+    carried_ = std::move(rows.rows);
+    // Written with this list's columns, a row may have no more cells than it has.
+    for (KeptRow& row : carried_)
+        if (row.cells.size() > list_->columnCount()) row.cells.resize(list_->columnCount());
+}
+
 void ListKeeper::changed()
 {
     if (!g_enabled) return;
@@ -205,7 +320,11 @@ void ListKeeper::saveNow()
     wait_.stop();
     if (!dirty_ || !g_enabled) return;
     dirty_ = false;
-    if (ListFile::write(path_, SnapshotOf(list_, kind_))) ++saves_;
+    KeptList kept = SnapshotOf(list_, kind_);
+    for (const KeptRow& row : carried_)
+        if (!list_->contains(row.key)) kept.rows.push_back(row);
+    ListWriter::write(path_, std::move(kept));
+    ++saves_;
 }
 
 bool ListKeeper::enabled()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -41,6 +43,8 @@ QByteArray encode(const KeptList& list);
 bool decode(const QByteArray& bytes, const QString& kind, KeptList* list);
 
 enum class ReadResult { Missing, Read, Damaged };
+// What was handed to the writer for this path is written first (a wait of at most
+// `Timing::listFlush`), so the file read is the last one kept.
 ReadResult read(const QString& path, const QString& kind, KeptList* list);
 // Written beside and renamed over the old file, so a crash mid-write leaves the old one.
 bool write(const QString& path, const KeptList& list);
@@ -48,22 +52,49 @@ bool write(const QString& path, const KeptList& list);
 QString setAside(const QString& path);
 } // namespace ListFile
 
+// What the user made of the rows a file keeps.
+struct KeptListOffer
+{
+    enum class Answer {
+        Nothing, // no file, a damaged one, nothing worth offering, or "no": the file is gone
+        Restore, // "yes": rows are to be shown again
+        Later,   // the question was dismissed: rows stay in the file and are offered again next time
+    };
+    Answer answer = Answer::Nothing;
+    KeptList rows;
+};
+
 // The rows a file keeps, offered to the user as a window opens: nothing when there is no file; a
 // damaged file is moved out of the way and the user told so by damagedMessage followed by where it
-// went; else question(rows) is asked (an empty question: nothing worth offering), and anything but
-// "yes" lets the file go, so that the rows are not offered again.
-std::optional<KeptList> TakeKeptList(QWidget* owner, const QString& path, const QString& kind,
-                                     const QString& damagedMessage,
-                                     const std::function<QString(const KeptList&)>& question);
+// went; else question(rows) is asked (an empty question: nothing worth offering, and the file goes).
+// "Yes" restores the rows and "no" lets the file go; a question dismissed (Esc, the close button)
+// leaves the file as it is, and its rows are to be carried on (ListKeeper::carry) until asked again.
+KeptListOffer TakeKeptList(QWidget* owner, const QString& path, const QString& kind,
+                           const QString& damagedMessage,
+                           const std::function<QString(const KeptList&)>& question);
 
+// Kept lists are written on a thread of their own, so that a window never waits for a disk: it
+// hands the rows over and goes on. A list handed over for a path replaces one of the same path that
+// is not written yet; each is written as ListFile::write does. The waits below serve no events.
+namespace ListWriter {
+void write(const QString& path, KeptList list);
+// Waits until nothing handed over for path is left to write; false when limit passed first.
+bool waitFor(const QString& path, milliseconds limit);
+// The program's end: waits at most limit for what is left, then ends the thread (or lets it go
+// when it did not finish in time). Lists handed over afterwards are written on the spot.
+bool finish(milliseconds limit);
+} // namespace ListWriter
+
+// The rows as plain data, taken in one pass that shares every text with the list (nothing is
+// copied until the list writes a cell again).
 KeptList SnapshotOf(const ReportList* list, const QString& kind);
 // Appends the kept rows (rows whose key the list already holds are left out).
 void AppendKeptRows(ReportList* list, const KeptList& kept);
 
 // Keeps a list's rows in a file as they change: a change starts a wait of `Timing::listSave`, and the
-// rows as they stand then are written, so a list rewritten after every chunk of a transfer is saved
-// at most once a wait. Whether lists are kept at all is one switch for the whole program (tests turn
-// it off; their own tests turn it on).
+// rows as they stand then are handed to the ListWriter, so a list rewritten after every chunk of a
+// transfer is saved at most once a wait, and its window only takes the snapshot. Whether lists are
+// kept at all is one switch for the whole program (tests turn it off; their own tests turn it on).
 class ListKeeper : public QObject
 {
     Q_OBJECT
@@ -72,9 +103,12 @@ public:
     ListKeeper(ReportList* list, QString path, QString kind);
 
     QString path() const { return path_; }
-    // Writes now if anything changed since the last write.
+    // Hands the rows over now if anything changed since the last time.
     void saveNow();
-    // How many times the file was written (the benchmarks read it).
+    // Rows the file keeps besides the list's own (those of a question the user put off), so that
+    // keeping this list does not write over them; a row whose key the list holds is the list's.
+    void carry(KeptList rows);
+    // How many times the rows were handed over to be written (the benchmarks read it).
     int saves() const { return saves_; }
 
     static bool enabled();
@@ -88,6 +122,7 @@ private:
     ReportList* list_;
     QString path_;
     QString kind_;
+    std::vector<KeptRow> carried_;
     QTimer wait_;
     bool dirty_ = false;
     int saves_ = 0;

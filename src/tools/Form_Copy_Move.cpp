@@ -3,7 +3,9 @@
 #include "app/Settings.h"
 #include "app/fSeleFileSavePath.h"
 #include "flow/Wait.h"
+#include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
+#include "store/AppFolder.h"
 #include "util/FolderHistory.h"
 #include "util/FolderWalk.h"
 #include "util/HeaderText.h"
@@ -42,6 +44,13 @@ bool sameFolder(const QString& a, const QString& b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// The program's own folders (where it keeps its lists, its library, the browser's cache) are no
+// place the dialog offers.
+bool isOwnFolder(const QString& folder)
+{
+    return IsProgramsOwnFolder(folder) || sameFolder(folder, ApplicationFolder());
 }
 
 } // namespace
@@ -105,7 +114,12 @@ void Form_Copy_Move::Form_Load()
     // The dialog only copies; its caller may name the count of files instead.
     setWindowTitle(tr("复制文件..."));
     LoadComboFromFile(Combo1, fSeleFileSavePath::historyFile());
+    // An earlier version put the program's own folder into the history; the next write leaves it out.
+    for (int i = Combo1->count() - 1; i >= 0; --i)
+        if (isOwnFolder(Combo1->itemText(i))) Combo1->removeItem(i);
     destination_ = GetSetting(Setting::CopyDestinationFolder());
+    // An earlier version's default was the program's own folder.
+    if (isOwnFolder(destination_)) destination_ = Setting::CopyDestinationFolder().defaultValue;
     FitComboDropWidth(Combo1);
     Combo1->setEditText(destination_);
     OpIndex = int(SameNameRuleFromIndex(GetSettingInt(Setting::CopyOptionIndex())));
@@ -152,7 +166,7 @@ void Form_Copy_Move::执行()
     SaveSetting(Setting::CopyOptionIndex(), OpIndex);
 
     const QString entry = TrimSpaces(destination_);
-    if (Combo1->findText(entry, Qt::MatchFixedString) < 0) Combo1->addItem(entry);
+    if (!isOwnFolder(entry) && Combo1->findText(entry, Qt::MatchFixedString) < 0) Combo1->addItem(entry);
     SaveComboToFile(Combo1, fSeleFileSavePath::historyFile());
 
     Label3->clear();

@@ -1,5 +1,6 @@
 #include "util/ShellHelpers.h"
 
+#include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
 #include "platform/Shell.h"
 #include "util/HeaderText.h"
@@ -65,15 +66,15 @@ void SendSuggestionMail(QWidget* owner)
 QString BrowseForFolder(QWidget* owner, const QString& startFolder, const QString& prompt, bool showFiles)
 {
     const QChar sep = PathSeparator();
-    const QString root = QDir::rootPath();
-    QString start = startFolder;
-    if (TrimSpaces(start).isEmpty()) start = root;
+    // Without a folder, or with one that is not there, the picker opens where the user keeps documents.
+    const QString documents = WithTrailingSeparator(QDir::toNativeSeparators(UsersDocumentsFolder()));
+    const QString start = TrimSpaces(startFolder).isEmpty() ? documents : startFolder;
 
     // Start one level up, with the given folder's parent: /home/a/Papers/ opens at /home/a/.
     QString shown = start;
     const qsizetype lastSep = shown.left(shown.size() - 1).lastIndexOf(sep);
-    if (lastSep >= 0) shown = shown.left(lastSep + 1);
-    if (!IsFolderPresent(shown)) shown = root;
+    if (start != documents && lastSep >= 0) shown = shown.left(lastSep + 1);
+    if (!IsFolderPresent(shown)) shown = documents;
 
     QString chosen = Prompts::current().pickFolder(owner, prompt, QDir::toNativeSeparators(shown), showFiles);
     if (chosen.isEmpty()) chosen = start;

@@ -2,6 +2,7 @@
 
 #include "flow/Wait.h"
 #include "net/Network.h"
+#include "platform/DialogFolders.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
 #include "web/Dom.h"
@@ -254,7 +255,8 @@ void Browser::contextMenuEvent(QContextMenuEvent* event)
 void Browser::saveLink(const QUrl& link)
 {
     const QString name = link.fileName().isEmpty() ? QStringLiteral("index.html") : link.fileName();
-    const QString path = Prompts::current().saveFileName(window(), tr("链接另存为"), name, QString());
+    const QString path =
+        AskSaveFileName(window(), QStringLiteral("linkSave"), tr("链接另存为"), name, QString());
     if (path.isEmpty()) return;
     const QString saveName = QUuid::createUuid().toString(QUuid::Id128);
     pendingSaves().insert(saveName, {path, Clock::seconds()});

@@ -380,6 +380,12 @@ QString ReportList::cell(int row, int column) const
     return r ? r->cells.value(column) : QString();
 }
 
+QStringList ReportList::cells(int row) const
+{
+    const Row* r = model_->rowAt(row);
+    return r ? r->cells : QStringList();
+}
+
 void ReportList::setCell(int row, int column, const QString& text)
 {
     Row* r = model_->rowAt(row);

@@ -59,6 +59,8 @@ public:
     // column 0 is the text, 1..n-1 the sub-items.
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
+    // Every cell of a row at once, one per column: a copy that costs no more than a pointer.
+    QStringList cells(int row) const;
 
     QVariant tag(int row) const;
     void setTag(int row, const QVariant& tag);

@@ -4,6 +4,8 @@
 #include "app/Settings.h"
 #include "app/fSeleFileSavePath.h"
 #include "flow/Wait.h"
+#include "platform/DialogFolders.h"
+#include "store/AppFolder.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
@@ -21,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -75,9 +78,9 @@ private slots:
         for (int i = 1; i <= 5; ++i)
             QCOMPARE(control<QRadioButton>(&dialog, qPrintable(QStringLiteral("Option1_%1").arg(i)))->text(),
                      captions[i - 1]);
-        // The defaults: the application's folder, rule 4.
+        // The defaults: the user's documents folder, rule 4.
         QCOMPARE(control<QComboBox>(&dialog, "Combo1")->currentText(),
-                 GetSetting(Setting::CopyDestinationFolder()));
+                 UsersDocumentsFolder() + QLatin1Char('/'));
         QVERIFY(control<QRadioButton>(&dialog, "Option1_4")->isChecked());
     }
 
@@ -342,6 +345,35 @@ private slots:
         QCOMPARE(control<QComboBox>(&again, "Combo1")->currentText(), to + QLatin1Char('/'));
         QVERIFY(control<QRadioButton>(&again, "Option1_2")->isChecked());
         QVERIFY(control<QComboBox>(&again, "Combo1")->findText(to + QLatin1Char('/')) >= 0);
+    }
+
+    // The program's own folders (its data folder, where its lists, its library and the browser's data
+    // are; the folder it keeps its history in) are never offered: a destination an earlier version
+    // stored there gives way to the documents folder, the history loses them, and a copy made there
+    // by hand does not put them back.
+    void theProgramsOwnFoldersAreNoDestination()
+    {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(data);
+        const QString mine = freshFolder(QStringLiteral("mine"));
+        SaveSetting(Setting::CopyDestinationFolder(), data + QLatin1Char('/'));
+        writeFile(fSeleFileSavePath::historyFile(),
+                  (data + QStringLiteral("\r\n") + mine + QStringLiteral("\r\n") + ApplicationFolder() +
+                   QStringLiteral("\r\n"))
+                      .toLocal8Bit());
+        ScriptedPrompts prompts;
+        Form_Copy_Move dialog;
+        auto* destination = control<QComboBox>(&dialog, "Combo1");
+        QCOMPARE(destination->currentText(), UsersDocumentsFolder() + QLatin1Char('/'));
+        QCOMPARE(destination->count(), 1);
+        QCOMPARE(destination->itemText(0), mine);
+
+        dialog.FileList << writeFile(freshFolder(QStringLiteral("from")) + QStringLiteral("/a.pdf"), "a");
+        choose(dialog, data, 3);
+        control<QPushButton>(&dialog, "Command1")->click();
+        QVERIFY(serveUntil([&] { return !dialog.passRunning(); }, milliseconds(30'000)));
+        QVERIFY(QFileInfo::exists(data + QStringLiteral("/a.pdf"))); // copied where the user said
+        QCOMPARE(readFile(fSeleFileSavePath::historyFile()), (mine + QStringLiteral("\r\n")).toLocal8Bit());
     }
 
     // "浏览" through the real folder picker: the folder typed into it becomes the destination.

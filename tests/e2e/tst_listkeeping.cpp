@@ -2,6 +2,7 @@
 // written, and a run killed in the middle whose rows come back when the window opens again.
 
 #include "app/Application.h"
+#include "app/Language.h"
 #include "app/Settings.h"
 #include "download/DownloadItem.h"
 #include "download/fFileDownload.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTranslator>
 
 #include <cstring>
 
@@ -270,6 +272,182 @@ private slots:
         prompts.clear();
         fFileDownload again;
         QVERIFY(prompts.records().isEmpty());
+    }
+
+    // Esc or the close button on either question puts the rows off: the file keeps them while the
+    // window keeps its own list beside them, and the next window asks again about both.
+    void dismissedQuestionsAskAgain_data()
+    {
+        QTest::addColumn<bool>("downloads"); // else the harvest list
+        QTest::newRow("the download list") << true;
+        QTest::newRow("the harvest list") << false;
+    }
+    void dismissedQuestionsAskAgain()
+    {
+        QFETCH(bool, downloads);
+        ListKeeper::setEnabled(true);
+        Timing::current().listSave = milliseconds(20);
+        const QString path =
+            ListKeeper::keptListPath(downloads ? kDownloadFile : QStringLiteral("harvest-list.dat"));
+        const QString folder = freshFolder(QStringLiteral("dismissed")) + QLatin1Char('/');
+        ScriptedPrompts prompts;
+        // Each window adds one row and is closed (forced past its "still downloading?"); shown: the
+        // rows it showed.
+        int shown = 0;
+        const auto openAddClose = [&](const QString& key) {
+            QPointer<QMainWindow> w;
+            if (downloads) {
+                auto* d = new fFileDownload;
+                d->AddDownloadItem(key, QStringLiteral("名称"), QStringLiteral("pdf"), folder, {});
+                w = d;
+            } else {
+                w = new fWebSearch;
+                control<ReportList>(w, "ListView1")->addRow(key, QStringLiteral("标题"));
+            }
+            shown = control<ReportList>(w, downloads ? "ListView3" : "ListView1")->count();
+            if (downloads) prompts.answer(PromptAnswer::Yes); // "still downloading: close?"
+            w->close();
+            QTRY_VERIFY(w.isNull());
+        };
+        const auto keysKept = [&] {
+            KeptList kept;
+            ListFile::read(path,
+                           downloads ? QStringLiteral("fFileDownload/ListView3")
+                                     : QStringLiteral("fWebSearch/ListView1"),
+                           &kept);
+            QStringList keys;
+            for (const KeptRow& row : kept.rows)
+                keys << row.key;
+            return keys;
+        };
+
+        openAddClose(QStringLiteral("https://a.example/first.pdf"));
+        QCOMPARE(shown, 1);
+        prompts.clear();
+        prompts.answer(PromptAnswer::Dismissed);
+        // Put off: the window shows only its own row, and the file keeps the first one too.
+        openAddClose(QStringLiteral("https://a.example/second.pdf"));
+        QCOMPARE(shown, 1);
+        QCOMPARE(prompts.records().size(), downloads ? 2 : 1); // the question (and the close's)
+        QTRY_COMPARE(keysKept(), (QStringList{QStringLiteral("https://a.example/second.pdf"),
+                                              QStringLiteral("https://a.example/first.pdf")}));
+        prompts.clear();
+        prompts.answer(PromptAnswer::Dismissed);
+        {
+            QPointer<QMainWindow> w = downloads ? static_cast<QMainWindow*>(new fFileDownload)
+                                                : static_cast<QMainWindow*>(new fWebSearch);
+            QCOMPARE(prompts.records().size(), 1);
+            QCOMPARE(control<ReportList>(w, downloads ? "ListView3" : "ListView1")->count(), 0);
+            delete w;
+        }
+        QCOMPARE(keysKept().size(), 2); // a window that changed nothing wrote nothing over them
+        prompts.clear();
+        prompts.answer(PromptAnswer::Yes);
+        QPointer<QMainWindow> w = downloads ? static_cast<QMainWindow*>(new fFileDownload)
+                                            : static_cast<QMainWindow*>(new fWebSearch);
+        QCOMPARE(control<ReportList>(w, downloads ? "ListView3" : "ListView1")->count(), 2);
+        prompts.answer(PromptAnswer::Yes);
+        w->close();
+        QTRY_VERIFY(w.isNull());
+    }
+
+    // Rows keep their states and what their words say, not the words: a list kept by a Chinese
+    // window reads in English in an English one (the rows' words, the harvest's statuses), and back
+    // in Chinese; a row kept before rows kept their words is read from its Chinese text.
+    void aListKeptInChineseIsReadInEnglish()
+    {
+        ListKeeper::setEnabled(true);
+        Timing::current().listSave = milliseconds(20);
+        const QString folder = freshFolder(QStringLiteral("languages")) + QLatin1Char('/');
+        ScriptedPrompts prompts;
+        struct Row
+        {
+            ItemState state;
+            bool sizeColumn; // else "百分比"
+            RowWord word;
+            const char* chinese;
+            bool textOnly; // kept as an older version kept it: the text without its number
+        };
+        const std::vector<Row> rows = {
+            {Failed, true, RowWord::DownloadCancelled, "下载取消", false},
+            {Finished, false, RowWord::TooLarge, "大文件，跳过", false},
+            {Waiting, true, RowWord::WaitingAgain, "等待重新下载", false},
+            {Finished, false, RowWord::FetchedBefore, "以前已下载，跳过", false},
+            {Failed, false, RowWord::Incomplete, "文件不完整", true},
+        };
+        const char* const context = "Lunovex::fFileDownload";
+        {
+            QPointer<fFileDownload> w = new fFileDownload;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                w->AddDownloadItem(QStringLiteral("https://a.example/%1.pdf").arg(i),
+                                   QStringLiteral("名称%1").arg(i), QStringLiteral("pdf"), folder, {});
+                const DownloadItem it = w->item(int(i));
+                it.setState(rows[i].state);
+                if (rows[i].textOnly)
+                    it.setProgressText(QString::fromUtf8(rows[i].chinese));
+                else if (rows[i].sizeColumn)
+                    it.setSizeWord(rows[i].word);
+                else
+                    it.setProgressWord(rows[i].word);
+                QCOMPARE(rows[i].sizeColumn ? it.SizeText() : it.ProgressText(),
+                         QString::fromUtf8(rows[i].chinese));
+            }
+            prompts.answer(PromptAnswer::Yes); // force the close
+            w->close();
+            QTRY_VERIFY(w.isNull());
+
+            QPointer<fWebSearch> s = new fWebSearch;
+            auto* list = control<ReportList>(s, "ListView1");
+            for (HandOffState state : {HandOffState::Done, HandOffState::Failed})
+                SetHandOffState(list,
+                                list->addRow(QStringLiteral("https://a.example/h%1.pdf").arg(int(state)),
+                                             QStringLiteral("标题")),
+                                state);
+            s->close();
+            QTRY_VERIFY(s.isNull());
+        }
+
+        // Each window reads the lists back and says the words in its language; closed, it keeps them.
+        const auto readBack = [&](bool inEnglish) {
+            const auto say = [&](const char* where, const char* chinese) {
+                return inEnglish ? TranslatedInto(InterfaceLanguage::English, where, chinese)
+                                 : QString::fromUtf8(chinese);
+            };
+            prompts.clear();
+            for (int question = 0; question < 3; ++question) // restore, close, restore
+                prompts.answer(PromptAnswer::Yes);
+            QPointer<fFileDownload> w = new fFileDownload;
+            QCOMPARE(prompts.records().size(), 1);
+            QCOMPARE(prompts.records()[0].text,
+                     say(context, "上次的下载列表中有%1项没有完成，要恢复吗？").arg(3));
+            QCOMPARE(w->list()->count(), int(rows.size()));
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const DownloadItem it = w->item(int(i));
+                QCOMPARE(it.state(), rows[i].state);
+                QCOMPARE(rows[i].sizeColumn ? it.sizeWord() : it.progressWord(), rows[i].word);
+                QCOMPARE(rows[i].sizeColumn ? it.SizeText() : it.ProgressText(),
+                         say(context, rows[i].chinese));
+            }
+            w->close();
+            QTRY_VERIFY(w.isNull());
+
+            QPointer<fWebSearch> s = new fWebSearch;
+            auto* list = control<ReportList>(s, "ListView1");
+            QCOMPARE(list->count(), 2);
+            QCOMPARE(list->cell(0, HarvestStatus), say("Lunovex::fWebSearch", "分析完成"));
+            QCOMPARE(list->cell(1, HarvestStatus), say("Lunovex::fWebSearch", "分析失败"));
+            QCOMPARE(HandOffStateAt(list, 1), HandOffState::Failed);
+            s->close();
+            QTRY_VERIFY(s.isNull());
+        };
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/translations/lunovex_en.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&english));
+        QVERIFY(TranslatedInto(InterfaceLanguage::English, context, "下载取消") !=
+                QStringLiteral("下载取消"));
+        readBack(true);
+        QCoreApplication::removeTranslator(&english);
+        readBack(false);
     }
 
     // A damaged file is said so, moved aside, and not read at all.

@@ -138,23 +138,65 @@ private slots:
         downloads->close();
     }
 
-    // A proxy without an address: the message comes once, and the values are stored all the same;
-    // a size that is no number keeps the last one.
-    void badValuesAreStoredOrKept()
+    // A proxy without an address: the message comes once, and the values are stored all the same.
+    void badProxyIsStoredAndSaid()
     {
         ScriptedPrompts prompts;
-        Globals().MaxFileSizeMB = 7;
         fOption dialog;
         control<QCheckBox>(&dialog, "Check1")->setChecked(true);
         control<QLineEdit>(&dialog, "Text6")->setText(QString());
         control<QLineEdit>(&dialog, "Text8")->setText(QStringLiteral("80"));
-        control<QLineEdit>(&dialog, "Text1")->setText(QStringLiteral("abc"));
         control<QPushButton>(&dialog, "Command1")->click();
         QCOMPARE(prompts.messages(), QStringList{QStringLiteral("代理服务器网址或者端口格式不对！")});
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(GetSetting(Setting::ProxyEnabled()), QStringLiteral("1"));
+    }
+
+    // A size limit that is no positive number is refused by name: the dialog stays open on the
+    // field and nothing of the confirm is stored; a positive number is taken.
+    void sizeLimitIsAPositiveNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("taken"); // 0: refused
+        QTest::newRow("letters") << "abc" << 0.0;
+        QTest::newRow("negative") << "-5" << 0.0;
+        QTest::newRow("zero") << "0" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("past a double") << "1e999" << 0.0;
+        QTest::newRow("spaces around") << " 20 " << 20.0;
+        QTest::newRow("a fraction of a MB") << "0.5" << 0.5;
+    }
+    void sizeLimitIsAPositiveNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, taken);
+        ScriptedPrompts prompts;
+        Globals().MaxFileSizeMB = 7;
+        SaveSetting(Setting::MaxFileSize(), QStringLiteral("7"));
+        SaveSetting(Setting::ProxyPort(), QStringLiteral("3128"));
+        fOption dialog;
+        dialog.show();
+        control<QLineEdit>(&dialog, "Text8")->setText(QStringLiteral("8080"));
+        auto* size = control<QLineEdit>(&dialog, "Text1");
+        size->setText(typed);
+        control<QPushButton>(&dialog, "Command1")->click();
+        if (taken > 0) {
+            QVERIFY(prompts.messages().isEmpty());
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(Globals().MaxFileSizeMB, taken);
+            QCOMPARE(GetSettingDouble(Setting::MaxFileSize()), taken);
+            QCOMPARE(GetSetting(Setting::ProxyPort()), QStringLiteral("8080"));
+            return;
+        }
+        QCOMPARE(prompts.messages(),
+                 QStringList{QStringLiteral("“下载文件大小不超过”必须是大于0的数字（MB）！")});
+        QCOMPARE(prompts.records()[0].icon, PromptIcon::Critical);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(size->selectedText(), typed);
         QCOMPARE(Globals().MaxFileSizeMB, 7.0);
         QCOMPARE(GetSetting(Setting::MaxFileSize()), QStringLiteral("7"));
+        QCOMPARE(GetSetting(Setting::ProxyPort()), QStringLiteral("3128"));
     }
 
     // What the dialog shows of the size limit reads back as the very number stored, so a confirm that

@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/DialogFolders.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
 #include "store/AppFolder.h"
@@ -9,10 +10,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 
 #include <ctime>
+#include <memory>
 
 using namespace Lunovex;
 using Lunovex::Test::ScriptedPrompts;
@@ -163,6 +170,90 @@ private slots:
         QCOMPARE(AskQuestion(nullptr, QStringLiteral("真的吗？")), PromptAnswer::Yes);
         QCOMPARE(caption, QStringLiteral("Marlow & Vance 文献下载器"));
         QCOMPARE(text, QStringLiteral("真的吗？"));
+    }
+
+    // A real question tells Esc and its title bar's close button (dismissed, nothing chosen) from
+    // "否", which Qt would answer alike.
+    void realQuestionTellsDismissalFromNo_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Esc") << "esc" << int(PromptAnswer::Dismissed);
+        QTest::newRow("the close button") << "close" << int(PromptAnswer::Dismissed);
+        QTest::newRow("否") << "no" << int(PromptAnswer::No);
+        QTest::newRow("是") << "yes" << int(PromptAnswer::Yes);
+    }
+    void realQuestionTellsDismissalFromNo()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            seen = true;
+            if (how == QLatin1String("esc"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (how == QLatin1String("close"))
+                box->close();
+            else
+                box->button(how == QLatin1String("no") ? QMessageBox::No : QMessageBox::Yes)->click();
+        });
+        QCOMPARE(int(AskQuestion(nullptr, QStringLiteral("恢复吗？"))), answer);
+        QVERIFY(seen);
+    }
+
+    // Save and open dialogs start where the user last chose for the same purpose, else in the
+    // documents folder; never in the program's own folders, nor in a folder that has gone since.
+    void dialogsStartWhereTheUserLastChose()
+    {
+        const QString documents = QDir::homePath() + QStringLiteral("/Documents");
+        QDir().mkpath(documents);
+        const QString papers = QDir::homePath() + QStringLiteral("/papers");
+        QDir().mkpath(papers);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(data);
+        auto prompts = std::make_unique<ScriptedPrompts>();
+        const auto ask = [&](const QString& purpose, const QString& answer) {
+            prompts->answerText(answer);
+            AskSaveFileName(nullptr, purpose, QStringLiteral("导出"), QStringLiteral("a.txt"), QString());
+            return prompts->records().constLast().start;
+        };
+        QCOMPARE(ask(QStringLiteral("one"), papers + QStringLiteral("/list.txt")),
+                 documents + QStringLiteral("/a.txt"));
+        QCOMPARE(ask(QStringLiteral("one"), data + QStringLiteral("/list.txt")),
+                 papers + QStringLiteral("/a.txt"));
+        QCOMPARE(ask(QStringLiteral("two"), QString()), documents + QStringLiteral("/a.txt"));
+        prompts->answerText(QString());
+        AskSaveFileName(nullptr, QStringLiteral("two"), QStringLiteral("导出"), QStringLiteral("../../x.pdf"),
+                        QString());
+        QCOMPARE(prompts->records().constLast().start, documents + QStringLiteral("/x.pdf"));
+        QCOMPARE(ask(QStringLiteral("one"), QString()), papers + QStringLiteral("/a.txt"));
+        QDir(papers).removeRecursively();
+        QCOMPARE(ask(QStringLiteral("one"), QString()), documents + QStringLiteral("/a.txt"));
+        prompts->answerText(documents + QStringLiteral("/page.htm"));
+        AskOpenFileName(nullptr, QStringLiteral("three"), QStringLiteral("打开"), QString());
+        QCOMPARE(prompts->records().constLast().start, documents);
+        QVERIFY(IsProgramsOwnFolder(data + QStringLiteral("/sub")));
+        QVERIFY(IsProgramsOwnFolder(QCoreApplication::applicationDirPath()));
+        QVERIFY(!IsProgramsOwnFolder(documents));
+
+        // The real save dialog opens there, the suggested name filled in.
+        prompts.reset();
+        QString shownFolder, shownName;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            shownFolder = dialog->directory().absolutePath();
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                shownName = name->text();
+            dialog->reject();
+        });
+        QCOMPARE(AskSaveFileName(nullptr, QStringLiteral("four"), QStringLiteral("导出"),
+                                 QStringLiteral("b.txt"), QString()),
+                 QString());
+        QCOMPARE(shownFolder, documents);
+        QCOMPARE(shownName, QStringLiteral("b.txt"));
     }
 
     // A log may be attached to a bug report: an address loses its user name, password and query values.

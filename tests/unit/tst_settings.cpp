@@ -1,6 +1,5 @@
 #include "app/Settings.h"
 #include "app/WindowPlacement.h"
-#include "store/AppFolder.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -45,8 +44,9 @@ private slots:
         row("pause", Setting::SearchPauseIndex(), "fWebSearch", "combo2", "10");
         row("page", Setting::SearchPageUrl(), "fWebSearch", "Web1Url", "");
         row("other page", Setting::SearchOtherUrl(), "fWebSearch", "otherUrl", "");
+        // The user's documents folder (the home folder where there is none), never the program's own.
         row("copy folder", Setting::CopyDestinationFolder(), "Form_Copy_Move", "目的文件夹",
-            ApplicationFolder());
+            QDir::homePath() + QLatin1Char('/'));
         row("copy option", Setting::CopyOptionIndex(), "Form_Copy_Move", "OpIndex", "4");
     }
     void defaultsOfEveryValue()
@@ -78,22 +78,28 @@ private slots:
         QVERIFY2(QFile::exists(file), qPrintable(file));
     }
 
+    // As a size limit, a number must be positive too: an earlier version stored "-5" as typed.
     void numbersThatDoNotConvertKeepTheDefault_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<double>("read");
-        QTest::newRow("letters") << "abc" << 10.0;
-        QTest::newRow("empty") << "" << 10.0;
-        QTest::newRow("decimal") << "25.5" << 25.5;
-        QTest::newRow("spaces") << " 3 " << 3.0;
-        QTest::newRow("infinite") << "1e999" << 10.0;
+        QTest::addColumn<double>("limit");
+        QTest::newRow("letters") << "abc" << 10.0 << 10.0;
+        QTest::newRow("empty") << "" << 10.0 << 10.0;
+        QTest::newRow("decimal") << "25.5" << 25.5 << 25.5;
+        QTest::newRow("spaces") << " 3 " << 3.0 << 3.0;
+        QTest::newRow("infinite") << "1e999" << 10.0 << 10.0;
+        QTest::newRow("negative") << "-5" << -5.0 << 10.0;
+        QTest::newRow("zero") << "0" << 0.0 << 10.0;
     }
     void numbersThatDoNotConvertKeepTheDefault()
     {
         QFETCH(QString, stored);
         QFETCH(double, read);
+        QFETCH(double, limit);
         SaveSetting(Setting::MaxFileSize(), stored);
         QCOMPARE(GetSettingDouble(Setting::MaxFileSize()), read);
+        QCOMPARE(StoredSizeLimitMB(), limit);
     }
 
     void wholeNumbers()

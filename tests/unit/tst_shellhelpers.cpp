@@ -147,7 +147,7 @@ private slots:
 
     void browseForFolder_data()
     {
-        QTest::addColumn<QString>("start");  // "@" stands for the test folder
+        QTest::addColumn<QString>("start");  // "@" stands for the test folder, "&" for the documents folder
         QTest::addColumn<QString>("answer"); // empty: cancelled
         QTest::addColumn<QString>("shownAt");
         QTest::addColumn<QString>("result");
@@ -163,14 +163,14 @@ private slots:
                                                         << "@/chosen"
                                                         << "@/"
                                                         << "@/chosen/";
-        QTest::newRow("empty start opens at the root") << ""
-                                                       << ""
-                                                       << "/"
-                                                       << "/";
-        QTest::newRow("missing parent opens at the root") << "/no/such/place/x/"
-                                                          << ""
-                                                          << "/"
-                                                          << "/no/such/place/x/";
+        QTest::newRow("empty start opens in the documents folder") << ""
+                                                                   << ""
+                                                                   << "&"
+                                                                   << "&";
+        QTest::newRow("missing parent opens in the documents folder") << "/no/such/place/x/"
+                                                                      << ""
+                                                                      << "&"
+                                                                      << "/no/such/place/x/";
     }
     void browseForFolder()
     {
@@ -179,7 +179,11 @@ private slots:
         QFETCH(QString, shownAt);
         QFETCH(QString, result);
         QDir().mkpath(dir + QStringLiteral("/Papers"));
-        const auto at = [this](QString s) { return s.replace(QLatin1Char('@'), dir); };
+        const QString documents = QDir::homePath() + QStringLiteral("/Documents");
+        QDir().mkpath(documents);
+        const auto at = [&](QString s) {
+            return s.replace(QLatin1Char('@'), dir).replace(QLatin1Char('&'), documents + QLatin1Char('/'));
+        };
         ScriptedPrompts prompts;
         if (answer.isEmpty())
             prompts.cancelNext();

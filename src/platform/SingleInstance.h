@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace Lunovex {
+
+// One copy of the program per user: the lists and the library are used by one copy at a time.
+//
+// The first copy holds a lock file in the folder it keeps them in and listens on a local socket named
+// after that folder, in the user's runtime folder. A second start finds the lock held, asks the
+// running copy over the socket to come forward, and is told when it has: it then ends, having touched
+// nothing. A lock left by a copy that ended without letting go (a crash, a kill, a power cut) names a
+// process that is no longer there, and is taken over at once.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Start {
+        First,      // this is the only copy: the lock is held until this object goes
+        HandedOver, // a running copy took the start over
+        NoAnswer,   // a running copy holds the lock but did not answer (it may hang)
+        Failed,     // no lock could be had (a folder that cannot be written)
+    };
+
+    explicit SingleInstance(const QString& folder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    Start claim();
+
+    // The local socket's path for a folder (a hash of it, so any folder name fits a socket's name).
+    static QString socketPathFor(const QString& folder);
+
+signals:
+    // Another start asked this copy to come forward.
+    void anotherStart();
+
+private:
+    bool listen();
+    bool askRunningCopy();
+    void answer(QLocalSocket* socket);
+
+    QString folder_;
+    QLockFile lock_;
+    QLocalServer* server_ = nullptr;
+};
+
+} // namespace Lunovex

@@ -1,0 +1,99 @@
+// One program per user, with two real processes of the program on one home: a second start hands
+// over to the running copy and ends, and a lock left by a copy that was killed is taken over at once.
+
+#include "platform/SingleInstance.h"
+#include "support/TestEnvironment.h"
+
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace Lunovex;
+using namespace Lunovex::Test;
+
+namespace {
+
+// The program, started with the test's home and its records of another start on stderr.
+std::unique_ptr<QProcess> start()
+{
+    auto program = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lunovex.app=true"));
+    program->setProcessEnvironment(environment);
+    program->setProgram(QStringLiteral(LUNOVEX_PROGRAM));
+    program->start();
+    return program;
+}
+
+QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+// The process the lock names, 0 when there is no lock.
+qint64 lockHolder()
+{
+    QLockFile lock(dataFolder() + QStringLiteral("/lunovex.lock"));
+    qint64 pid = 0;
+    QString host, application;
+    return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
+}
+
+// The copy is up when it holds the lock and listens.
+bool isUp()
+{
+    return QFileInfo::exists(dataFolder() + QStringLiteral("/lunovex.lock")) &&
+           QFileInfo::exists(SingleInstance::socketPathFor(dataFolder()));
+}
+
+} // namespace
+
+class SingleInstanceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void secondStartHandsOverAndACrashedCopysLockIsTakenOver()
+    {
+        std::unique_ptr<QProcess> first = start();
+        QVERIFY(first->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(isUp(), 60'000);
+
+        // A second start ends at once with success, and the first copy comes forward.
+        std::unique_ptr<QProcess> second = start();
+        QVERIFY(second->waitForFinished(60'000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY2(second->readAllStandardError().contains("took this start over"),
+                 "the second start's record");
+        QByteArray told;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (told += first->readAllStandardError()).contains("brought forward: \"fCover\""), 30'000);
+        QCOMPARE(first->state(), QProcess::Running);
+
+        // Killed, the first copy leaves its lock and its socket behind; the next start takes them over
+        // and is the running copy a further start hands over to.
+        const qint64 killed = first->processId();
+        first->kill();
+        QVERIFY(first->waitForFinished(30'000));
+        QCOMPARE(lockHolder(), killed);
+        std::unique_ptr<QProcess> third = start();
+        QVERIFY(third->waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), third->processId(), 60'000);
+        std::unique_ptr<QProcess> fourth = start();
+        QVERIFY(fourth->waitForFinished(60'000));
+        QCOMPARE(fourth->exitCode(), 0);
+        QByteArray thirdTold;
+        QTRY_VERIFY_WITH_TIMEOUT((thirdTold += third->readAllStandardError()).contains("brought forward"),
+                                 30'000);
+        QVERIFY(!thirdTold.contains("does not answer"));
+        QCOMPARE(third->state(), QProcess::Running);
+        third->kill();
+        QVERIFY(third->waitForFinished(30'000));
+    }
+};
+
+LUNOVEX_TEST_MAIN(SingleInstanceTest)
+#include "tst_singleinstance.moc"
