@@ -40,11 +40,11 @@ namespace Lunovex {
 
 namespace {
 
-// Column widths of the design, in twips, with the name column narrower than it once was, so that
-// the progress bars and a typical save folder show in a window of the usual width (the last column
-// takes whatever room is left); the progress column is widened to hold its longest word whole, in the
-// interface's language.
-constexpr int kColumnTwips[] = {4500, 1411, 1600, 1600, 1800, 10583};
+// Column widths of the design, in twips; the name and the folder share whatever width the others
+// leave, three parts to two, so that the window's width is never left empty nor needs scrolling
+// sideways. The progress column is widened to hold its longest word whole, in the interface's
+// language.
+constexpr int kColumnTwips[] = {4500, 1411, 1600, 1600, 1800, 3000};
 
 } // namespace
 
@@ -84,6 +84,7 @@ void fFileDownload::buildControls()
     // before, and whether it is to be fetched again: carried by the row and not shown.
     for (const QString& caption : {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取")})
         ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
+    ListView3->shareWidthAmong({ColumnName, ColumnFolder});
     ListView3->setProgressColumn(ColumnProgress);
     ListView3->widenColumnFor(ColumnProgress,
                               {QStringLiteral("100%"), tr("大文件，跳过"), tr("无法替换"), tr("不存在"),

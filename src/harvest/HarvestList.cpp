@@ -49,6 +49,7 @@ QWidget* fWebSearch::buildHarvestList()
     ListView1->addColumn(QStringLiteral("TYPE"), 50);
     ListView1->setColumnHidden(ListView1->addColumn(tr("文章网址"), 0), true);
     ListView1->setColumnHidden(ListView1->addColumn(QString(), 0), true); // HarvestHandOff
+    ListView1->shareWidthAmong({HarvestTitle, HarvestSaveFolder});
     PaintListStripes(ListView1, false, 13);
 
     auto* top = new QHBoxLayout;

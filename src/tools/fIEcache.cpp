@@ -70,6 +70,9 @@ fIEcache::fIEcache(QWidget* parent) : QDialog(parent)
     ListView3->addColumn(tr("文件夹"), 400);
     for (ReportList* list : {ListView2, ListView3})
         list->setMaximumHeight(150);
+    ListView1->shareWidthAmong({ColumnUrl, ColumnFilePath});
+    ListView2->shareWidthAmong({1});
+    ListView3->shareWidthAmong({0});
     for (ReportList* list : {ListView1, ListView2, ListView3})
         PaintListStripes(list, false, 0);
 
