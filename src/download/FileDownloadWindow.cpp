@@ -113,6 +113,8 @@ void fFileDownload::buildControls()
 
     // The login panel lies over the list when shown; it follows the list's place and size.
     PicWebBK = new LoginPanel(waitsOnStack_, central);
+    // The panel takes the list's place and size: the list is never smaller than the panel needs.
+    ListView3->setMinimumSize(PicWebBK->minimumSizeHint());
     ListView3->installEventFilter(this);
     connect(PicWebBK, &LoginPanel::statusText, this,
             [this](const QString& text) { StatusPanels[2]->setText(text); });
@@ -124,8 +126,9 @@ void fFileDownload::buildControls()
     // The counts are never cut: their panel holds them whole for lists of thousands of rows.
     auto* counts = new StatusPanel(this);
     counts->holdWhole(countsText(9999, 6, 9999, 9999, 9999));
-    StatusPanels = {new StatusPanel(this, tr("Marlow & Vance 文献下载")), panel2, new StatusPanel(this),
-                    counts};
+    auto* caption = new StatusPanel(this, tr("Marlow & Vance 文献下载"));
+    caption->holdWhole(caption->text());
+    StatusPanels = {caption, panel2, new StatusPanel(this), counts};
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
     for (int i = 0; i < 4; ++i) {
@@ -191,7 +194,8 @@ QWidget* fFileDownload::buildOptionPanel()
     Command4->setMinimumWidth(96);
     Command31->setMinimumWidth(96);
 
-    // Three short rows, so the window stays usable on a small screen.
+    // Four short rows, so that the window's controls show whole on a screen 800 pixels wide in
+    // either language.
     auto* first = new QHBoxLayout;
     first->addWidget(Label7);
     first->addWidget(Command26);
@@ -200,36 +204,39 @@ QWidget* fFileDownload::buildOptionPanel()
     first->addWidget(Combo1);
     first->addSpacing(14);
     first->addWidget(Label5);
-    first->addSpacing(14);
-    first->addWidget(Label8);
-    first->addWidget(Option1);
-    first->addWidget(Option2);
-    first->addWidget(Option3);
     first->addStretch(1);
 
     auto* second = new QHBoxLayout;
-    second->addWidget(Check3);
-    second->addWidget(Combo4);
-    second->addSpacing(10);
-    second->addWidget(Check4);
+    second->addWidget(Label8);
+    second->addWidget(Option1);
+    second->addWidget(Option2);
+    second->addWidget(Option3);
+    second->addSpacing(14);
+    second->addWidget(Check6);
     second->addStretch(1);
 
     auto* third = new QHBoxLayout;
-    third->addWidget(Check5);
+    third->addWidget(Check3);
+    third->addWidget(Combo4);
     third->addSpacing(10);
-    third->addWidget(Check6);
+    third->addWidget(Check4);
     third->addStretch(1);
-    third->addWidget(Command1);
-    third->addSpacing(10);
-    third->addWidget(Shape1);
-    third->addWidget(Command4);
-    third->addWidget(Command31);
+
+    auto* fourth = new QHBoxLayout;
+    fourth->addWidget(Check5);
+    fourth->addStretch(1);
+    fourth->addWidget(Command1);
+    fourth->addSpacing(10);
+    fourth->addWidget(Shape1);
+    fourth->addWidget(Command4);
+    fourth->addWidget(Command31);
 
     auto* rows = new QVBoxLayout(panel);
     rows->setContentsMargins(8, 4, 8, 6);
     rows->addLayout(first);
     rows->addLayout(second);
     rows->addLayout(third);
+    rows->addLayout(fourth);
 
     connect(Command26, &QPushButton::clicked, this, &fFileDownload::Command26_Click);
     connect(Command1, &QPushButton::clicked, this, &fFileDownload::Command1_Click);

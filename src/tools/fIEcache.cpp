@@ -1,6 +1,7 @@
 #include "tools/fIEcache.h"
 
 #include "app/Globals.h"
+#include "app/WindowPlacement.h"
 #include "platform/Prompts.h"
 #include "tools/CacheFolders.h"
 #include "tools/Form_Copy_Move.h"
@@ -55,6 +56,7 @@ fIEcache::fIEcache(QWidget* parent) : QDialog(parent)
     setWindowTitle(Product::windowCaption(tr("IE浏览器Cookie 缓存和历史列表")));
     setWindowIcon(QApplication::windowIcon());
     resize(900, 600);
+    FitOnScreen(this);
 
     ListView1 = Named(new ReportList(this), "ListView1");
     ListView1->addColumn(QStringLiteral("URL"), 360);
@@ -95,6 +97,7 @@ fIEcache::fIEcache(QWidget* parent) : QDialog(parent)
     for (QPushButton* button : {Command1, Command7, Command2, Command3, Command6, Command4})
         buttons->addWidget(button);
     layout->addLayout(buttons);
+    KeepCaptionWhole(this);
 
     connect(Command1, &QPushButton::clicked, this, &fIEcache::Command1_Click);
     connect(Command7, &QPushButton::clicked, this, &fIEcache::Command7_Click);
