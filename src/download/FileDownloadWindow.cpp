@@ -69,7 +69,7 @@ void fFileDownload::buildControls()
     setCentralWidget(central);
 
     Label4 = Named(new QLabel(tr("下载列表："), central), "Label4");
-    Label1 = Named(new QLabel(tr("%1条").arg(0), central), "Label1");
+    Label1 = Named(new QLabel(tr("%n条", nullptr, 0), central), "Label1");
 
     ListView3 = Named(new ReportList(central), "ListView3");
     ListView3->setToolTip(tr("双击鼠标：下载当前项或者打开文件"));
@@ -470,7 +470,7 @@ void fFileDownload::StatusPanel2_Click()
 
 void fFileDownload::updateRowCountLabel()
 {
-    Label1->setText(tr("%1条").arg(ListView3->count()));
+    Label1->setText(tr("%n条", nullptr, ListView3->count()));
 }
 
 void fFileDownload::changeEvent(QEvent* event)

@@ -179,9 +179,8 @@ void fWebSearch::Command7_Click()
         return; // the export ends without a message
     const double kilobytes = double(QFileInfo(path).size()) / 1024;
     MsgBox(this,
-           tr("保存文件完毕：") +
-               QLocale(QLocale::English, QLocale::UnitedStates).toString(kilobytes, 'f', 2) +
-               QStringLiteral("KB"),
+           tr("保存文件完毕：%1KB")
+               .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(kilobytes, 'f', 2)),
            PromptIcon::Information);
 }
 

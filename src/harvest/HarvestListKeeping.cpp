@@ -40,9 +40,9 @@ void fWebSearch::restoreKeptList(const QString& path)
     std::optional<KeptList> kept =
         TakeKeptList(this, path, kHarvestListKind, tr("保存的待下载列表已损坏，未能恢复，文件已移到："),
                      [](const KeptList& rows) {
-                         return rows.rows.empty()
-                                    ? QString()
-                                    : tr("上次的待下载列表中有%1项，要恢复吗？").arg(rows.rows.size());
+                         return rows.rows.empty() ? QString()
+                                                  : tr("上次的待下载列表中有%n项，要恢复吗？", nullptr,
+                                                       int(rows.rows.size()));
                      });
     if (!kept) return;
     AppendKeptRows(ListView1, EntriesToResume(std::move(*kept)));

@@ -157,8 +157,9 @@ void fIEcache::判断文件在缓存中文件路径()
 
 void fIEcache::writeCount(bool failed)
 {
-    const QString count = QString::number(ListView1->count());
-    Label1->setText(failed ? tr("出错!!!共有%1 个文件").arg(count) : tr("共有%1 个文件").arg(count));
+    const int count = ListView1->count();
+    Label1->setText(failed ? tr("出错!!!共有%n 个文件", nullptr, count)
+                           : tr("共有%n 个文件", nullptr, count));
 }
 
 // ---- 查看所有用户缓存 ----
@@ -339,7 +340,7 @@ void fIEcache::Command6_Click()
         if (!path.isEmpty()) dialog.FileList.append(path);
     }
     dialog.MoveMode = false;
-    dialog.setWindowTitle(tr("复制文件：%1 个文件...").arg(dialog.FileList.size()));
+    dialog.setWindowTitle(tr("复制文件：%n 个文件...", nullptr, int(dialog.FileList.size())));
     dialog.exec();
 }
 
