@@ -8,6 +8,7 @@
 #include "app/Globals.h"
 #include "app/Language.h"
 #include "app/Settings.h"
+#include "platform/Captions.h"
 #include "platform/Prompts.h"
 #include "util/PathNames.h"
 #include "util/Product.h"

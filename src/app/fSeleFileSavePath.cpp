@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "platform/Captions.h"
 #include "platform/Prompts.h"
 #include "store/AppFolder.h"
 #include "util/FolderHistory.h"

@@ -1,5 +1,6 @@
 #include "download/UrlReplace.h"
 
+#include "platform/Captions.h"
 #include "platform/Prompts.h"
 #include "util/HeaderText.h"
 #include "util/Product.h"

@@ -1,10 +1,11 @@
 #include "platform/Prompts.h"
 
-#include <QBoxLayout>
+#include "platform/Captions.h"
+
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -44,8 +45,7 @@ QMessageBox::StandardButtons boxButtons(PromptButtons buttons)
     return QMessageBox::Ok;
 }
 
-// An input box as wide as its caption needs. Its layout, made as it is first shown, holds the box
-// at the size of its contents; a row as wide as the caption is one of them.
+// An input box as wide as its caption needs: its layout is made as it is first shown.
 class CaptionedInputDialog final : public QInputDialog
 {
 public:
@@ -54,17 +54,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override
     {
-        if (auto* rows = qobject_cast<QBoxLayout*>(layout()); rows && !room_) {
-            const QMargins margins = rows->contentsMargins();
-            room_ = new QSpacerItem(CaptionRoom(windowTitle(), font()) - margins.left() - margins.right(), 0);
-            rows->addSpacerItem(room_);
-            rows->activate();
-        }
+        if (!captionKept_) KeepCaptionWhole(this);
+        captionKept_ = true;
+        if (layout()) layout()->activate();
         QInputDialog::showEvent(event);
     }
 
 private:
-    QSpacerItem* room_ = nullptr;
+    bool captionKept_ = false;
 };
 
 class DialogPrompts final : public Prompts
@@ -74,14 +71,7 @@ public:
                          const QString& caption) override
     {
         QMessageBox box(boxIcon(icon), caption, text, boxButtons(buttons), owner);
-        // The box sizes itself by its text; a row as wide as the caption needs keeps it from being
-        // narrower (up to the screen's width, beyond which the box does not grow).
-        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-            const QMargins margins = grid->contentsMargins();
-            grid->addItem(
-                new QSpacerItem(CaptionRoom(caption, box.font()) - margins.left() - margins.right(), 0),
-                grid->rowCount(), 0, 1, grid->columnCount());
-        }
+        KeepCaptionWhole(&box);
         switch (box.exec()) {
         case QMessageBox::Yes:
             return PromptAnswer::Yes;
@@ -153,23 +143,6 @@ Prompts& Prompts::current()
 void Prompts::install(Prompts* prompts)
 {
     installed() = prompts;
-}
-
-QString ShownCaption(const QString& caption)
-{
-    const QString name = QGuiApplication::applicationDisplayName();
-    if (name.isEmpty() || caption.endsWith(name)) return caption.isEmpty() ? name : caption;
-    return caption + QStringLiteral(" \u2014 ") + name;
-}
-
-int CaptionRoom(const QString& caption, const QFont& font)
-{
-    QFont bold = font;
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    // The icon, three buttons and their spacing: about 110 pixels in openbox's theme at a 14-pixel
-    // line, with some room for themes of larger buttons.
-    return metrics.horizontalAdvance(ShownCaption(caption)) + 10 * metrics.height();
 }
 
 QString Prompts::defaultCaption()

@@ -4,7 +4,6 @@
 
 #include <optional>
 
-class QFont;
 class QWidget;
 
 namespace Lunovex {
@@ -41,14 +40,6 @@ public:
 
     static QString defaultCaption();
 };
-
-// A window's caption as a title bar shows it: on X11 Qt adds " — " and the application's name to a
-// caption that does not end with that name already.
-QString ShownCaption(const QString& caption);
-// The width a window needs for its whole caption in a window manager's title bar: the shown caption
-// in a bold face of font, beside the window's icon and its buttons. A message box or an input box
-// sizes itself by its contents alone, and the title bar cuts what does not fit.
-int CaptionRoom(const QString& caption, const QFont& font);
 
 // Short forms for the common cases.
 void MsgBox(QWidget* owner, const QString& text, PromptIcon icon = PromptIcon::Information);

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "app/fSeleFileSavePath.h"
+#include "platform/Captions.h"
 #include "platform/EventPump.h"
 #include "platform/Prompts.h"
 #include "util/FolderHistory.h"

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/WindowPlacement.h"
+#include "platform/Captions.h"
 #include "platform/Prompts.h"
 #include "tools/CacheFolders.h"
 #include "tools/Form_Copy_Move.h"

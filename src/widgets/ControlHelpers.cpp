@@ -1,14 +1,10 @@
 #include "widgets/ControlHelpers.h"
 
-#include "platform/Prompts.h"
 #include "widgets/ReportList.h"
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QBoxLayout>
 #include <QComboBox>
-#include <QEvent>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -19,55 +15,6 @@
 #include <algorithm>
 
 namespace Lunovex {
-
-namespace {
-
-// Holds an empty row in the window's layout as wide as the caption needs, and follows the caption.
-class CaptionRoomKeeper final : public QObject
-{
-public:
-    CaptionRoomKeeper(QWidget* window, QLayout* layout) : QObject(window), window_(window), layout_(layout)
-    {
-        if (auto* grid = qobject_cast<QGridLayout*>(layout))
-            grid->addItem(room_, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
-        else if (auto* box = qobject_cast<QBoxLayout*>(layout))
-            box->addSpacerItem(room_);
-        else
-            delete room_, room_ = nullptr;
-        fit();
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == window_ &&
-            (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::FontChange))
-            fit();
-        return false;
-    }
-
-private:
-    void fit()
-    {
-        if (!room_) return;
-        const QMargins margins = layout_->contentsMargins();
-        room_->changeSize(
-            CaptionRoom(window_->windowTitle(), window_->font()) - margins.left() - margins.right(), 0);
-        layout_->invalidate();
-    }
-
-    QWidget* window_;
-    QLayout* layout_;
-    QSpacerItem* room_ = new QSpacerItem(0, 0);
-};
-
-} // namespace
-
-void KeepCaptionWhole(QWidget* window)
-{
-    if (QLayout* layout = window->layout()) new CaptionRoomKeeper(window, layout);
-}
 
 void FitComboDropWidth(QComboBox* combo)
 {

@@ -7,7 +7,6 @@ class QAction;
 class QComboBox;
 class QMenu;
 class QObject;
-class QWidget;
 
 namespace Lunovex {
 
@@ -15,10 +14,6 @@ class ReportList;
 
 // Makes the drop-down list wide enough for the longest entry, within the screen.
 void FitComboDropWidth(QComboBox* combo);
-
-// A window with a layout is kept at least as wide as its caption needs in a title bar, now and
-// whenever the caption changes (the window manager cuts a caption that does not fit).
-void KeepCaptionWhole(QWidget* window);
 
 // Alternating pale-green and white rows behind the list, rowHeight pixels high (0: the font's
 // height of "b" plus one, plus four for taller rows).

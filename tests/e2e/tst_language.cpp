@@ -13,6 +13,7 @@
 #include "download/fFileDownload.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
+#include "platform/Captions.h"
 #include "platform/EventPump.h"
 #include "platform/Prompts.h"
 #include "support/TestEnvironment.h"
