@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace Lunovex {
 
@@ -19,12 +20,14 @@ class CaptionRoomKeeper final : public QObject
 public:
     CaptionRoomKeeper(QWidget* window, QLayout* layout) : QObject(window), window_(window), layout_(layout)
     {
+        auto* room = new QSpacerItem(0, 0);
         if (auto* grid = qobject_cast<QGridLayout*>(layout))
-            grid->addItem(room_, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+            grid->addItem(room, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
         else if (auto* box = qobject_cast<QBoxLayout*>(layout))
-            box->addSpacerItem(room_);
+            box->addSpacerItem(room);
         else
-            delete room_, room_ = nullptr;
+            delete std::exchange(room, nullptr); // a layout of another kind has no row to give
+        room_ = room;
         fit();
         window->installEventFilter(this);
     }
@@ -50,7 +53,7 @@ private:
 
     QWidget* window_;
     QLayout* layout_;
-    QSpacerItem* room_ = new QSpacerItem(0, 0);
+    QSpacerItem* room_ = nullptr; // owned by the layout
 };
 
 } // namespace

@@ -332,7 +332,7 @@ void ReportList::shareWidth()
         for (auto it = open.cbegin(); it != open.cend(); ++it)
             parts += it.value();
         for (auto it = open.cbegin(); it != open.cend(); ++it) {
-            const int share = int(room * it.value() / std::max<qint64>(1, parts));
+            const int share = int(qint64(room) * it.value() / std::max<qint64>(1, parts));
             if (share < narrowestShare(it.key())) {
                 widths[it.key()] = narrowestShare(it.key());
                 room -= widths[it.key()];
