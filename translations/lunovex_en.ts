@@ -81,7 +81,7 @@
     </message>
     <message>
         <source>浏览</source>
-        <translation>Browse</translation>
+        <translation>Browse...</translation>
     </message>
     <message>
         <source>如果同名文件已经存在</source>
@@ -121,15 +121,7 @@
     </message>
     <message>
         <source>复制文件完成！</source>
-        <translation>All files copied!</translation>
-    </message>
-    <message>
-        <source>复制已停止：已复制%1个文件，跳过%2个，失败%3个。</source>
-        <translation>Copying stopped: %1 files copied, %2 skipped, %3 failed.</translation>
-    </message>
-    <message>
-        <source>有%1个文件复制失败！已复制%2个文件，跳过%3个。</source>
-        <translation>%1 files could not be copied! %2 files copied, %3 skipped.</translation>
+        <translation>Copying finished!</translation>
     </message>
     <message>
         <source>跳过</source>
@@ -150,6 +142,20 @@
     <message>
         <source>文件大小相同：覆盖；否则：自动重命名</source>
         <translation>Same size: overwrite; otherwise: rename automatically</translation>
+    </message>
+    <message numerus="yes">
+        <source>复制已停止：已复制%n个文件，跳过%1个，失败%2个。</source>
+        <translation>
+            <numerusform>Copying stopped: %n file copied, %1 skipped, %2 failed.</numerusform>
+            <numerusform>Copying stopped: %n files copied, %1 skipped, %2 failed.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>有%n个文件复制失败！已复制%1个文件，跳过%2个。</source>
+        <translation>
+            <numerusform>%n file could not be copied! Copied: %1, skipped: %2.</numerusform>
+            <numerusform>%n files could not be copied! Copied: %1, skipped: %2.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -172,7 +178,7 @@
     </message>
     <message>
         <source>浏览</source>
-        <translation>Browse</translation>
+        <translation>Open</translation>
     </message>
     <message>
         <source>测试登录</source>
@@ -188,7 +194,7 @@
     </message>
     <message>
         <source>下载到网页文件(htm/html/asp)文件</source>
-        <translation>a download brings a web page (htm/html/asp)</translation>
+        <translation>a download brings a web page</translation>
     </message>
     <message>
         <source>自动刷新(每分钟)</source>
@@ -219,11 +225,11 @@
     </message>
     <message>
         <source>所有网址中的字符串：</source>
-        <translation>In every address, the text:</translation>
+        <translation>Find in all addresses:</translation>
     </message>
     <message>
         <source>将被全部替换为字符串：</source>
-        <translation>is replaced everywhere with:</translation>
+        <translation>Replace with:</translation>
     </message>
     <message>
         <source>替换</source>
@@ -235,11 +241,11 @@
     </message>
     <message>
         <source>请输入字符串！</source>
-        <translation>Enter the text to replace!</translation>
+        <translation>Enter the text to find!</translation>
     </message>
     <message>
         <source>全部网址替换完成！</source>
-        <translation>All addresses replaced!</translation>
+        <translation>Replaced in every address!</translation>
     </message>
 </context>
 <context>
@@ -337,7 +343,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>文件大小小于指定数字的项</source>
-        <translation>Items smaller than a given size</translation>
+        <translation>Whole files smaller than a given size...</translation>
     </message>
     <message>
         <source>清除</source>
@@ -385,7 +391,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>复制名称</source>
-        <translation>Copy names</translation>
+        <translation>Copy the name</translation>
     </message>
     <message>
         <source>批量替换网址</source>
@@ -445,7 +451,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>清空IE浏览器缓存</source>
-        <translation>Empty the browser cache</translation>
+        <translation>Clear the browser cache</translation>
     </message>
     <message>
         <source>打开文件判断类型</source>
@@ -485,7 +491,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>软件教程和问答</source>
-        <translation>Tutorials and questions</translation>
+        <translation>Tutorials and FAQ</translation>
     </message>
     <message>
         <source>软件定制</source>
@@ -536,24 +542,12 @@ This program helps researchers with access (a personal account or an institution
         <translation>Missing</translation>
     </message>
     <message>
-        <source>纠正文件类型：%1个.</source>
-        <translation>File types corrected: %1.</translation>
-    </message>
-    <message>
         <source>目前还无法判断。</source>
-        <translation>The type cannot be told yet.</translation>
-    </message>
-    <message>
-        <source>文件类型为：</source>
-        <translation>The file type is: </translation>
+        <translation>The file type could not be determined.</translation>
     </message>
     <message>
         <source>保存的下载列表已损坏，未能恢复，文件已移到：</source>
         <translation>The saved download list is damaged and was not restored; the file was moved to: </translation>
-    </message>
-    <message>
-        <source>上次的下载列表中有%1项没有完成，要恢复吗？</source>
-        <translation>The last download list has %1 unfinished items. Restore them?</translation>
     </message>
     <message>
         <source>等待重新下载</source>
@@ -581,7 +575,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>完成下载:</source>
-        <translation>Finished: </translation>
+        <translation>Ended: </translation>
     </message>
     <message>
         <source>0 无状态可报告。</source>
@@ -629,7 +623,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>11 与主机通讯时出现了错误:</source>
-        <translation>11 Error while talking to the host: </translation>
+        <translation>11 Error communicating with the host: </translation>
     </message>
     <message>
         <source>12 该请求已经完成，并且所有数据均已接收到。</source>
@@ -649,19 +643,15 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>已下载文献的记录已损坏，未能读取，文件已移到：%1。新的记录已建立。</source>
-        <translation>The record of fetched articles is damaged and could not be read; the file was moved to: %1. A new record has been started.</translation>
+        <translation>The record of downloaded articles is damaged and could not be read; the file was moved to: %1. A new record has been started.</translation>
     </message>
     <message>
         <source>以前已下载，跳过</source>
-        <translation>Fetched before, skipped</translation>
+        <translation>Downloaded before, skipped</translation>
     </message>
     <message>
         <source>下载列表：</source>
         <translation>Download list:</translation>
-    </message>
-    <message>
-        <source>%1条</source>
-        <translation>%1 items</translation>
     </message>
     <message>
         <source>双击鼠标：下载当前项或者打开文件</source>
@@ -689,7 +679,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>保存路径</source>
-        <translation>Folder</translation>
+        <translation>Save folder</translation>
     </message>
     <message>
         <source>标题</source>
@@ -701,7 +691,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>Marlow &amp; Vance 文献下载</source>
-        <translation>Marlow &amp; Vance downloads</translation>
+        <translation>Marlow &amp; Vance article downloads</translation>
     </message>
     <message>
         <source>下载设置</source>
@@ -725,7 +715,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>同名文件：</source>
-        <translation>Same name:</translation>
+        <translation>If the file exists:</translation>
     </message>
     <message>
         <source>跳过</source>
@@ -753,15 +743,15 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>当有待下载项时，自动启动下载</source>
-        <translation>Start by itself when items are waiting</translation>
+        <translation>Start automatically when items are waiting</translation>
     </message>
     <message>
         <source>有5个以上下载出错或者网页文件，就停止下载</source>
-        <translation>Stop after more than 5 failures or web pages</translation>
+        <translation>Stop after 5 or more failures or web pages</translation>
     </message>
     <message>
         <source>声音提示</source>
-        <translation>Sounds</translation>
+        <translation>Sound alerts</translation>
     </message>
     <message>
         <source>正在下载</source>
@@ -831,6 +821,31 @@ This program helps researchers with access (a personal account or an institution
         <source>百分比的状态</source>
         <translation>Progress state</translation>
     </message>
+    <message numerus="yes">
+        <source>%n条</source>
+        <translation>
+            <numerusform>%n item</numerusform>
+            <numerusform>%n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>纠正文件类型：%n个.</source>
+        <translation>
+            <numerusform>File type corrected: %n file.</numerusform>
+            <numerusform>File types corrected: %n files.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>文件类型为：%1</source>
+        <translation>The file type is: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>上次的下载列表中有%n项没有完成，要恢复吗？</source>
+        <translation>
+            <numerusform>The last download list has %n unfinished item. Restore it?</numerusform>
+            <numerusform>The last download list has %n unfinished items. Restore them?</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>
@@ -840,7 +855,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>用户名</source>
-        <translation>User</translation>
+        <translation>User name</translation>
     </message>
     <message>
         <source>文件夹</source>
@@ -848,15 +863,15 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>查看我的缓存</source>
-        <translation>Show my cache</translation>
+        <translation>View my cache</translation>
     </message>
     <message>
         <source>查看所有用户缓存</source>
-        <translation>Show all users&apos; caches</translation>
+        <translation>View all users&apos; caches</translation>
     </message>
     <message>
         <source>删除所选文件</source>
-        <translation>Delete selected</translation>
+        <translation>Delete selected files</translation>
     </message>
     <message>
         <source>全部删除</source>
@@ -871,24 +886,33 @@ This program helps researchers with access (a personal account or an institution
         <translation>Close</translation>
     </message>
     <message>
-        <source>出错!!!共有%1 个文件</source>
-        <translation>Error! %1 files</translation>
-    </message>
-    <message>
-        <source>共有%1 个文件</source>
-        <translation>%1 files</translation>
-    </message>
-    <message>
-        <source>复制文件：%1 个文件...</source>
-        <translation>Copy files: %1 files...</translation>
-    </message>
-    <message>
         <source>IE缓存清空完毕！</source>
-        <translation>The browser cache has been emptied!</translation>
+        <translation>The browser cache has been cleared!</translation>
     </message>
     <message>
         <source>用户:</source>
-        <translation>User:</translation>
+        <translation>User: </translation>
+    </message>
+    <message numerus="yes">
+        <source>出错!!!共有%n 个文件</source>
+        <translation>
+            <numerusform>Error! %n file</numerusform>
+            <numerusform>Error! %n files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>共有%n 个文件</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>复制文件：%n 个文件...</source>
+        <translation>
+            <numerusform>Copy %n file...</numerusform>
+            <numerusform>Copy %n files...</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -899,11 +923,11 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>下载方式一 (支持HTTP，单线程，代理服务器下载)</source>
-        <translation>Method one (HTTP, one file at a time, through a proxy if set)</translation>
+        <translation>Method one (HTTP, one thread, proxy server supported)</translation>
     </message>
     <message>
         <source>下载方式二 (支持HTTP，多线程下载)</source>
-        <translation>Method two (HTTP, several files at once)</translation>
+        <translation>Method two (HTTP, several threads)</translation>
     </message>
     <message>
         <source>下载使用代理服务器</source>
@@ -935,7 +959,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>跳过以前下载过的文献</source>
-        <translation>Skip articles fetched before</translation>
+        <translation>Skip articles downloaded before</translation>
     </message>
     <message>
         <source>设置本软件内嵌浏览器模拟版本号</source>
@@ -947,7 +971,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>(修改IE版本以后，需要重启软件才能生效！)</source>
-        <translation>(A change takes effect when the program is started again!)</translation>
+        <translation>(A changed level applies from the next start!)</translation>
     </message>
     <message>
         <source>(内嵌浏览器为Chromium：此版本号只作记录，不改变网页显示。)</source>
@@ -975,7 +999,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>中文</source>
-        <translation>Chinese</translation>
+        <translation>中文</translation>
     </message>
     <message>
         <source>(重新启动软件后生效)</source>
@@ -994,7 +1018,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>保存到文件夹：</source>
-        <translation>Save into folder:</translation>
+        <translation>Save to folder:</translation>
     </message>
     <message>
         <source>保存文件名为：</source>
@@ -1022,7 +1046,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>请输入完整的文件夹路径！</source>
-        <translation>Enter a complete folder path!</translation>
+        <translation>Enter the full path of a folder!</translation>
     </message>
     <message>
         <source>文件夹设置错误！</source>
@@ -1077,7 +1101,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>Marlow &amp; Vance 马洛-万斯数据检索分析</source>
-        <translation>Marlow &amp; Vance search</translation>
+        <translation>Marlow &amp; Vance search and analysis</translation>
     </message>
     <message>
         <source>访问历史：</source>
@@ -1141,7 +1165,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>设置下载保存路径</source>
-        <translation>Save folder...</translation>
+        <translation>Set the save folder...</translation>
     </message>
     <message>
         <source>打开下载窗口</source>
@@ -1149,11 +1173,11 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>查看IE浏览器缓存</source>
-        <translation>Browse the browser cache</translation>
+        <translation>View the browser cache...</translation>
     </message>
     <message>
         <source>清空IE浏览器缓存</source>
-        <translation>Empty the browser cache</translation>
+        <translation>Clear the browser cache</translation>
     </message>
     <message>
         <source>网页源码另存为</source>
@@ -1213,7 +1237,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>1、点击菜单“浏览” =&gt; “打开Marlow &amp;&amp; Vance查询首页”；</source>
-        <translation>1. Choose Browse =&gt; Open the Marlow &amp;&amp; Vance search page;</translation>
+        <translation>1. Choose Browse =&gt; Open the Marlow &amp; Vance search page;</translation>
     </message>
     <message>
         <source>2、输入关键词检索，出现检索结果界面；</source>
@@ -1233,7 +1257,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>6、你也可以通过第三方网站进入Marlow &amp;&amp; Vance查询首页，点击菜单“浏览”=&gt;“打开指定网址...”，然后输入第三方网站的网址。</source>
-        <translation>6. You may also reach the Marlow &amp;&amp; Vance search page through another site: choose Browse =&gt; Open an address... and enter that site&apos;s address.</translation>
+        <translation>6. You may also reach the Marlow &amp; Vance search page through another site: choose Browse =&gt; Open an address... and enter that site&apos;s address.</translation>
     </message>
     <message>
         <source>7、网页里面的文章后面，必须有“Open URL”图标，方可下载，否则就代表你的网站账号，没有下载pdf全文的权限。</source>
@@ -1285,7 +1309,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>保存路径</source>
-        <translation>Folder</translation>
+        <translation>Save folder</translation>
     </message>
     <message>
         <source>文章网址</source>
@@ -1301,7 +1325,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>清除成功项</source>
-        <translation>Remove entries handed over</translation>
+        <translation>Remove analysed entries</translation>
     </message>
     <message>
         <source>清除标题含指定字符项</source>
@@ -1309,7 +1333,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>清除标题不含指定字符项</source>
-        <translation>Remove entries whose title lacks...</translation>
+        <translation>Remove entries whose title does not contain...</translation>
     </message>
     <message>
         <source>清空全部</source>
@@ -1336,16 +1360,8 @@ This program helps researchers with access (a personal account or an institution
         <translation>Export</translation>
     </message>
     <message>
-        <source>保存文件完毕：</source>
-        <translation>Saved: </translation>
-    </message>
-    <message>
         <source>保存的待下载列表已损坏，未能恢复，文件已移到：</source>
         <translation>The saved harvest list is damaged and was not restored; the file was moved to: </translation>
-    </message>
-    <message>
-        <source>上次的待下载列表中有%1项，要恢复吗？</source>
-        <translation>The last harvest list has %1 entries. Restore them?</translation>
     </message>
     <message>
         <source>停止加入全部</source>
@@ -1353,7 +1369,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>已读取%1页，共加入%2项</source>
-        <translation>Read %1 pages, added %2 entries</translation>
+        <translation>Pages read: %1, entries added: %2</translation>
     </message>
     <message>
         <source>正在读取第%1页</source>
@@ -1369,11 +1385,22 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>分析完成</source>
-        <translation>Handed over</translation>
+        <translation>Analysed</translation>
     </message>
     <message>
         <source>分析失败</source>
-        <translation>Failed</translation>
+        <translation>Analysis failed</translation>
+    </message>
+    <message>
+        <source>保存文件完毕：%1KB</source>
+        <translation>File saved: %1 KB</translation>
+    </message>
+    <message numerus="yes">
+        <source>上次的待下载列表中有%n项，要恢复吗？</source>
+        <translation>
+            <numerusform>The last harvest list has %n entry. Restore it?</numerusform>
+            <numerusform>The last harvest list has %n entries. Restore them?</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1407,7 +1434,7 @@ This program helps researchers with access (a personal account or an institution
 系统位数：%2位
 内嵌浏览器模拟版本：%3</source>
         <translation>System: %1
-Bits: %2-bit
+System type: %2-bit
 Browser emulation level: %3</translation>
     </message>
     <message>
@@ -1427,6 +1454,10 @@ Browser emulation level: %3</translation>
     <message>
         <source>Marlow &amp; Vance 文献下载器</source>
         <translation>Marlow &amp; Vance Article Downloader</translation>
+    </message>
+    <message>
+        <source>%1-%2</source>
+        <translation>%1 - %2</translation>
     </message>
 </context>
 <context>

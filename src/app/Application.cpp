@@ -30,6 +30,7 @@ void InitApplication(QApplication& app)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lunovex.png")));
     // Only the start window ends the application; the main windows bring it back.
     app.setQuitOnLastWindowClosed(false);
+    PreferSimplifiedChineseForms(app);
     InstallTranslators(app);
 }
 

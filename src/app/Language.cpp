@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -124,6 +126,26 @@ QString TranslatedInto(InterfaceLanguage language, const char* context, const ch
         if (!translated.isEmpty()) return translated;
     }
     return QString::fromUtf8(source);
+}
+
+QString PreferSimplifiedChineseForms(QApplication& app)
+{
+    // Debian's fonts-noto-cjk first (the package depends on it), then others a system may have.
+    static const char* const kFamilies[] = {"Noto Sans CJK SC",    "Source Han Sans SC", "Source Han Sans CN",
+                                            "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",  "Microsoft YaHei"};
+    const QStringList installed = QFontDatabase::families();
+    for (const char* family : kFamilies) {
+        const QString name = QString::fromLatin1(family);
+        if (!installed.contains(name)) continue;
+        // The family the application font resolves to: a generic name ("Sans Serif") is no family
+        // of the database, and the list would go straight on to the next for every script.
+        QFont font = QApplication::font();
+        const QString own = QFontInfo(font).family();
+        font.setFamilies(own == name ? QStringList{name} : QStringList{own, name});
+        app.setFont(font);
+        return name;
+    }
+    return {};
 }
 
 InterfaceLanguage InterfaceLanguageInUse()

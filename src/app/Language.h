@@ -40,6 +40,13 @@ void InstallTranslators(QApplication& app);
 // translation (the source itself where it has none).
 QString TranslatedInto(InterfaceLanguage language, const char* context, const char* source);
 
+// Chinese text in the forms a Chinese reader expects, whatever the locale: the fonts that hold every
+// East Asian script (Noto Sans CJK) draw the forms of the locale's language, and under an English
+// locale that is Japanese (a full-width colon sits in the middle of its box: "访问历史 ："). A
+// Simplified Chinese family after the application font's own decides instead. The name of the
+// family chosen, empty when none of the known ones is installed.
+QString PreferSimplifiedChineseForms(QApplication& app);
+
 // The language installed by InstallTranslators (Chinese before it ran).
 InterfaceLanguage InterfaceLanguageInUse();
 // The language the next start will speak: the one stored since, else the one in use.

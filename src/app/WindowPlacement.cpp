@@ -86,6 +86,15 @@ void CentreWindow(QWidget* window)
     PlaceWindowFrame(window, CentreInArea(frame, screen->availableGeometry()));
 }
 
+void FitOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QSize room = screen->availableGeometry().size().shrunkBy(decorationsOf(window));
+    const QSize fitted = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (fitted != window->size()) window->resize(fitted);
+}
+
 void SaveWindowPlacement(QWidget* window)
 {
     if (window->isMaximized()) {

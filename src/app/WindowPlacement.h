@@ -33,5 +33,8 @@ QRect CentreInArea(const QSize& frame, const QRect& area);
 void PlaceWindowFrame(QWidget* window, const QRect& frame);
 // Centres a window on the primary screen.
 void CentreWindow(QWidget* window);
+// Shrinks a window whose frame would be larger than its screen's available area to fit it (never
+// below the window's minimum size).
+void FitOnScreen(QWidget* window);
 
 } // namespace Lunovex

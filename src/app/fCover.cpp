@@ -137,7 +137,11 @@ void fCover::buildControls()
     layout->addLayout(top, 1);
     layout->addLayout(bottom);
 
-    setFixedSize(680, 400);
+    // The design's size, or larger where the texts need more (a translation, a larger font).
+    const int width = std::max(680, layout->totalMinimumSize().width());
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                   : layout->totalMinimumSize().height();
+    setFixedSize(width, std::max(400, height));
 
     connect(Timer1, &QTimer::timeout, this, &fCover::Timer1_Timer);
     uXMLHTTP2 = new uXMLHTTP(this);

@@ -8,6 +8,7 @@
 #include "app/Globals.h"
 #include "app/Language.h"
 #include "app/Settings.h"
+#include "platform/Captions.h"
 #include "platform/Prompts.h"
 #include "util/PathNames.h"
 #include "util/Product.h"
@@ -86,6 +87,7 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
     Command2 = Named(new QPushButton(tr("关闭"), this), "Command2");
 
     auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12); // the two examples side by side stay apart
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(Option1, 0, 1, 1, 4);
     grid->addWidget(Option2, 1, 1, 1, 4);
@@ -116,6 +118,7 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
     rows->addLayout(grid);
     rows->addWidget(Frame1);
     rows->addLayout(buttons);
+    KeepCaptionWhole(this);
 
     connect(Command1, &QPushButton::clicked, this, &fOption::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "platform/Captions.h"
 #include "platform/Prompts.h"
 #include "store/AppFolder.h"
 #include "util/FolderHistory.h"
@@ -62,6 +63,7 @@ fSeleFileSavePath::fSeleFileSavePath(QWidget* parent) : QDialog(parent)
     buttons->addWidget(Command2);
     buttons->addWidget(Command3);
     grid->addLayout(buttons, 2, 0, 1, 3);
+    KeepCaptionWhole(this);
 
     connect(Command1, &QPushButton::clicked, this, &fSeleFileSavePath::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &fSeleFileSavePath::Command2_Click);

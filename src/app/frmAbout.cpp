@@ -2,6 +2,7 @@
 
 #include "app/EmulationLevel.h"
 #include "app/Globals.h"
+#include "platform/Captions.h"
 #include "util/Product.h"
 #include "util/ShellHelpers.h"
 
@@ -71,6 +72,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
                        static_cast<QWidget*>(LabelSystem)})
         rows->addWidget(w);
     rows->addWidget(cmdOK, 0, Qt::AlignRight);
+    KeepCaptionWhole(this);
     setMinimumWidth(420);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 }

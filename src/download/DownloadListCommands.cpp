@@ -434,7 +434,7 @@ void fFileDownload::检查并纠正磁盘文件类型()
     for (int row = 0; row < ListView3->count(); ++row)
         if (CorrectItemFileType(item(row))) ++corrected;
     ListView3->endBatch();
-    MsgBox(this, tr("纠正文件类型：%1个.").arg(corrected), PromptIcon::Information);
+    MsgBox(this, tr("纠正文件类型：%n个.", nullptr, corrected), PromptIcon::Information);
 }
 
 void fFileDownload::打开文件判断类型()
@@ -443,7 +443,7 @@ void fFileDownload::打开文件判断类型()
         AskOpenFileName(this, QStringLiteral("fileType"), tr("打开文件判断类型"), QStringLiteral("*.* (*)"));
     if (path.isEmpty()) return;
     const QString type = 打开文件判断文件类型(path);
-    MsgBox(this, type.isEmpty() ? tr("目前还无法判断。") : tr("文件类型为：") + type,
+    MsgBox(this, type.isEmpty() ? tr("目前还无法判断。") : tr("文件类型为：%1").arg(type),
            PromptIcon::Information);
 }
 

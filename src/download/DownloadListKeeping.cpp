@@ -115,7 +115,7 @@ KeptListOffer fFileDownload::restoreKeptList(const QString& path)
                          const int unfinished = CountUnfinishedRows(rows);
                          return unfinished == 0
                                     ? QString()
-                                    : tr("上次的下载列表中有%1项没有完成，要恢复吗？").arg(unfinished);
+                                    : tr("上次的下载列表中有%n项没有完成，要恢复吗？", nullptr, unfinished);
                      });
     if (offer.answer != KeptListOffer::Answer::Restore) return offer;
     for (const QString& leftover : LeftoversOfInterruptedRows(offer.rows))

@@ -39,11 +39,11 @@ namespace Lunovex {
 
 namespace {
 
-// Column widths of the design, in twips, with the name column narrower than it once was, so that
-// the progress bars and a typical save folder show in a window of the usual width (the last column
-// takes whatever room is left); the progress column is widened to hold its longest word whole, in the
-// interface's language.
-constexpr int kColumnTwips[] = {4500, 1411, 1600, 1600, 1800, 10583};
+// Column widths of the design, in twips; the name and the folder share whatever width the others
+// leave, three parts to two, so that the window's width is never left empty nor needs scrolling
+// sideways. The progress column is widened to hold its longest word whole, in the interface's
+// language.
+constexpr int kColumnTwips[] = {4500, 1411, 1600, 1600, 1800, 3000};
 
 } // namespace
 
@@ -70,7 +70,7 @@ void fFileDownload::buildControls()
     setCentralWidget(central);
 
     Label4 = Named(new QLabel(tr("下载列表："), central), "Label4");
-    Label1 = Named(new QLabel(tr("%1条").arg(0), central), "Label1");
+    Label1 = Named(new QLabel(tr("%n条", nullptr, 0), central), "Label1");
 
     ListView3 = Named(new ReportList(central), "ListView3");
     ListView3->setToolTip(tr("双击鼠标：下载当前项或者打开文件"));
@@ -87,6 +87,7 @@ void fFileDownload::buildControls()
     for (const QString& caption : {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取"),
                                    tr("文件大小的状态"), tr("百分比的状态")})
         ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
+    ListView3->shareWidthAmong({ColumnName, ColumnFolder});
     ListView3->setProgressColumn(ColumnProgress);
     QStringList progressTexts = {QStringLiteral("100%")};
     for (RowWord word : {RowWord::TooLarge, RowWord::CannotReplace, RowWord::FileMissing,
@@ -117,6 +118,8 @@ void fFileDownload::buildControls()
 
     // The login panel lies over the list when shown; it follows the list's place and size.
     PicWebBK = new LoginPanel(central);
+    // The panel takes the list's place and size: the list is never smaller than the panel needs.
+    ListView3->setMinimumSize(PicWebBK->minimumSizeHint());
     ListView3->installEventFilter(this);
     connect(PicWebBK, &LoginPanel::statusText, this,
             [this](const QString& text) { StatusPanels[2]->setText(text); });
@@ -128,8 +131,9 @@ void fFileDownload::buildControls()
     // The counts are never cut: their panel holds them whole for lists of thousands of rows.
     auto* counts = new StatusPanel(this);
     counts->holdWhole(countsText(9999, 6, 9999, 9999, 9999));
-    StatusPanels = {new StatusPanel(this, tr("Marlow & Vance 文献下载")), panel2, new StatusPanel(this),
-                    counts};
+    auto* caption = new StatusPanel(this, tr("Marlow & Vance 文献下载"));
+    caption->holdWhole(caption->text());
+    StatusPanels = {caption, panel2, new StatusPanel(this), counts};
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
     for (int i = 0; i < 4; ++i) {
@@ -194,7 +198,8 @@ QWidget* fFileDownload::buildOptionPanel()
     Command4->setMinimumWidth(96);
     Command31->setMinimumWidth(96);
 
-    // Three short rows, so the window stays usable on a small screen.
+    // Four short rows, so that the window's controls show whole on a screen 800 pixels wide in
+    // either language.
     auto* first = new QHBoxLayout;
     first->addWidget(Label7);
     first->addWidget(Command26);
@@ -203,36 +208,39 @@ QWidget* fFileDownload::buildOptionPanel()
     first->addWidget(Combo1);
     first->addSpacing(14);
     first->addWidget(Label5);
-    first->addSpacing(14);
-    first->addWidget(Label8);
-    first->addWidget(Option1);
-    first->addWidget(Option2);
-    first->addWidget(Option3);
     first->addStretch(1);
 
     auto* second = new QHBoxLayout;
-    second->addWidget(Check3);
-    second->addWidget(Combo4);
-    second->addSpacing(10);
-    second->addWidget(Check4);
+    second->addWidget(Label8);
+    second->addWidget(Option1);
+    second->addWidget(Option2);
+    second->addWidget(Option3);
+    second->addSpacing(14);
+    second->addWidget(Check6);
     second->addStretch(1);
 
     auto* third = new QHBoxLayout;
-    third->addWidget(Check5);
+    third->addWidget(Check3);
+    third->addWidget(Combo4);
     third->addSpacing(10);
-    third->addWidget(Check6);
+    third->addWidget(Check4);
     third->addStretch(1);
-    third->addWidget(Command1);
-    third->addSpacing(10);
-    third->addWidget(Shape1);
-    third->addWidget(Command4);
-    third->addWidget(Command31);
+
+    auto* fourth = new QHBoxLayout;
+    fourth->addWidget(Check5);
+    fourth->addStretch(1);
+    fourth->addWidget(Command1);
+    fourth->addSpacing(10);
+    fourth->addWidget(Shape1);
+    fourth->addWidget(Command4);
+    fourth->addWidget(Command31);
 
     auto* rows = new QVBoxLayout(panel);
     rows->setContentsMargins(8, 4, 8, 6);
     rows->addLayout(first);
     rows->addLayout(second);
     rows->addLayout(third);
+    rows->addLayout(fourth);
 
     connect(Command26, &QPushButton::clicked, this, &fFileDownload::Command26_Click);
     connect(Command1, &QPushButton::clicked, this, &fFileDownload::Command1_Click);
@@ -466,7 +474,7 @@ void fFileDownload::StatusPanel2_Click()
 
 void fFileDownload::updateRowCountLabel()
 {
-    Label1->setText(tr("%1条").arg(ListView3->count()));
+    Label1->setText(tr("%n条", nullptr, ListView3->count()));
 }
 
 void fFileDownload::changeEvent(QEvent* event)

@@ -80,10 +80,15 @@ LoginPanel::LoginPanel(QWidget* parent) : QFrame(parent)
     Timer2 = Named(new QTimer(this), "Timer2");
     Timer2->setInterval(Timing::current().loginRefreshTick);
 
+    // The refresh goes with the address it refreshes, so that each row fits a window 800 pixels
+    // wide in either language.
     auto* address = new QHBoxLayout;
     address->addWidget(Label6);
     address->addWidget(Text1, 1);
     address->addWidget(Command2);
+    address->addSpacing(10);
+    address->addWidget(Check1);
+    address->addSpacing(10);
     address->addWidget(Command3);
     auto* account = new QHBoxLayout;
     account->addWidget(Option4);
@@ -98,8 +103,6 @@ LoginPanel::LoginPanel(QWidget* parent) : QFrame(parent)
     actions->addWidget(Check2);
     actions->addWidget(Label11);
     actions->addWidget(Combo3);
-    actions->addSpacing(10);
-    actions->addWidget(Check1);
     actions->addStretch(1);
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(6, 6, 6, 6);

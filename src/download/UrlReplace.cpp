@@ -1,5 +1,6 @@
 #include "download/UrlReplace.h"
 
+#include "platform/Captions.h"
 #include "platform/Prompts.h"
 #include "util/HeaderText.h"
 #include "util/Product.h"
@@ -49,7 +50,10 @@ UrlReplace::UrlReplace(ReportList* list, QWidget* parent) : QDialog(parent), lis
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
     grid->addLayout(buttons, 4, 0);
-    setMinimumWidth(460);
+    // Boxes wide enough for an address; a minimum of the layout's own, so that the caption's room
+    // counts too.
+    grid->setColumnMinimumWidth(0, 440);
+    KeepCaptionWhole(this);
 
     connect(Command1, &QPushButton::clicked, this, &UrlReplace::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);

@@ -50,6 +50,7 @@ QWidget* fWebSearch::buildHarvestList()
     ListView1->addColumn(QStringLiteral("TYPE"), 50);
     ListView1->setColumnHidden(ListView1->addColumn(tr("文章网址"), 0), true);
     ListView1->setColumnHidden(ListView1->addColumn(QString(), 0), true); // HarvestHandOff
+    ListView1->shareWidthAmong({HarvestTitle, HarvestSaveFolder});
     PaintListStripes(ListView1, false, 13);
 
     auto* top = new QHBoxLayout;
@@ -176,9 +177,8 @@ void fWebSearch::Command7_Click()
         return; // the export ends without a message
     const double kilobytes = double(QFileInfo(path).size()) / 1024;
     MsgBox(this,
-           tr("保存文件完毕：") +
-               QLocale(QLocale::English, QLocale::UnitedStates).toString(kilobytes, 'f', 2) +
-               QStringLiteral("KB"),
+           tr("保存文件完毕：%1KB")
+               .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(kilobytes, 'f', 2)),
            PromptIcon::Information);
 }
 

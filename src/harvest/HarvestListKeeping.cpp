@@ -42,9 +42,9 @@ KeptListOffer fWebSearch::restoreKeptList(const QString& path)
     KeptListOffer offer =
         TakeKeptList(this, path, kHarvestListKind, tr("保存的待下载列表已损坏，未能恢复，文件已移到："),
                      [](const KeptList& rows) {
-                         return rows.rows.empty()
-                                    ? QString()
-                                    : tr("上次的待下载列表中有%1项，要恢复吗？").arg(rows.rows.size());
+                         return rows.rows.empty() ? QString()
+                                                  : tr("上次的待下载列表中有%n项，要恢复吗？", nullptr,
+                                                       int(rows.rows.size()));
                      });
     if (offer.answer != KeptListOffer::Answer::Restore) return offer;
     AppendKeptRows(ListView1, EntriesToResume(std::move(offer.rows)));

@@ -64,8 +64,6 @@ fWebSearch::fWebSearch(QWidget* parent) : QMainWindow(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Product::windowCaption(tr("Marlow & Vance 马洛-万斯数据检索分析")));
     setWindowIcon(QApplication::windowIcon());
-    // 9000 × 5000 twips.
-    setMinimumSize(600, 333);
     resize(1100, 800);
 
     WebBrowser1 = Named(new Browser(this), "WebBrowser1");
@@ -93,6 +91,8 @@ fWebSearch::fWebSearch(QWidget* parent) : QMainWindow(parent)
     buildToolsMenu();
     buildHelpMenu();
     menu加入->menuAction()->setVisible(false);
+    // 9000 × 5000 twips, or what the controls need in the language in use.
+    setMinimumSize(QSize(600, 333).expandedTo(minimumSizeHint()));
     connectBrowserEvents();
     RegisterForm(this);
 
@@ -155,7 +155,9 @@ void fWebSearch::buildStatusBar()
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
     // Long texts (an address under the mouse) are cut to the panels' width: the window keeps its size.
-    StatusPanels[0] = new StatusPanel(bar, tr("Marlow & Vance 数据检索"));
+    auto* caption = new StatusPanel(bar, tr("Marlow & Vance 数据检索"));
+    caption->holdWhole(caption->text());
+    StatusPanels[0] = caption;
     StatusPanels[1] = new StatusPanel(bar, QString(), Qt::ElideMiddle);
     StatusPanels[2] = new StatusPanel(bar);
     for (int i = 0; i < 3; ++i) {

@@ -1,10 +1,13 @@
 #include "platform/Prompts.h"
 
+#include "platform/Captions.h"
+
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -70,6 +73,25 @@ private:
     bool dismissed_ = false;
 };
 
+// An input box as wide as its caption needs: its layout is made as it is first shown.
+class CaptionedInputDialog final : public QInputDialog
+{
+public:
+    using QInputDialog::QInputDialog;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (!captionKept_) KeepCaptionWhole(this);
+        captionKept_ = true;
+        if (layout()) layout()->activate();
+        QInputDialog::showEvent(event);
+    }
+
+private:
+    bool captionKept_ = false;
+};
+
 class DialogPrompts final : public Prompts
 {
 public:
@@ -77,6 +99,7 @@ public:
                          const QString& caption) override
     {
         MessageBox box(boxIcon(icon), caption, text, boxButtons(buttons), owner);
+        KeepCaptionWhole(&box);
         const int chosen = box.exec();
         if (box.dismissed() && buttons == PromptButtons::YesNo) return PromptAnswer::Dismissed;
         switch (chosen) {
@@ -94,10 +117,12 @@ public:
     std::optional<QString> input(QWidget* owner, const QString& prompt, const QString& caption,
                                  const QString& initial) override
     {
-        bool ok = false;
-        const QString text = QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, initial, &ok);
-        if (!ok) return std::nullopt;
-        return text;
+        CaptionedInputDialog dialog(owner);
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(prompt);
+        dialog.setTextValue(initial);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.textValue();
     }
 
     QString openFileName(QWidget* owner, const QString& caption, const QString& startFolder,

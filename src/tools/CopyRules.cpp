@@ -88,13 +88,13 @@ QString CopySummary(const CopyTally& tally, bool stopped)
 {
     if (stopped)
         return QCoreApplication::translate("Lunovex::Form_Copy_Move",
-                                           "复制已停止：已复制%1个文件，跳过%2个，失败%3个。")
-            .arg(tally.copied)
+                                           "复制已停止：已复制%n个文件，跳过%1个，失败%2个。", nullptr,
+                                           tally.copied)
             .arg(tally.skipped)
             .arg(tally.failed);
     return QCoreApplication::translate("Lunovex::Form_Copy_Move",
-                                       "有%1个文件复制失败！已复制%2个文件，跳过%3个。")
-        .arg(tally.failed)
+                                       "有%n个文件复制失败！已复制%1个文件，跳过%2个。", nullptr,
+                                       tally.failed)
         .arg(tally.copied)
         .arg(tally.skipped);
 }

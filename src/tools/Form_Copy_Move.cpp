@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "app/fSeleFileSavePath.h"
 #include "flow/Wait.h"
+#include "platform/Captions.h"
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
 #include "store/AppFolder.h"
@@ -102,6 +103,7 @@ Form_Copy_Move::Form_Copy_Move(QWidget* parent) : QDialog(parent)
     buttons->addWidget(Command2);
     grid->addLayout(buttons, 4, 0, 1, 3);
     grid->setColumnStretch(1, 1);
+    KeepCaptionWhole(this);
 
     connect(Command3, &QPushButton::clicked, this, &Form_Copy_Move::Command3_Click);
     connect(Command1, &QPushButton::clicked, this, &Form_Copy_Move::执行);

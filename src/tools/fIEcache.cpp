@@ -1,7 +1,9 @@
 #include "tools/fIEcache.h"
 
 #include "app/Globals.h"
+#include "app/WindowPlacement.h"
 #include "flow/Wait.h"
+#include "platform/Captions.h"
 #include "platform/Prompts.h"
 #include "tools/CacheFolders.h"
 #include "tools/Form_Copy_Move.h"
@@ -57,6 +59,7 @@ fIEcache::fIEcache(QWidget* parent) : QDialog(parent)
     setWindowTitle(Product::windowCaption(tr("IE浏览器Cookie 缓存和历史列表")));
     setWindowIcon(QApplication::windowIcon());
     resize(900, 600);
+    FitOnScreen(this);
 
     ListView1 = Named(new ReportList(this), "ListView1");
     ListView1->addColumn(QStringLiteral("URL"), 360);
@@ -72,6 +75,9 @@ fIEcache::fIEcache(QWidget* parent) : QDialog(parent)
     ListView3->addColumn(tr("文件夹"), 400);
     for (ReportList* list : {ListView2, ListView3})
         list->setMaximumHeight(150);
+    ListView1->shareWidthAmong({ColumnUrl, ColumnFilePath});
+    ListView2->shareWidthAmong({1});
+    ListView3->shareWidthAmong({0});
     for (ReportList* list : {ListView1, ListView2, ListView3})
         PaintListStripes(list, false, 0);
 
@@ -94,6 +100,7 @@ fIEcache::fIEcache(QWidget* parent) : QDialog(parent)
     for (QPushButton* button : {Command1, Command7, Command2, Command3, Command6, Command4})
         buttons->addWidget(button);
     layout->addLayout(buttons);
+    KeepCaptionWhole(this);
 
     connect(Command1, &QPushButton::clicked, this, &fIEcache::Command1_Click);
     connect(Command7, &QPushButton::clicked, this, &fIEcache::Command7_Click);
@@ -177,8 +184,9 @@ Task<> fIEcache::判断文件在缓存中文件路径()
 
 void fIEcache::writeCount(bool failed)
 {
-    const QString count = QString::number(ListView1->count());
-    Label1->setText(failed ? tr("出错!!!共有%1 个文件").arg(count) : tr("共有%1 个文件").arg(count));
+    const int count = ListView1->count();
+    Label1->setText(failed ? tr("出错!!!共有%n 个文件", nullptr, count)
+                           : tr("共有%n 个文件", nullptr, count));
 }
 
 // ---- 查看所有用户缓存 ----
@@ -366,7 +374,7 @@ void fIEcache::Command6_Click()
         if (!path.isEmpty()) dialog.FileList.append(path);
     }
     dialog.MoveMode = false;
-    dialog.setWindowTitle(tr("复制文件：%1 个文件...").arg(dialog.FileList.size()));
+    dialog.setWindowTitle(tr("复制文件：%n 个文件...", nullptr, int(dialog.FileList.size())));
     dialog.exec();
 }
 

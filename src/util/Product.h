@@ -107,10 +107,11 @@ inline void setPublisherHomePage(const QString& address)
     publisherHomeOverride() = address;
 }
 
-// A window's caption: its own caption, "-", the application title as shown.
+// A window's caption: its own caption, "-", the application title as shown. The joiner is a text of
+// its own, as languages set it differently (English sets it apart: " - ").
 inline QString windowCaption(const QString& ownCaption)
 {
-    return ownCaption + QLatin1Char('-') + displayTitle();
+    return QCoreApplication::translate("Product", "%1-%2").arg(ownCaption, displayTitle());
 }
 
 } // namespace Product

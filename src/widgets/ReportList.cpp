@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -271,6 +272,13 @@ ReportList::ReportList(QWidget* parent)
     header()->setSectionsMovable(false);
     header()->setSectionsClickable(true);
     connect(header(), &QHeaderView::sectionClicked, this, &ReportList::columnHeaderClicked);
+    // A shared column's width set from outside (the user's drag, a fit to its contents): the shared
+    // columns' widths as they now stand are their new parts.
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (sharing_ || !sharedColumns_.contains(column) || width <= 0) return;
+        for (auto it = sharedColumns_.begin(); it != sharedColumns_.end(); ++it)
+            it.value() = std::max(1, columnWidth(it.key()));
+    });
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { emit rowClicked(index.row()); });
     connect(this, &QAbstractItemView::doubleClicked, this,
@@ -283,8 +291,71 @@ int ReportList::addColumn(const QString& caption, int width, Qt::Alignment align
 {
     const int column = int(model_->columns.size());
     model_->appendColumn({caption, alignment});
-    setColumnWidth(column, width);
+    // A caption longer than the width it was given (a translation, a larger font) shows whole.
+    setColumnWidth(column, width > 0 ? std::max(width, header()->sectionSizeHint(column)) : width);
     return column;
+}
+
+void ReportList::shareWidthAmong(const QList<int>& columns)
+{
+    sharedColumns_.clear();
+    for (int column : columns)
+        sharedColumns_[column] = std::max(1, columnWidth(column));
+    shareWidth();
+}
+
+int ReportList::narrowestShare(int column) const
+{
+    return std::max(header()->sectionSizeHint(column), fontMetrics().averageCharWidth() * 8);
+}
+
+void ReportList::shareWidth()
+{
+    // Each shared column's part: the width it was given or the user last gave it, not the width a
+    // narrow moment left it (the list is small before its window is laid out).
+    QHash<int, int> open;
+    int room = viewport()->width();
+    for (int column = 0; column < columnCount(); ++column) {
+        if (isColumnHidden(column)) continue;
+        if (sharedColumns_.contains(column))
+            open[column] = sharedColumns_[column];
+        else
+            room -= columnWidth(column);
+    }
+    if (open.isEmpty() || viewport()->width() <= 0) return;
+    // A column whose part would be narrower than its narrowest keeps that, and the others share
+    // what is left.
+    QHash<int, int> widths;
+    for (bool settled = false; !settled;) {
+        settled = true;
+        qint64 parts = 0;
+        for (auto it = open.cbegin(); it != open.cend(); ++it)
+            parts += it.value();
+        for (auto it = open.cbegin(); it != open.cend(); ++it) {
+            const int share = int(qint64(room) * it.value() / std::max<qint64>(1, parts));
+            if (share < narrowestShare(it.key())) {
+                widths[it.key()] = narrowestShare(it.key());
+                room -= widths[it.key()];
+                open.remove(it.key());
+                settled = false;
+                break;
+            }
+            widths[it.key()] = share;
+        }
+    }
+    // What rounding left over goes to one of them.
+    for (auto it = open.cbegin(); it != open.cend(); ++it)
+        room -= widths[it.key()];
+    if (!open.isEmpty()) widths[open.cbegin().key()] += room;
+    const QScopedValueRollback<bool> sharing(sharing_, true);
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+        if (columnWidth(it.key()) != it.value()) setColumnWidth(it.key(), it.value());
+}
+
+void ReportList::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    shareWidth();
 }
 
 void ReportList::widenColumnFor(int column, const QStringList& texts)

@@ -28,13 +28,22 @@ public:
     explicit ReportList(QWidget* parent = nullptr);
     ~ReportList() override;
 
-    // Columns: caption, width in pixels, alignment of the cells and the caption.
+    // Columns: caption, width in pixels (at least the caption's, unless 0), alignment of the cells
+    // and the caption.
     int addColumn(const QString& caption, int width, Qt::Alignment alignment = Qt::AlignLeft);
     int columnCount() const;
     QString columnCaption(int column) const;
     // Widens a column (never narrows it) so that its caption and each of texts show whole, in the
     // list's font: for columns whose texts are known beforehand, in whatever language they are.
     void widenColumnFor(int column, const QStringList& texts);
+
+    // These columns share the list's width: as the list is resized they take the room the other
+    // columns leave, or give it back, in proportion to their widths and never narrower than their
+    // caption or a few characters. A width the user drags stays until the next resize.
+    void shareWidthAmong(const QList<int>& columns);
+    QList<int> sharedColumns() const { return sharedColumns_.keys(); }
+    // The narrowest a shared column becomes.
+    int narrowestShare(int column) const;
 
     // Keys compare exactly unless this is set before rows are added.
     void setKeysCaseInsensitive(bool insensitive);
@@ -122,6 +131,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Model;
@@ -129,6 +139,9 @@ private:
     Model* model_ = nullptr;
     Delegate* delegate_ = nullptr;
     void measureTextHeight();
+    void shareWidth();
+    QHash<int, int> sharedColumns_; // column, its part of the width
+    bool sharing_ = false;
     QColor stripeUpper_, stripeLower_;
     int batchDepth_ = 0;
     bool wasVisibleBeforeBatch_ = false;

@@ -71,8 +71,16 @@ private slots:
         for (int c = 0; c < list->columnCount(); ++c)
             if (!list->isColumnHidden(c)) captions.append(list->columnCaption(c));
         QCOMPARE(captions, (QStringList{"名称", "类型", "文件大小", "已下载数", "百分比", "保存路径"}));
-        // Narrowed so that "百分比" and a typical save folder show in the usual width.
-        QCOMPARE(list->columnWidth(0), 4500 / 15);
+        // The name and the folder share the width the other columns leave, the name the larger part.
+        w->show();
+        const auto columnsWidth = [list] {
+            int total = 0;
+            for (int c = 0; c < list->columnCount(); ++c)
+                if (!list->isColumnHidden(c)) total += list->columnWidth(c);
+            return total;
+        };
+        QTRY_COMPARE(columnsWidth(), list->viewport()->width());
+        QVERIFY(list->columnWidth(0) > list->columnWidth(5));
 
         // An empty list.
         QVERIFY(w->检测是否下载列表完毕());

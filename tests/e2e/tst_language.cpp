@@ -13,27 +13,36 @@
 #include "download/fFileDownload.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
+#include "platform/Captions.h"
 #include "platform/Prompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "tools/Form_Copy_Move.h"
 #include "tools/fIEcache.h"
+#include "util/Product.h"
 #include "web/Browser.h"
 #include "widgets/ReportList.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -104,6 +113,8 @@ struct Window
     std::function<QWidget*()> make;
     // A few texts of the window, by object name, in Chinese and in English.
     std::vector<std::array<const char*, 3>> samples;
+    // What brings a part of the window into view once it is shown (a panel over a list).
+    std::function<void(QWidget*)> afterShow = {};
 };
 
 const std::vector<Window>& windows()
@@ -127,22 +138,120 @@ const std::vector<Window>& windows()
          {{"Command4", "开始下载", "Start downloading"},
           {"Command5", "测试登录", "Test login"},
           {"Label7", "下载方式：2", "Download method: 2"},
+          {"Label1", "0条", "0 items"},
+          {"Label8", "同名文件：", "If the file exists:"},
+          {"Check5", "有5个以上下载出错或者网页文件，就停止下载",
+           "Stop after 5 or more failures or web pages"},
           {"menu导出RIS", "RIS格式(文献管理软件)...", "RIS (reference managers)..."}}},
+        {"download window with the login panel",
+         [] { return new fFileDownload; },
+         {{"Command2", "浏览", "Open"}},
+         [](QWidget* window) { window->findChild<QPushButton*>(QStringLiteral("Command1"))->click(); }},
         {"settings dialog",
          [] { return new fOption; },
          {{"LabelLanguage", "界面语言：", "Interface language:"},
-          {"OptionLanguageZh", "中文", "Chinese"},
+          {"OptionLanguageZh", "中文", "中文"},
           {"OptionLanguageEn", "English", "English"},
           {"LabelLanguageNote", "(重新启动软件后生效)", "(takes effect at the next start)"}}},
         {"save-folder dialog",
          [] { return new fSeleFileSavePath; },
          {{"Option2", "文章标题名称", "Article title"}}},
-        {"address dialog", [] { return new UrlReplace(&list); }, {{"Command1", "替换", "Replace"}}},
-        {"cache viewer", [] { return new fIEcache; }, {{"Command1", "查看我的缓存", "Show my cache"}}},
+        {"address dialog",
+         [] { return new UrlReplace(&list); },
+         {{"Command1", "替换", "Replace"}, {"Label2", "将被全部替换为字符串：", "Replace with:"}}},
+        {"cache viewer", [] { return new fIEcache; }, {{"Command1", "查看我的缓存", "View my cache"}}},
         {"copy dialog", [] { return new Form_Copy_Move; }, {{"Command1", "开始", "Start"}}},
         {"about box", [] { return new frmAbout; }, {{"cmdOK", "确定", "OK"}}},
     };
     return all;
+}
+
+// What a window manager adds around a window, at most: a title bar and a frame.
+const QSize kDecorations(8, 40);
+
+QString nameOf(QWidget* w)
+{
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w)) text = combo->currentText();
+    if (auto* box = qobject_cast<QGroupBox*>(w)) text = box->title();
+    return QStringLiteral("%1 %2 \"%3\"")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text.left(40));
+}
+
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// Where a window's texts do not show whole: a label, button, combo box, line edit or group box
+// smaller than its text needs, outside its parent (cut off), or over a sibling; a caption wider than
+// the window; a list whose shared columns leave room empty or run past its width.
+QStringList layoutFaults(QWidget* window, bool wholeCaption = true)
+{
+    QStringList faults;
+    const auto ofInterest = [window](QWidget* w) {
+        if (w->isWindow() || !w->isVisibleTo(window)) return false;
+        // The parts of a browser, a list and a combo box are theirs to lay out.
+        for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (qobject_cast<QWebEngineView*>(p) || qobject_cast<QAbstractItemView*>(p) ||
+                qobject_cast<QComboBox*>(p) || qobject_cast<QMenu*>(p))
+                return false;
+        return qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+               qobject_cast<QLineEdit*>(w) || qobject_cast<QGroupBox*>(w);
+    };
+    QList<QWidget*> shown;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (ofInterest(w)) shown << w;
+    for (QWidget* w : std::as_const(shown)) {
+        QSize needed = w->minimumSizeHint().expandedTo(w->minimumSize());
+        if (qobject_cast<QAbstractButton*>(w)) needed = needed.expandedTo(w->sizeHint());
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap())
+            needed = QSize(0, label->heightForWidth(label->width()));
+        if (w->width() < needed.width() || w->height() < needed.height())
+            faults
+                << QStringLiteral("%1 is %2, needs %3").arg(nameOf(w), sizeText(w->size()), sizeText(needed));
+        for (QWidget* c = w; c != window; c = c->parentWidget())
+            if (!c->parentWidget()->rect().contains(c->geometry())) {
+                faults << QStringLiteral("%1 runs out of %2").arg(nameOf(w), nameOf(c->parentWidget()));
+                break;
+            }
+        for (QWidget* other : std::as_const(shown))
+            if (other != w && other->parentWidget() == w->parentWidget() && w < other &&
+                w->geometry().intersects(other->geometry()))
+                faults << QStringLiteral("%1 overlaps %2").arg(nameOf(w), nameOf(other));
+    }
+    if (wholeCaption && window->width() < CaptionRoom(window->windowTitle(), window->font()))
+        faults << QStringLiteral("the caption \"%1\" needs %2 pixels, the window is %3")
+                      .arg(window->windowTitle())
+                      .arg(CaptionRoom(window->windowTitle(), window->font()))
+                      .arg(window->width());
+    for (ReportList* list : window->findChildren<ReportList*>()) {
+        if (!list->isVisibleTo(window) || list->sharedColumns().isEmpty()) continue;
+        int total = 0;
+        for (int column = 0; column < list->columnCount(); ++column)
+            if (!list->isColumnHidden(column)) total += list->columnWidth(column);
+        bool narrowest = true;
+        for (int column : list->sharedColumns())
+            narrowest = narrowest && list->columnWidth(column) == list->narrowestShare(column);
+        if (total != list->viewport()->width() && !(total > list->viewport()->width() && narrowest))
+            faults << QStringLiteral("the columns of %1 take %2 of %3 pixels")
+                          .arg(list->objectName())
+                          .arg(total)
+                          .arg(list->viewport()->width());
+    }
+    return faults;
+}
+
+// Lets a shown window lay itself out.
+void settle(QWidget* window)
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    if (window->layout()) window->layout()->activate();
 }
 
 QString sampleText(QWidget* window, const char* name)
@@ -246,7 +355,8 @@ private slots:
         QStringList texts = textsOf(window);
         QVERIFY(texts.size() > 3);
         for (const QString& text : std::as_const(texts)) {
-            if (english())
+            // A language is named in its own words: the settings' choice of Chinese says 中文.
+            if (english() && text != QStringLiteral("中文"))
                 QVERIFY2(!hasChinese(text), qPrintable(QStringLiteral("untranslated: ") + text));
             else
                 QVERIFY2(hasChinese(text) || designLatin(text),
@@ -289,6 +399,126 @@ private slots:
         search.setAttribute(Qt::WA_DeleteOnClose, false);
     }
 
+    // Every window at 800x600, 1366x768 and 3840x2160 (less a window manager's frame), and at the
+    // smallest it may be made: each text whole, nothing cut off or over another, the caption whole,
+    // the lists' columns filling their width. A window's smallest fits a screen of 800x600.
+    void everyWindowFitsItsScreen_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QSize>("screen");
+        for (const QSize& screen : {QSize(800, 600), QSize(1366, 768), QSize(3840, 2160)})
+            for (size_t i = 0; i < windows().size(); ++i)
+                QTest::addRow("%s at %s", windows()[i].name, qPrintable(sizeText(screen)))
+                    << int(i) << screen;
+    }
+
+    void everyWindowFitsItsScreen()
+    {
+        QFETCH(int, index);
+        QFETCH(QSize, screen);
+        const Window& w = windows()[size_t(index)];
+        QWidget* window = w.make();
+        if (auto* main = qobject_cast<QMainWindow*>(window)) main->setAttribute(Qt::WA_DeleteOnClose, false);
+        const QSize room = screen - kDecorations;
+        // Main windows take the screen; dialogs open at their own size, within it.
+        window->setWindowState(Qt::WindowNoState);
+        if (qobject_cast<QMainWindow*>(window))
+            window->resize(room);
+        else if (!window->testAttribute(Qt::WA_Resized))
+            window->adjustSize();
+        window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
+        window->show();
+        settle(window);
+        if (w.afterShow) {
+            w.afterShow(window);
+            settle(window);
+        }
+        QStringList faults = layoutFaults(window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+
+        const QSize smallest = window->minimumSize().expandedTo(QSize(1, 1));
+        QVERIFY2(smallest.width() <= room.width() && smallest.height() <= room.height(),
+                 qPrintable(QStringLiteral("the smallest window is %1").arg(sizeText(smallest))));
+        if (screen == QSize(800, 600) && window->maximumSize() != window->minimumSize()) {
+            window->resize(smallest);
+            settle(window);
+            faults = layoutFaults(window, false); // made that small, a caption may be cut
+            QVERIFY2(faults.isEmpty(),
+                     qPrintable(QStringLiteral("at its smallest, %1:\n").arg(sizeText(smallest)) +
+                                faults.join(QLatin1Char('\n'))));
+        }
+        window->hide();
+        delete window;
+    }
+
+    // A window's own caption and the application's title are joined as the language joins them.
+    void captionsJoinedInTheLanguage()
+    {
+        QCOMPARE(Product::windowCaption(QStringLiteral("x")),
+                 english() ? QStringLiteral("x - Marlow & Vance Article Downloader")
+                           : QStringLiteral("x-Marlow & Vance 文献下载器"));
+    }
+
+    // Counts read as the language says them: in English one item, two items.
+    void countsInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("chinese");
+        QTest::addColumn<QString>("inEnglish");
+        const auto row = [](const char* context, const char* source, int n, const char* chinese,
+                            const char* inEnglish) {
+            QTest::addRow("%s %d", inEnglish, n)
+                << QString::fromUtf8(context) << QString::fromUtf8(source) << n << QString::fromUtf8(chinese)
+                << QString::fromUtf8(inEnglish);
+        };
+        row("Lunovex::fFileDownload", "%n条", 1, "1条", "1 item");
+        row("Lunovex::fFileDownload", "%n条", 2, "2条", "2 items");
+        row("Lunovex::fFileDownload", "上次的下载列表中有%n项没有完成，要恢复吗？", 1,
+            "上次的下载列表中有1项没有完成，要恢复吗？",
+            "The last download list has 1 unfinished item. Restore it?");
+        row("Lunovex::fWebSearch", "上次的待下载列表中有%n项，要恢复吗？", 3,
+            "上次的待下载列表中有3项，要恢复吗？", "The last harvest list has 3 entries. Restore them?");
+        row("Lunovex::fIEcache", "共有%n 个文件", 1, "共有1 个文件", "1 file");
+        row("Lunovex::fIEcache", "复制文件：%n 个文件...", 1, "复制文件：1 个文件...", "Copy 1 file...");
+        row("Lunovex::fIEcache", "复制文件：%n 个文件...", 0, "复制文件：0 个文件...", "Copy 0 files...");
+        row("Lunovex::Form_Copy_Move", "有%n个文件复制失败！已复制%1个文件，跳过%2个。", 1,
+            "有1个文件复制失败！已复制%1个文件，跳过%2个。",
+            "1 file could not be copied! Copied: %1, skipped: %2.");
+    }
+
+    void countsInTheLanguage()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(int, n);
+        QFETCH(QString, chinese);
+        QFETCH(QString, inEnglish);
+        QCOMPARE(QCoreApplication::translate(qPrintable(context), qPrintable(source), nullptr, n),
+                 english() ? inEnglish : chinese);
+    }
+
+    // Chinese is drawn in its own forms whatever the locale says: a Simplified Chinese face, whose
+    // full-width colon sits at the start of its box, not the Japanese forms of the same font family.
+    void chineseInChineseForms()
+    {
+        QTextLayout layout(QStringLiteral("访问历史："), QApplication::font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList faces;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            faces << run.rawFont().familyName();
+        QCOMPARE(faces, QStringList{QStringLiteral("Noto Sans CJK SC")});
+        // Latin stays in the application's own face.
+        QTextLayout latin(QStringLiteral("Marlow"), QApplication::font());
+        latin.beginLayout();
+        latin.createLine();
+        latin.endLayout();
+        QVERIFY(!latin.glyphRuns().constFirst().rawFont().familyName().contains(QStringLiteral("CJK")));
+    }
+
     // Qt's own dialogs, through the real widgets: a question's standard buttons and a file dialog.
     void qtDialogsInTheLanguage()
     {
@@ -305,6 +535,22 @@ private slots:
             buttons << box->button(QMessageBox::Ok)->text();
         });
         MsgBox(nullptr, QStringLiteral("!"));
+        // A box with a short text is still as wide as its caption in a title bar, and so is an input box.
+        int width = 0, inputWidth = 0;
+        onNextModal([&](QWidget* modal) { width = modal->width(); });
+        MsgBox(nullptr, QStringLiteral("!"));
+        onNextModal([&](QWidget* modal) {
+            QVERIFY(qobject_cast<QInputDialog*>(modal));
+            inputWidth = modal->width();
+        });
+        InputBox(nullptr, QStringLiteral("?"));
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const int caption = QFontMetrics(bold).horizontalAdvance(QGuiApplication::applicationDisplayName());
+        QVERIFY2(
+            width >= caption + 80 && inputWidth >= caption + 80,
+            qPrintable(
+                QStringLiteral("%1 and %2 for a caption of %3").arg(width).arg(inputWidth).arg(caption)));
         QCOMPARE(buttons,
                  english() ? QStringList({"&Yes", "&No", "OK"}) : QStringList({"是(&Y)", "否(&N)", "确定"}));
 

@@ -418,8 +418,10 @@ private slots:
                 prompts.answer(PromptAnswer::Yes);
             QPointer<fFileDownload> w = new fFileDownload;
             QCOMPARE(prompts.records().size(), 1);
+            // The translator in use (English only in the first pass) says the count as a plural.
             QCOMPARE(prompts.records()[0].text,
-                     say(context, "上次的下载列表中有%1项没有完成，要恢复吗？").arg(3));
+                     QCoreApplication::translate(context, "上次的下载列表中有%n项没有完成，要恢复吗？",
+                                                 nullptr, 3));
             QCOMPARE(w->list()->count(), int(rows.size()));
             for (size_t i = 0; i < rows.size(); ++i) {
                 const DownloadItem it = w->item(int(i));

@@ -109,7 +109,9 @@ private slots:
         QCOMPARE(captions(control<QMenu>(&w, "menu帮助")),
                  (QStringList{"关于(&A)", "-", "最新版本", "使用方法", "售后服务", "作者网站", "软件定制"}));
         QCOMPARE(captions(control<QMenu>(&w, "menu作者网站")), (QStringList{"辰星软件", "墨舟软件"}));
-        QCOMPARE(w.minimumSize(), QSize(600, 333));
+        // At least 9000 × 5000 twips, and as much as the controls need in the language in use.
+        QVERIFY(w.minimumSize().width() >= 600 && w.minimumSize().height() >= 333);
+        QVERIFY(w.minimumSize().width() >= w.minimumSizeHint().width());
     }
 
     void historyRules()

@@ -228,6 +228,65 @@ private slots:
         QCOMPARE(header.first().first().toInt(), 1);
     }
 
+    // Shared columns take the room the others leave, in their parts (3 to 2 here), whatever the list's
+    // width: none left empty, no sideways scrolling, and never narrower than their caption. A part the
+    // user drags is kept through the next resizes; a hidden column takes no room.
+    void sharedColumnsFillTheWidth_data()
+    {
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("narrow, then wide, then narrow") << QList<int>{300, 1400, 620};
+        QTest::newRow("from a width too small for any part") << QList<int>{40, 900};
+    }
+
+    void sharedColumnsFillTheWidth()
+    {
+        QFETCH(QList<int>, widths);
+        ReportList list;
+        list.addColumn(QStringLiteral("名称"), 300);
+        list.addColumn(QStringLiteral("类型"), 60);
+        list.setColumnHidden(list.addColumn(QStringLiteral("标题"), 0), true);
+        list.addColumn(QStringLiteral("保存路径"), 200);
+        list.addColumn(QStringLiteral("百分比"), 80);
+        list.shareWidthAmong({0, 3});
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const auto total = [&] {
+            int sum = 0;
+            for (int column = 0; column < list.columnCount(); ++column)
+                if (!list.isColumnHidden(column)) sum += list.columnWidth(column);
+            return sum;
+        };
+        for (int width : widths) {
+            list.resize(width, 200);
+            QTRY_COMPARE(list.viewport()->width(), width - 2 * list.frameWidth());
+            for (int column : {0, 3})
+                QVERIFY(list.columnWidth(column) >= list.narrowestShare(column));
+            QCOMPARE(list.columnWidth(1), 60);
+            QCOMPARE(list.columnWidth(4), 80);
+            if (list.viewport()->width() - 140 >= list.narrowestShare(0) + list.narrowestShare(3)) {
+                QCOMPARE(total(), list.viewport()->width());
+                QVERIFY(std::abs(list.columnWidth(0) * 2 - list.columnWidth(3) * 3) <= 5);
+            }
+        }
+        list.resize(1000, 200);
+        QTRY_COMPARE(total(), list.viewport()->width());
+        // The user makes the folder as wide as the name: the two keep sharing one to one.
+        list.header()->resizeSection(3, list.columnWidth(0));
+        list.resize(700, 200);
+        QTRY_COMPARE(total(), list.viewport()->width());
+        QVERIFY(std::abs(list.columnWidth(0) - list.columnWidth(3)) <= 1);
+        QCOMPARE(list.columnWidth(2), 0);
+    }
+
+    // A caption wider than the width given shows whole; a column of no width stays so.
+    void captionsShowWhole()
+    {
+        ReportList list;
+        const int column = list.addColumn(QStringLiteral("Downloaded before"), 10);
+        QVERIFY(list.columnWidth(column) >= list.header()->sectionSizeHint(column));
+        QCOMPARE(list.columnWidth(list.addColumn(QStringLiteral("hidden"), 0)), 0);
+    }
+
     // A percentage cell gets a bar of its length behind the text, which stays as written; other
     // texts get none.
     void progressBarsBehindPercentages()
