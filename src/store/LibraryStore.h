@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "store/ArticleMetadata.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -9,12 +10,16 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QSqlQuery;
 
 namespace Lunovex {
+
+// The library of fetched articles: its file in the per-user data folder, beside the kept lists.
+inline const QString kLibraryFile = QStringLiteral("library.sqlite");
 
 // One fetched file as the library keeps it. key is what it is found by; the caller decides it.
 struct LibraryRecord
@@ -30,6 +35,7 @@ struct LibraryRecord
     QDateTime fileModified; // when the file was last written, as it was recorded
     QString sha256;         // hex, filled by the writer
     QDateTime fetchedAt;
+    ArticleMetadata article; // what the file says of the article, filled by the writer
 };
 
 // The library of fetched files: an SQLite database (Qt SQL's driver) in WAL mode, one small
@@ -57,11 +63,23 @@ public:
     QString path() const { return path_; }
     QString setAsidePath() const { return setAside_; }
 
+    // How the writer learns what a file says of its article (called on the writer's thread, for one
+    // file at a time: it must touch nothing but the file). Set before open(); without it records
+    // keep no metadata.
+    using FileReader = std::function<ArticleMetadata(const QString& path)>;
+    void setFileReader(FileReader reader) { fileReader_ = std::move(reader); }
+
     std::optional<LibraryRecord> find(const QString& key) const;
-    // Records the file at record.filePath (its SHA-256 read by the writer), replacing the record of
-    // the same key. A file that cannot be read by then, or whose size or time of writing changed
-    // since it was added (another row wrote over it), is not recorded.
+    // Every record, those added and not yet written included, the newest first.
+    QList<LibraryRecord> records() const;
+    // Records the file at record.filePath (its SHA-256 and what it says of its article read by the
+    // writer), replacing the record of the same key. A file that cannot be read by then, or whose
+    // size or time of writing changed since it was added (another row wrote over it), is not
+    // recorded.
     void add(const LibraryRecord& record);
+    // Forgets the records (never their files), after the writes already asked for; removed() tells
+    // how it went.
+    void remove(const QStringList& keys);
     int pendingWrites() const { return inFlight_; }
     // Serves events until every record added has been written, or limit has passed.
     bool waitForWrites(milliseconds limit);
@@ -76,6 +94,9 @@ public:
 signals:
     // A record was written (ok) or let go.
     void written(const QString& key, bool ok);
+    // Records were forgotten (ok), or the library refused (a disk that refuses the write, another
+    // program holding it): they are still there.
+    void removed(const QStringList& keys, bool ok);
 
 private:
     class Writer;
@@ -100,6 +121,7 @@ private:
     quint64 serial_ = 0;
     int inFlight_ = 0;
     std::atomic<bool> stopping_{false}; // the writer lets what is left go
+    FileReader fileReader_;
 };
 
 } // namespace Lunovex
