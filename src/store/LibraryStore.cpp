@@ -74,6 +74,27 @@ QStringList upgradeFrom(int version)
     return statements;
 }
 
+// A time as the library writes it ("2026-03-07T09:30:00Z"), read without Qt's general parser (tens
+// of thousands are read for a list); any other form through it.
+QDateTime utcTimeFrom(const QString& text)
+{
+    const auto digits = [&text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const int digit = text.at(i).digitValue();
+            if (digit < 0) return -1;
+            value = value * 10 + digit;
+        }
+        return value;
+    };
+    if (text.size() == 20 && text.at(10) == QLatin1Char('T') && text.at(19) == QLatin1Char('Z')) {
+        const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+        const QTime time(digits(11, 2), digits(14, 2), digits(17, 2));
+        if (date.isValid() && time.isValid()) return QDateTime(date, time, Qt::UTC);
+    }
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
 // Authors are kept one a line (each is one line).
 QString authorsText(const QStringList& authors)
 {
@@ -113,7 +134,7 @@ LibraryRecord recordFrom(const QSqlQuery& q)
     r.filePath = q.value(6).toString();
     r.fileSize = q.value(7).toLongLong();
     r.sha256 = q.value(8).toString();
-    r.fetchedAt = QDateTime::fromString(q.value(9).toString(), Qt::ISODate);
+    r.fetchedAt = utcTimeFrom(q.value(9).toString());
     r.fileModified = QDateTime::fromString(q.value(10).toString(), Qt::ISODateWithMs);
     ArticleMetadata& a = r.article;
     a.authors = authorsFrom(q.value(11).toString());
@@ -213,6 +234,41 @@ public:
         }
         QMetaObject::invokeMethod(
             store_, [store = store_, keys, ok] { emit store->removed(keys, ok); }, Qt::QueuedConnection);
+    }
+
+    // What a list of the records shows, the newest first.
+    void list()
+    {
+        QList<LibraryRecord> records;
+        if (connect()) {
+            QSqlQuery query(QSqlDatabase::database(connection_, false));
+            query.setForwardOnly(true);
+            if (query.exec(QStringLiteral(
+                    "SELECT lookup_key, doi, title, file_path, fetched_at, pdf_title, authors, "
+                    "journal, year, pdf_doi, page_count FROM articles ORDER BY fetched_at DESC"))) {
+                while (query.next()) {
+                    LibraryRecord r;
+                    r.key = query.value(0).toString();
+                    r.doi = query.value(1).toString();
+                    r.title = query.value(2).toString();
+                    r.filePath = query.value(3).toString();
+                    r.fetchedAt = utcTimeFrom(query.value(4).toString());
+                    r.article.title = query.value(5).toString();
+                    r.article.authors = authorsFrom(query.value(6).toString());
+                    r.article.journal = query.value(7).toString();
+                    r.article.year = query.value(8).toInt();
+                    r.article.doi = query.value(9).toString();
+                    r.article.pageCount = query.value(10).toInt();
+                    records.append(std::move(r));
+                }
+            } else {
+                qCInfo(lcLibrary).noquote() << "cannot list:" << query.lastError().text();
+            }
+        }
+        QMetaObject::invokeMethod(
+            store_,
+            [store = store_, records = std::move(records)]() mutable { store->listDone(std::move(records)); },
+            Qt::QueuedConnection);
     }
 
     void finish()
@@ -485,27 +541,30 @@ void LibraryStore::add(const LibraryRecord& record)
         writer_, [w = writer_, r, serial] { w->write(r, serial); }, Qt::QueuedConnection);
 }
 
-QList<LibraryRecord> LibraryStore::records() const
+void LibraryStore::list()
 {
-    QList<LibraryRecord> all;
-    all.reserve(pending_.size());
-    for (const Pending& waiting : pending_)
-        all.append(waiting.record);
-    std::sort(all.begin(), all.end(),
-              [](const LibraryRecord& a, const LibraryRecord& b) { return a.fetchedAt > b.fetchedAt; });
-    if (!reader_) return all;
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT %1 FROM articles ORDER BY fetched_at DESC").arg(kColumns))) {
-        qCInfo(lcLibrary).noquote() << "cannot list:" << query.lastError().text();
-        return all;
+    if (!writer_) {
+        listDone({});
+        return;
     }
-    while (query.next()) {
-        LibraryRecord r = recordFrom(query);
-        // A record written over and not yet written again is listed as it will be.
-        if (!pending_.contains(r.key)) all.append(std::move(r));
+    QMetaObject::invokeMethod(
+        writer_, [w = writer_] { w->list(); }, Qt::QueuedConnection);
+}
+
+void LibraryStore::listDone(QList<LibraryRecord> records)
+{
+    // Added since the listing was asked for, and not written yet: listed as they will be.
+    QList<LibraryRecord> waiting;
+    for (const Pending& p : std::as_const(pending_))
+        waiting.append(p.record);
+    if (!waiting.isEmpty()) {
+        records.removeIf([this](const LibraryRecord& r) { return pending_.contains(r.key); });
+        records = waiting + records;
+        std::stable_sort(records.begin(), records.end(), [](const LibraryRecord& a, const LibraryRecord& b) {
+            return a.fetchedAt > b.fetchedAt;
+        });
     }
-    return all;
+    emit listed(records);
 }
 
 void LibraryStore::remove(const QStringList& keys)

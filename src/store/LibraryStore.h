@@ -70,8 +70,12 @@ public:
     void setFileReader(FileReader reader) { fileReader_ = std::move(reader); }
 
     std::optional<LibraryRecord> find(const QString& key) const;
-    // Every record, those added and not yet written included, the newest first.
-    QList<LibraryRecord> records() const;
+    // Lists every record, the newest first, on the writer's thread (after the writes asked for
+    // before), so that tens of thousands of them cost the caller nothing; listed() brings them, those
+    // added since and not yet written among them. A listed record holds what a list of them shows:
+    // its key, DOI, title, file and time, and of its article the title, authors, journal, year, DOI
+    // and pages; find() gives the whole record.
+    void list();
     // Records the file at record.filePath (its SHA-256 and what it says of its article read by the
     // writer), replacing the record of the same key. A file that cannot be read by then, or whose
     // size or time of writing changed since it was added (another row wrote over it), is not
@@ -97,6 +101,8 @@ signals:
     // Records were forgotten (ok), or the library refused (a disk that refuses the write, another
     // program holding it): they are still there.
     void removed(const QStringList& keys, bool ok);
+    // The records list() asked for (none when the library is unavailable).
+    void listed(const QList<LibraryRecord>& records);
 
 private:
     class Writer;
@@ -105,6 +111,7 @@ private:
     void closeReader();
     void stopWriter();
     void writeDone(const QString& key, quint64 serial, bool ok);
+    void listDone(QList<LibraryRecord> records);
 
     QString path_;
     QString setAside_;
@@ -125,3 +132,5 @@ private:
 };
 
 } // namespace Lunovex
+
+Q_DECLARE_METATYPE(Lunovex::LibraryRecord)

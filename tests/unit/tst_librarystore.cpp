@@ -302,13 +302,18 @@ private slots:
         LibraryRecord withoutDoi = recordOf(QStringLiteral("url:https://h/x.pdf"), file);
         withoutDoi.doi.clear();
         withoutDoi.fetchedAt = withoutDoi.fetchedAt.addDays(1);
+        QSignalSpy listed(&store, &LibraryStore::listed);
+        const auto listing = [&] {
+            listed.clear();
+            store.list();
+            return listed.wait(10'000) ? listed[0][0].value<QList<LibraryRecord>>() : QList<LibraryRecord>();
+        };
         store.add(recordOf(QStringLiteral("doi:10.5555/mv.001"), file));
         store.add(withoutDoi);
-        QCOMPARE(store.records().size(), 2); // not written yet, listed all the same
         QVERIFY(store.waitForWrites(milliseconds(10'000)));
         QVERIFY(readerThread && readerThread != QThread::currentThread());
 
-        const QList<LibraryRecord> all = store.records();
+        const QList<LibraryRecord> all = listing();
         QCOMPARE(all.size(), 2);
         QCOMPARE(all[0].key, withoutDoi.key); // the newest first
         QCOMPARE(all[0].doi, QStringLiteral("10.5555/in.the.pdf"));
@@ -322,8 +327,15 @@ private slots:
         QCOMPARE(removed[0][0].toStringList(), QStringList{withoutDoi.key});
         QVERIFY(removed[0][1].toBool());
         QVERIFY(!store.find(withoutDoi.key));
-        QCOMPARE(store.records().size(), 1);
+        QCOMPARE(listing().size(), 1);
         QVERIFY(QFileInfo::exists(file));
+        // A record added and not written yet is listed as it will be.
+        LibraryRecord newest = withoutDoi;
+        newest.fetchedAt = newest.fetchedAt.addDays(1);
+        store.add(newest);
+        const QList<LibraryRecord> withNewest = listing();
+        QCOMPARE(withNewest.size(), 2);
+        QCOMPARE(withNewest[0].key, newest.key);
     }
 
     void noPlaceForALibrary()
