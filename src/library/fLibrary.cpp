@@ -35,8 +35,11 @@ namespace Lunovex {
 
 namespace {
 
-// Column widths in characters of the list's font, the file's path taking what is left.
-constexpr int kColumnChars[] = {40, 18, 18, 6, 20, 5, 40, 16};
+// Column widths in characters of the list's font; the year, the pages and the date as wide as what
+// they hold (or their caption, in the language in use).
+constexpr int kColumnChars[] = {40, 18, 18, 0, 20, 0, 40, 0};
+const char* const kColumnSamples[] = {nullptr, nullptr, nullptr, "2026",
+                                      nullptr, "9999",  nullptr, "2026-12-31 23:59"};
 
 } // namespace
 
@@ -84,9 +87,15 @@ void fLibrary::buildControls()
     ListView1->horizontalHeader()->setHighlightSections(false);
     ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ListView1->horizontalHeader()->setStretchLastSection(true);
-    const int charWidth = ListView1->fontMetrics().averageCharWidth();
-    for (int column = 0; column < LibraryModel::ColumnCount; ++column)
-        ListView1->horizontalHeader()->resizeSection(column, kColumnChars[column] * charWidth);
+    const QFontMetrics metrics = ListView1->fontMetrics();
+    for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
+        const QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int width = kColumnSamples[column]
+                              ? std::max(metrics.horizontalAdvance(caption),
+                                         metrics.horizontalAdvance(QLatin1String(kColumnSamples[column])))
+                              : kColumnChars[column] * metrics.averageCharWidth();
+        ListView1->horizontalHeader()->resizeSection(column, width + 3 * metrics.averageCharWidth());
+    }
 
     Command1 = Named(new QPushButton(tr("打开文件"), this), "Command1");
     Command2 = Named(new QPushButton(tr("打开所在文件夹"), this), "Command2");
