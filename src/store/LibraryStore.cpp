@@ -218,7 +218,7 @@ public:
     // Forgets the records, all or none.
     void remove(const QStringList& keys)
     {
-        bool ok = connect();
+        bool ok = writable();
         if (ok) {
             QSqlDatabase db = QSqlDatabase::database(connection_, false);
             QSqlQuery remove(db);
@@ -240,7 +240,7 @@ public:
     void list()
     {
         QList<LibraryRecord> records;
-        if (connect()) {
+        if (writable()) {
             QSqlQuery query(QSqlDatabase::database(connection_, false));
             query.setForwardOnly(true);
             if (query.exec(QStringLiteral(
@@ -309,7 +309,7 @@ private:
     }
 
     // The writer's connection and its prepared insert, made on first use.
-    bool connect()
+    bool writable()
     {
         if (insert_) return true;
         // A library another program holds is waited for a little, never for long.
@@ -329,7 +329,7 @@ private:
 
     bool insert(const LibraryRecord& r)
     {
-        if (!connect()) return false;
+        if (!writable()) return false;
         const QVariantList values = {r.key,
                                      r.doi,
                                      r.title,
