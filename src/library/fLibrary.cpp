@@ -186,26 +186,26 @@ void fLibrary::showCount()
     Label1->setText(shown == all ? tr("共%1条").arg(all) : tr("%1条 / 共%2条").arg(shown).arg(all));
 }
 
-QList<int> fLibrary::selectedRows()
+QList<int> fLibrary::selectedRows(bool sayWhenNone)
 {
     QList<int> rows;
     for (const QModelIndex& index : ListView1->selectionModel()->selectedRows())
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
-    if (rows.isEmpty()) MsgBox(this, tr("请先在列表中选中文献。"), PromptIcon::Information);
+    if (rows.isEmpty() && sayWhenNone) MsgBox(this, tr("请先在列表中选中文献。"), PromptIcon::Information);
     return rows;
 }
 
 void fLibrary::Command1_Click()
 {
-    const QList<int> rows = selectedRows();
+    const QList<int> rows = selectedRows(true);
     if (rows.isEmpty()) return;
     OpenFileWithShell(model_->record(rows.first()).filePath, this);
 }
 
 void fLibrary::Command2_Click()
 {
-    const QList<int> rows = selectedRows();
+    const QList<int> rows = selectedRows(true);
     if (rows.isEmpty()) return;
     const QString path = model_->record(rows.first()).filePath;
     ShowFileInItsFolder(this, QFileInfo(path).absolutePath(), path);
@@ -213,8 +213,15 @@ void fLibrary::Command2_Click()
 
 void fLibrary::exportSelected(bool ris)
 {
-    const QList<int> rows = selectedRows();
-    if (rows.isEmpty()) return;
+    // The articles selected; with none selected, every one the filter shows.
+    QList<int> rows = selectedRows(false);
+    if (rows.isEmpty())
+        for (int row = 0; row < model_->rowCount(); ++row)
+            rows.append(row);
+    if (rows.isEmpty()) {
+        MsgBox(this, tr("列表中没有可导出的文献。"), PromptIcon::Information);
+        return;
+    }
     QList<ReferenceEntry> entries;
     entries.reserve(rows.size());
     for (int row : rows) {
@@ -228,7 +235,7 @@ void fLibrary::exportSelected(bool ris)
 
 void fLibrary::Command5_Click()
 {
-    const QList<int> rows = selectedRows();
+    const QList<int> rows = selectedRows(true);
     if (rows.isEmpty()) return;
     if (AskQuestion(this, tr("要从文献库中删除选中的%1条记录吗？文件不会被删除。").arg(rows.size())) !=
         PromptAnswer::Yes)

@@ -29,7 +29,7 @@ public:
 
     void Command1_Click();         // 打开文件
     void Command2_Click();         // 打开所在文件夹
-    void exportSelected(bool ris); // 导出RIS... / 导出BibTeX...
+    void exportSelected(bool ris); // 导出RIS... / 导出BibTeX... (with none selected, all shown)
     void Command5_Click();         // 删除记录
 
 protected:
@@ -39,8 +39,8 @@ private:
     void buildControls();
     void loadRecords();
     void showCount();
-    // The shown rows selected, in their order; none (and the user told to choose) when none is.
-    QList<int> selectedRows();
+    // The shown rows selected, in their order; none when none is (the user told to choose, if asked).
+    QList<int> selectedRows(bool sayWhenNone);
     void forgotten(const QStringList& keys, bool ok);
 
     QLabel* Label2 = nullptr;

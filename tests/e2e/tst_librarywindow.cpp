@@ -236,13 +236,14 @@ private slots:
 
         prompts.clear();
         view->clearSelection();
-        for (const char* command : {"Command1", "Command2", "Command3", "Command4", "Command5"})
+        for (const char* command : {"Command1", "Command2", "Command5"})
             control<QPushButton>(w, command)->click();
-        QCOMPARE(prompts.messages(), QStringList(5, QStringLiteral("请先在列表中选中文献。")));
+        QCOMPARE(prompts.messages(), QStringList(3, QStringLiteral("请先在列表中选中文献。")));
         QCOMPARE(shell.calls.size(), 3);
     }
 
-    // The selected records, and only they, go into the file asked for, with what their PDFs say.
+    // The selected records, and only they, go into the file asked for, with what their PDFs say; with
+    // none selected, those the filter shows.
     void exportTheSelection()
     {
         ScriptedPrompts prompts;
@@ -267,6 +268,17 @@ private slots:
         QCOMPARE(bibText.count(QStringLiteral("@article{")), 2);
         QVERIFY(bibText.contains(QStringLiteral("author = {Ann Müller and 王小明}")));
         QVERIFY(bibText.contains(QStringLiteral("journal = {Cell Reports}")));
+
+        // With none selected, every article the filter shows; with none shown, it is said.
+        control<QTableView>(w, "ListView1")->clearSelection();
+        prompts.clear();
+        prompts.answerText(ris);
+        control<QPushButton>(w, "Command3")->click();
+        QCOMPARE(QString::fromUtf8(Test::readFile(ris)).count(QStringLiteral("TY  - JOUR")), kRecords / 10);
+        control<QLineEdit>(w, "Text1")->setText(QStringLiteral("nothing like it"));
+        control<QPushButton>(w, "Command4")->click();
+        QCOMPARE(prompts.messages(), QStringList{QStringLiteral("列表中没有可导出的文献。")});
+        QCOMPARE(prompts.records().size(), 2); // no second save dialog
     }
 
     // A record forgotten leaves the list and the library, never its file; a No forgets nothing.

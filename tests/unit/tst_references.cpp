@@ -474,10 +474,18 @@ private slots:
         // A ";" in a file's name (titles have them) must not keep any reader from the whole file.
         const QString pdf = Test::writeFile(folder + QStringLiteral("/文章; one.pdf"));
         const QList<ReferenceEntry> entries = {
-            {title, QStringLiteral("10.1002/(SICI)1097-4636(199603)31:3<345::AID-JBM7>3.0.CO;2-Q"),
-             QStringLiteral("https://h/doi/full/10.1002/x?a=1&b=2"), pdf, QDate(2026, 3, 7)},
-            {QStringLiteral("Without a DOI"), QString(), QStringLiteral("https://h/pdf/2.pdf"), pdf,
-             QDate(2026, 3, 8)},
+            {title,
+             QStringLiteral("10.1002/(SICI)1097-4636(199603)31:3<345::AID-JBM7>3.0.CO;2-Q"),
+             QStringLiteral("https://h/doi/full/10.1002/x?a=1&b=2"),
+             pdf,
+             QDate(2026, 3, 7),
+             {}},
+            {QStringLiteral("Without a DOI"),
+             QString(),
+             QStringLiteral("https://h/pdf/2.pdf"),
+             pdf,
+             QDate(2026, 3, 8),
+             {}},
         };
         const QString oneLine = OneLineTitle(title);
 
@@ -523,6 +531,8 @@ private slots:
         QCOMPARE(jabrefFilePath(first[QLatin1String("file")].toString()), pdf);
         QCOMPARE(first[QLatin1String("urldate")].toString(), QStringLiteral("2026-03-07"));
         QVERIFY(!fromPython[1].toObject().contains(QLatin1String("doi")));
+        // A BibTeX style formats them all, whatever the title holds.
+        QCOMPARE(formatWithPybtex(bib).size(), 2);
     }
 
     // Complete references, read back by every reader: the authors in order, the journal, the year,
