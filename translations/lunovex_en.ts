@@ -981,6 +981,10 @@ This program helps researchers with access (a personal account or an institution
         <source>未能删除记录：文献库正被其他程序使用，或磁盘拒绝写入。</source>
         <translation>The records were not forgotten: another program is using the library, or the disk refuses the write.</translation>
     </message>
+    <message>
+        <source>列表中没有可导出的文献。</source>
+        <translation>The list shows no articles to export.</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fOption</name>
