@@ -7,13 +7,14 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   qt6-multimedia-dev libqt6multimedia6
   libgumbo-dev zlib1g-dev libbrotli-dev
+  libpoppler-qt6-dev libpoppler-cpp-dev
   qt6-webengine-dev
   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   libqt6sql6-sqlite
   fonts-noto-cjk
   dpkg-dev file
   desktop-file-utils appstream
-  bibutils python3-bibtexparser
+  bibutils python3-bibtexparser python3-pybtex jabref
   xvfb openbox x11-utils procps
 )
 

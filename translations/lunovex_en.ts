@@ -159,6 +159,41 @@
     </message>
 </context>
 <context>
+    <name>Lunovex::LibraryModel</name>
+    <message>
+        <source>文件已不存在：%1</source>
+        <translation>File gone: %1</translation>
+    </message>
+    <message>
+        <source>标题</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>作者</source>
+        <translation>Authors</translation>
+    </message>
+    <message>
+        <source>期刊</source>
+        <translation>Journal</translation>
+    </message>
+    <message>
+        <source>年份</source>
+        <translation>Year</translation>
+    </message>
+    <message>
+        <source>页数</source>
+        <translation>Pages</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>下载日期</source>
+        <translation>Downloaded</translation>
+    </message>
+</context>
+<context>
     <name>Lunovex::LoginPanel</name>
     <message>
         <source>网址：</source>
@@ -526,14 +561,6 @@ This program helps researchers with access (a personal account or an institution
         <translation>The file does not exist!</translation>
     </message>
     <message>
-        <source>文件夹不存在！</source>
-        <translation>The folder does not exist!</translation>
-    </message>
-    <message>
-        <source>打开失败！</source>
-        <translation>Could not open it!</translation>
-    </message>
-    <message>
         <source>该文件太大，超过了2M，不便于用记事本打开！</source>
         <translation>The file is larger than 2 MB, too large for a text editor!</translation>
     </message>
@@ -846,6 +873,10 @@ This program helps researchers with access (a personal account or an institution
             <numerusform>The last download list has %n unfinished items. Restore them?</numerusform>
         </translation>
     </message>
+    <message>
+        <source>已下载文献库...</source>
+        <translation>Library of downloaded articles...</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>
@@ -913,6 +944,85 @@ This program helps researchers with access (a personal account or an institution
             <numerusform>Copy %n file...</numerusform>
             <numerusform>Copy %n files...</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::fLibrary</name>
+    <message>
+        <source>已下载文献库</source>
+        <translation>Library of downloaded articles</translation>
+    </message>
+    <message>
+        <source>筛选：</source>
+        <translation>Filter:</translation>
+    </message>
+    <message>
+        <source>标题、作者、期刊或DOI</source>
+        <translation>Title, author, journal or DOI</translation>
+    </message>
+    <message>
+        <source>双击鼠标：打开文件</source>
+        <translation>Double-click: open the file</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open the file</translation>
+    </message>
+    <message>
+        <source>打开所在文件夹</source>
+        <translation>Open the containing folder</translation>
+    </message>
+    <message>
+        <source>导出RIS...</source>
+        <translation>Export RIS...</translation>
+    </message>
+    <message>
+        <source>导出BibTeX...</source>
+        <translation>Export BibTeX...</translation>
+    </message>
+    <message>
+        <source>删除记录</source>
+        <translation>Forget</translation>
+    </message>
+    <message>
+        <source>从文献库中删除选中的记录，文件不删除</source>
+        <translation>Forget the selected records; the files stay</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>文献库暂时无法打开（可能正被其他程序使用，或磁盘拒绝读写）。</source>
+        <translation>The library cannot be opened now (another program may be using it, or the disk refuses it).</translation>
+    </message>
+    <message>
+        <source>正在读取文献库…</source>
+        <translation>Reading the library…</translation>
+    </message>
+    <message>
+        <source>共%1条</source>
+        <translation>%1 records</translation>
+    </message>
+    <message>
+        <source>%1条 / 共%2条</source>
+        <translation>%1 of %2 records</translation>
+    </message>
+    <message>
+        <source>请先在列表中选中文献。</source>
+        <translation>Select articles in the list first.</translation>
+    </message>
+    <message>
+        <source>要从文献库中删除选中的%1条记录吗？文件不会被删除。</source>
+        <translation>Forget the %1 selected records? The files are not deleted.</translation>
+    </message>
+    <message>
+        <source>未能删除记录：文献库正被其他程序使用，或磁盘拒绝写入。</source>
+        <translation>The records were not forgotten: another program is using the library, or the disk refuses the write.</translation>
+    </message>
+    <message>
+        <source>列表中没有可导出的文献。</source>
+        <translation>The list shows no articles to export.</translation>
     </message>
 </context>
 <context>
@@ -1402,6 +1512,10 @@ This program helps researchers with access (a personal account or an institution
             <numerusform>The last harvest list has %n entries. Restore them?</numerusform>
         </translation>
     </message>
+    <message>
+        <source>已下载文献库...</source>
+        <translation>Library of downloaded articles...</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::frmAbout</name>
@@ -1480,6 +1594,14 @@ Browser emulation level: %3</translation>
     <message>
         <source>我要对[%1]提建议</source>
         <translation>A suggestion for [%1]</translation>
+    </message>
+    <message>
+        <source>文件夹不存在！</source>
+        <translation>The folder does not exist!</translation>
+    </message>
+    <message>
+        <source>打开失败！</source>
+        <translation>Could not open it!</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,7 @@ namespace FormName {
 inline const QString Cover = QStringLiteral("fCover");
 inline const QString WebSearch = QStringLiteral("fWebSearch");
 inline const QString FileDownload = QStringLiteral("fFileDownload");
+inline const QString Library = QStringLiteral("fLibrary");
 } // namespace FormName
 
 // The loaded windows, by the names the product gives them. A window registers when it loads and

@@ -7,6 +7,7 @@
 #include "app/WindowPlacement.h"
 #include "flow/Wait.h"
 #include "harvest/fWebSearch.h"
+#include "library/fLibrary.h"
 #include "platform/Clock.h"
 #include "transfer/uXMLHTTP.h"
 #include "util/Product.h"
@@ -49,6 +50,7 @@ fCover::fCover(QWidget* parent) : QWidget(parent)
     buildControls();
     RegisterForm(this);
     RegisterFormFactory(FormName::WebSearch, [] { return new fWebSearch; });
+    RegisterFormFactory(FormName::Library, [] { return new fLibrary; });
 }
 
 fCover::~fCover()

@@ -136,6 +136,7 @@ void fFileDownload::buildMenus()
     on(AddMenuEntry(tools, "menu检查文件是否存在", tr("检查文件是否存在")), &fFileDownload::检查文件是否存在);
     on(AddMenuEntry(tools, "menu检查并纠正磁盘文件类型", tr("检查并纠正磁盘文件类型")),
        &fFileDownload::检查并纠正磁盘文件类型);
+    on(AddMenuEntry(tools, "menu文献库", tr("已下载文献库...")), [] { ShowForm(FormName::Library); });
     tools->addSeparator();
     on(AddMenuEntry(tools, "menu清空IE浏览器缓存", tr("清空IE浏览器缓存")),
        [this] { flows_.start(ClearBrowserCache(this)); });
@@ -381,16 +382,7 @@ void fFileDownload::打开文件所在文件夹()
 {
     const std::optional<DownloadItem> it = selectedItem();
     if (!it) return;
-    if (!IsFolderPresent(it->TargetFolder())) {
-        MsgBox(this, tr("文件夹不存在！"), PromptIcon::Critical);
-        return;
-    }
-    const QString path = ItemFilePath(*it);
-    if (!IsFilePresent(path)) {
-        Shell::current().openFolder(it->TargetFolder());
-        return;
-    }
-    if (!OpenFolderAndSelect(path)) MsgBox(this, tr("打开失败！"), PromptIcon::Critical);
+    ShowFileInItsFolder(this, it->TargetFolder(), ItemFilePath(*it));
 }
 
 void fFileDownload::用记事本打开文件()

@@ -13,6 +13,7 @@
 #include "util/Doi.h"
 #include "util/FileTypeSniff.h"
 #include "util/PathNames.h"
+#include "util/PdfMetadata.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,12 +40,6 @@ QString ArticleDoi(const DownloadItem& item)
     return fromArticle.isEmpty() ? DoiFromAddress(选择url(item.AddressList())) : fromArticle;
 }
 
-QString ArticleTitle(const DownloadItem& item)
-{
-    const QString title = item.Title();
-    return title.trimmed().isEmpty() ? item.BaseName() : title;
-}
-
 QString ArticleWebAddress(const DownloadItem& item)
 {
     const QString article = item.ArticleAddress();
@@ -55,6 +50,8 @@ void fFileDownload::openLibrary()
 {
     if (!LibraryStore::enabled()) return;
     library_ = new LibraryStore(this);
+    // What each PDF says of its article is read by the library's writer, off this thread.
+    library_->setFileReader(ReadPdfMetadata);
     // A library that cannot be read is moved aside and a new one begun: downloading never waits on it.
     if (library_->open(ListKeeper::keptListPath(kLibraryFile)) == LibraryStore::Opened::Replaced)
         MsgBox(this,
@@ -102,6 +99,11 @@ bool fFileDownload::skipFetchedBefore(const DownloadItem& item)
     return true;
 }
 
+std::optional<LibraryRecord> fFileDownload::fetchedRecord(const DownloadItem& item) const
+{
+    return library_ ? library_->find(LibraryKeyOf(item)) : std::nullopt;
+}
+
 void fFileDownload::recordFetched(const DownloadItem& item)
 {
     if (!library_ || item.state() != Finished || item.ProgressText() != QLatin1String("100%") ||
@@ -112,7 +114,8 @@ void fFileDownload::recordFetched(const DownloadItem& item)
 
     LibraryRecord record;
     record.doi = ArticleDoi(item);
-    record.title = ArticleTitle(item);
+    // As harvested, or nothing: what the PDF says fills a title the row came without.
+    record.title = item.Title();
     record.pdfAddress = 选择url(item.AddressList());
     record.articleAddress = item.ArticleAddress();
     record.resultPage = item.RefererPage();

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "store/LibraryStore.h"
+
 #include <QString>
 
 namespace Lunovex {
 
 class DownloadItem;
-
-// The library of fetched articles: its file in the per-user data folder, beside the kept lists.
-inline const QString kLibraryFile = QStringLiteral("library.sqlite");
 
 // What the library knows an article by: its DOI (letter case aside: DOIs ignore it), else the
 // address its PDF was fetched from.
@@ -19,8 +18,6 @@ QString LibraryKeyOf(const DownloadItem& item);
 // The DOI of a row's article, from the address its title linked to, else from its PDF address;
 // empty when neither names one.
 QString ArticleDoi(const DownloadItem& item);
-// The title a row's article goes by: as harvested, or the row's name when it came without one.
-QString ArticleTitle(const DownloadItem& item);
 // The article's web address: the one its title linked to, else the PDF's.
 QString ArticleWebAddress(const DownloadItem& item);
 

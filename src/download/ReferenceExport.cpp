@@ -1,6 +1,6 @@
 // The list into a reference manager: every finished PDF row, in list order, as RIS or BibTeX, each
-// with its title as harvested, its DOI, its address and its file, so that the manager attaches the
-// PDFs instead of guessing their metadata.
+// with its title as harvested, what its PDF says of it (authors, journal, year, pages, ...), its DOI,
+// its address and its file, so that the manager attaches the PDFs with complete references.
 
 #include "download/ReferenceExport.h"
 
@@ -8,12 +8,12 @@
 #include "download/fFileDownload.h"
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
+#include "util/LibraryReferences.h"
+#include "util/PdfMetadata.h"
 #include "widgets/ReportList.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 namespace Lunovex {
@@ -29,14 +29,21 @@ QList<ReferenceEntry> FinishedArticles(const fFileDownload* window)
             continue;
         const QFileInfo file(ItemFilePath(item));
         if (!file.isFile()) continue; // skipped as too large, or gone since
-        const QString doi = ArticleDoi(item);
         const QString path = file.absoluteFilePath();
+        // The library read the file as it recorded it; a file it has not (yet) recorded is read now.
+        const std::optional<LibraryRecord> record = window->fetchedRecord(item);
+        const ArticleMetadata article = record && record->filePath == path && !record->sha256.isEmpty()
+                                            ? record->article
+                                            : ReadPdfMetadata(path);
+        QString doi = ArticleDoi(item);
+        if (doi.isEmpty()) doi = article.doi;
         // Two rows of one article (two addresses of the same DOI) make one reference.
         if (const QString identity = doi.isEmpty() ? path : doi.toLower(); !seen.contains(identity))
             seen.insert(identity);
         else
             continue;
-        entries.append({ArticleTitle(item), doi, ArticleWebAddress(item), path, file.lastModified().date()});
+        entries.append({ArticleTitleOf(item.Title(), article, item.BaseName()), doi, ArticleWebAddress(item),
+                        path, file.lastModified().date(), article});
     }
     return entries;
 }
@@ -52,19 +59,7 @@ void ExportReferences(fFileDownload* window, ReferenceFormat format)
                PromptIcon::Information);
         return;
     }
-    const bool ris = format == ReferenceFormat::Ris;
-    QString path =
-        AskSaveFileName(window, QStringLiteral("referenceExport"),
-                        ris ? QCoreApplication::translate("Lunovex::fFileDownload", "导出RIS")
-                            : QCoreApplication::translate("Lunovex::fFileDownload", "导出BibTeX"),
-                        QString(), ris ? QStringLiteral("RIS (*.ris)") : QStringLiteral("BibTeX (*.bib)"));
-    if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += ris ? QStringLiteral(".ris") : QStringLiteral(".bib");
-
-    const QByteArray text = (ris ? RisText(entries) : BibTeXText(entries)).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        MsgBox(window, file.errorString(), PromptIcon::Critical);
+    SaveReferences(window, format, entries);
 }
 
 } // namespace Lunovex

@@ -4,6 +4,7 @@
 #include "util/FileTypeSniff.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
+#include "util/PdfMetadata.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -152,7 +153,8 @@ bool KeepOnlyWholePdf(const DownloadItem& item)
 {
     if (item.state() != Finished || item.Extension().toLower() != QLatin1String("pdf")) return true;
     const QString path = ItemFilePath(item);
-    if (!IsFilePresent(path) || IsWholePdf(path)) return true;
+    // The two small reads first: a file cut short is told without opening it.
+    if (!IsFilePresent(path) || (IsWholePdf(path) && IsReadablePdf(path))) return true;
     QFile::remove(path);
     item.setState(Failed);
     item.setProgressWord(RowWord::Incomplete);

@@ -3,6 +3,7 @@
 #include "download/DownloadItem.h"
 #include "download/SaveNaming.h"
 #include "flow/Flow.h"
+#include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
 #include "transfer/Downloader.h"
 #include "util/Guard.h"
@@ -27,7 +28,6 @@ class QTimer;
 namespace Lunovex {
 
 class Inet;
-class LibraryStore;
 class LoginPanel;
 class ReportList;
 struct TransferResult;
@@ -72,6 +72,10 @@ public:
 
     void StartDownloads();
     void StopDownloads();
+
+    // What the library recorded of a row's article (a record added and not yet written has no
+    // SHA-256 yet); nothing without a library or a record.
+    std::optional<LibraryRecord> fetchedRecord(const DownloadItem& item) const;
 
     // The method label and the slot box show the method (the settings dialog reaches this by name).
     Q_INVOKABLE void applyDownloadMethod(int method) { setDownloadMethod(method); }

@@ -187,6 +187,7 @@ void fWebSearch::buildToolsMenu()
     onMenu(AddMenuEntry(tools, "menu设置下载保存路径", tr("设置下载保存路径")), &fWebSearch::askSaveFolder);
     onMenu(AddMenuEntry(tools, "menu打开下载窗口", tr("打开下载窗口")),
            [] { ShowForm(FormName::FileDownload); });
+    onMenu(AddMenuEntry(tools, "menu文献库", tr("已下载文献库...")), [] { ShowForm(FormName::Library); });
     tools->addSeparator();
     onMenu(AddMenuEntry(tools, "menu查看IE浏览器缓存", tr("查看IE浏览器缓存")),
            [this] { ShowCacheViewer(this); });

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace Lunovex {
 
 namespace {
@@ -21,10 +23,30 @@ bool g_enabled = true;
 const QString kDriver = QStringLiteral("QSQLITE");
 // "LNVX": a database of this program's, told apart from any other SQLite file.
 constexpr qint64 kApplicationId = 0x4C4E5658;
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 const QString kColumns = QStringLiteral("lookup_key, doi, title, pdf_address, article_address, result_page, "
-                                        "file_path, file_size, sha256, fetched_at, file_modified");
+                                        "file_path, file_size, sha256, fetched_at, file_modified, "
+                                        "authors, pdf_title, journal, volume, issue, first_page, last_page, "
+                                        "year, pub_date, pdf_doi, issn, publisher, page_count");
+constexpr int kColumnCount = 24;
+
+// What the third version added: what the PDF says of its article.
+const QStringList kArticleColumns = {
+    QStringLiteral("authors TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("pdf_title TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("journal TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("volume TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("issue TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("first_page TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("last_page TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("year INTEGER NOT NULL DEFAULT 0"),
+    QStringLiteral("pub_date TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("pdf_doi TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("issn TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("publisher TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("page_count INTEGER NOT NULL DEFAULT 0"),
+};
 
 const QStringList kCreate = {
     QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId),
@@ -32,14 +54,57 @@ const QStringList kCreate = {
     QStringLiteral("CREATE TABLE articles (lookup_key TEXT PRIMARY KEY NOT NULL, doi TEXT NOT NULL, "
                    "title TEXT NOT NULL, pdf_address TEXT NOT NULL, article_address TEXT NOT NULL, "
                    "result_page TEXT NOT NULL, file_path TEXT NOT NULL, file_size INTEGER NOT NULL, "
-                   "sha256 TEXT NOT NULL, fetched_at TEXT NOT NULL, file_modified TEXT NOT NULL DEFAULT '')"),
+                   "sha256 TEXT NOT NULL, fetched_at TEXT NOT NULL, file_modified TEXT NOT NULL DEFAULT '', "
+                   "%1)")
+        .arg(kArticleColumns.join(QStringLiteral(", "))),
 };
 
-// What each version after the first adds to a library of the version before.
-const QStringList kUpgradeFrom1 = {
-    QStringLiteral("ALTER TABLE articles ADD COLUMN file_modified TEXT NOT NULL DEFAULT ''"),
-    QStringLiteral("PRAGMA user_version = 2"),
-};
+// What each version adds to a library of the version before it, from the first on; a library of an
+// older version is brought up to date in place, one version after the other, in one transaction.
+QStringList upgradeFrom(int version)
+{
+    QStringList statements;
+    if (version < 2)
+        statements << QStringLiteral(
+            "ALTER TABLE articles ADD COLUMN file_modified TEXT NOT NULL DEFAULT ''");
+    if (version < 3)
+        for (const QString& column : kArticleColumns)
+            statements << QStringLiteral("ALTER TABLE articles ADD COLUMN ") + column;
+    statements << QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion);
+    return statements;
+}
+
+// A time as the library writes it ("2026-03-07T09:30:00Z"), read without Qt's general parser (tens
+// of thousands are read for a list); any other form through it.
+QDateTime utcTimeFrom(const QString& text)
+{
+    const auto digits = [&text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const int digit = text.at(i).digitValue();
+            if (digit < 0) return -1;
+            value = value * 10 + digit;
+        }
+        return value;
+    };
+    if (text.size() == 20 && text.at(10) == QLatin1Char('T') && text.at(19) == QLatin1Char('Z')) {
+        const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+        const QTime time(digits(11, 2), digits(14, 2), digits(17, 2));
+        if (date.isValid() && time.isValid()) return QDateTime(date, time, Qt::UTC);
+    }
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+// Authors are kept one a line (each is one line).
+QString authorsText(const QStringList& authors)
+{
+    return authors.join(QLatin1Char('\n'));
+}
+
+QStringList authorsFrom(const QString& text)
+{
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
 
 // The time a file was last written, to the millisecond, as the library keeps it.
 QString timeText(const QDateTime& time)
@@ -54,6 +119,38 @@ std::optional<QVariant> firstValue(QSqlQuery& query, const QString& sql)
     const QVariant value = query.next() ? query.value(0) : QVariant();
     query.finish();
     return value;
+}
+
+// A record as a statement that selects kColumns gives it.
+LibraryRecord recordFrom(const QSqlQuery& q)
+{
+    LibraryRecord r;
+    r.key = q.value(0).toString();
+    r.doi = q.value(1).toString();
+    r.title = q.value(2).toString();
+    r.pdfAddress = q.value(3).toString();
+    r.articleAddress = q.value(4).toString();
+    r.resultPage = q.value(5).toString();
+    r.filePath = q.value(6).toString();
+    r.fileSize = q.value(7).toLongLong();
+    r.sha256 = q.value(8).toString();
+    r.fetchedAt = utcTimeFrom(q.value(9).toString());
+    r.fileModified = QDateTime::fromString(q.value(10).toString(), Qt::ISODateWithMs);
+    ArticleMetadata& a = r.article;
+    a.authors = authorsFrom(q.value(11).toString());
+    a.title = q.value(12).toString();
+    a.journal = q.value(13).toString();
+    a.volume = q.value(14).toString();
+    a.issue = q.value(15).toString();
+    a.firstPage = q.value(16).toString();
+    a.lastPage = q.value(17).toString();
+    a.year = q.value(18).toInt();
+    a.date = QDate::fromString(q.value(19).toString(), Qt::ISODate);
+    a.doi = q.value(20).toString();
+    a.issn = q.value(21).toString();
+    a.publisher = q.value(22).toString();
+    a.pageCount = q.value(23).toInt();
+    return r;
 }
 
 void dropConnection(const QString& name)
@@ -111,10 +208,66 @@ public:
 
     void write(LibraryRecord record, quint64 serial)
     {
-        const bool ok = !store_->stopping_ && hash(record) && insert(record);
+        const bool ok = !store_->stopping_ && hash(record) && describe(record) && insert(record);
         if (!ok) qCInfo(lcLibrary).noquote() << "not recorded:" << record.key;
         QMetaObject::invokeMethod(
             store_, [store = store_, key = record.key, serial, ok] { store->writeDone(key, serial, ok); },
+            Qt::QueuedConnection);
+    }
+
+    // Forgets the records, all or none.
+    void remove(const QStringList& keys)
+    {
+        bool ok = writable();
+        if (ok) {
+            QSqlDatabase db = QSqlDatabase::database(connection_, false);
+            QSqlQuery remove(db);
+            ok = db.transaction() &&
+                 remove.prepare(QStringLiteral("DELETE FROM articles WHERE lookup_key = ?"));
+            for (const QString& key : keys) {
+                if (!ok) break;
+                remove.bindValue(0, key);
+                ok = remove.exec();
+            }
+            if (!ok) qCInfo(lcLibrary).noquote() << "cannot forget:" << remove.lastError().text();
+            ok = ok ? db.commit() : (db.rollback(), false);
+        }
+        QMetaObject::invokeMethod(
+            store_, [store = store_, keys, ok] { emit store->removed(keys, ok); }, Qt::QueuedConnection);
+    }
+
+    // What a list of the records shows, the newest first.
+    void list()
+    {
+        QList<LibraryRecord> records;
+        if (writable()) {
+            QSqlQuery query(QSqlDatabase::database(connection_, false));
+            query.setForwardOnly(true);
+            if (query.exec(QStringLiteral(
+                    "SELECT lookup_key, doi, title, file_path, fetched_at, pdf_title, authors, "
+                    "journal, year, pdf_doi, page_count FROM articles ORDER BY fetched_at DESC"))) {
+                while (query.next()) {
+                    LibraryRecord r;
+                    r.key = query.value(0).toString();
+                    r.doi = query.value(1).toString();
+                    r.title = query.value(2).toString();
+                    r.filePath = query.value(3).toString();
+                    r.fetchedAt = utcTimeFrom(query.value(4).toString());
+                    r.article.title = query.value(5).toString();
+                    r.article.authors = authorsFrom(query.value(6).toString());
+                    r.article.journal = query.value(7).toString();
+                    r.article.year = query.value(8).toInt();
+                    r.article.doi = query.value(9).toString();
+                    r.article.pageCount = query.value(10).toInt();
+                    records.append(std::move(r));
+                }
+            } else {
+                qCInfo(lcLibrary).noquote() << "cannot list:" << query.lastError().text();
+            }
+        }
+        QMetaObject::invokeMethod(
+            store_,
+            [store = store_, records = std::move(records)]() mutable { store->listDone(std::move(records)); },
             Qt::QueuedConnection);
     }
 
@@ -144,23 +297,39 @@ private:
         return true;
     }
 
+    // What the file says of its article, read after its hash (a file written over meanwhile was
+    // turned down there); false only when the store is closing.
+    bool describe(LibraryRecord& record) const
+    {
+        if (store_->fileReader_) record.article = store_->fileReader_(record.filePath);
+        // The DOI the file names fills a record whose address named none; one that differs from the
+        // address's stays beside it (article.doi), never over it.
+        if (record.doi.isEmpty()) record.doi = record.article.doi;
+        return !store_->stopping_;
+    }
+
+    // The writer's connection and its prepared insert, made on first use.
+    bool writable()
+    {
+        if (insert_) return true;
+        // A library another program holds is waited for a little, never for long.
+        QSqlDatabase db = openConnection(connection_, path_, 1000);
+        if (!db.isOpen()) return false;
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        insert_ = std::make_unique<QSqlQuery>(db);
+        if (!insert_->prepare(
+                QStringLiteral("INSERT OR REPLACE INTO articles (%1) VALUES (%2)")
+                    .arg(kColumns, QStringList(kColumnCount, QStringLiteral("?")).join(QLatin1Char(','))))) {
+            qCInfo(lcLibrary).noquote() << "cannot write:" << insert_->lastError().text();
+            insert_.reset();
+            return false;
+        }
+        return true;
+    }
+
     bool insert(const LibraryRecord& r)
     {
-        if (!insert_) {
-            // A library another program holds is waited for a little, never for long.
-            QSqlDatabase db = openConnection(connection_, path_, 1000);
-            if (!db.isOpen()) return false;
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-            insert_ = std::make_unique<QSqlQuery>(db);
-            if (!insert_->prepare(
-                    QStringLiteral(
-                        "INSERT OR REPLACE INTO articles (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                        .arg(kColumns))) {
-                qCInfo(lcLibrary).noquote() << "cannot write:" << insert_->lastError().text();
-                insert_.reset();
-                return false;
-            }
-        }
+        if (!writable()) return false;
         const QVariantList values = {r.key,
                                      r.doi,
                                      r.title,
@@ -171,7 +340,21 @@ private:
                                      r.fileSize,
                                      r.sha256,
                                      r.fetchedAt.toUTC().toString(Qt::ISODate),
-                                     timeText(r.fileModified)};
+                                     timeText(r.fileModified),
+                                     authorsText(r.article.authors),
+                                     r.article.title,
+                                     r.article.journal,
+                                     r.article.volume,
+                                     r.article.issue,
+                                     r.article.firstPage,
+                                     r.article.lastPage,
+                                     r.article.year,
+                                     r.article.date.isValid() ? r.article.date.toString(Qt::ISODate)
+                                                              : QString(),
+                                     r.article.doi,
+                                     r.article.issn,
+                                     r.article.publisher,
+                                     r.article.pageCount};
         // A null text would go in as NULL: an empty one goes in as empty.
         for (int i = 0; i < values.size(); ++i)
             insert_->bindValue(i, values[i].typeId() == QMetaType::QString && values[i].toString().isNull()
@@ -282,9 +465,10 @@ LibraryStore::Check LibraryStore::openChecked()
     }
     const std::optional<QVariant> version = firstValue(query, QStringLiteral("PRAGMA user_version"));
     if (!version) return failed();
-    if (version->toInt() == 1) {
-        // A library of the first version gains what the second records.
-        if (const std::optional<Check> broken = inOneTransaction(kUpgradeFrom1)) return *broken;
+    if (version->toInt() >= 1 && version->toInt() < kSchemaVersion) {
+        // An older library gains what the later versions record.
+        if (const std::optional<Check> broken = inOneTransaction(upgradeFrom(version->toInt())))
+            return *broken;
     } else if (version->toInt() != kSchemaVersion) {
         return Check::Damaged;
     }
@@ -336,21 +520,7 @@ std::optional<LibraryRecord> LibraryStore::find(const QString& key) const
         return std::nullopt;
     }
     std::optional<LibraryRecord> found;
-    if (reader_->next()) {
-        LibraryRecord r;
-        r.key = reader_->value(0).toString();
-        r.doi = reader_->value(1).toString();
-        r.title = reader_->value(2).toString();
-        r.pdfAddress = reader_->value(3).toString();
-        r.articleAddress = reader_->value(4).toString();
-        r.resultPage = reader_->value(5).toString();
-        r.filePath = reader_->value(6).toString();
-        r.fileSize = reader_->value(7).toLongLong();
-        r.sha256 = reader_->value(8).toString();
-        r.fetchedAt = QDateTime::fromString(reader_->value(9).toString(), Qt::ISODate);
-        r.fileModified = QDateTime::fromString(reader_->value(10).toString(), Qt::ISODateWithMs);
-        found = r;
-    }
+    if (reader_->next()) found = recordFrom(*reader_);
     // A read left open would hold its snapshot of the database.
     reader_->finish();
     return found;
@@ -369,6 +539,44 @@ void LibraryStore::add(const LibraryRecord& record)
     ++inFlight_;
     QMetaObject::invokeMethod(
         writer_, [w = writer_, r, serial] { w->write(r, serial); }, Qt::QueuedConnection);
+}
+
+void LibraryStore::list()
+{
+    if (!writer_) {
+        listDone({});
+        return;
+    }
+    QMetaObject::invokeMethod(
+        writer_, [w = writer_] { w->list(); }, Qt::QueuedConnection);
+}
+
+void LibraryStore::listDone(QList<LibraryRecord> records)
+{
+    // Added since the listing was asked for, and not written yet: listed as they will be.
+    QList<LibraryRecord> waiting;
+    for (const Pending& p : std::as_const(pending_))
+        waiting.append(p.record);
+    if (!waiting.isEmpty()) {
+        records.removeIf([this](const LibraryRecord& r) { return pending_.contains(r.key); });
+        records = waiting + records;
+        std::stable_sort(records.begin(), records.end(), [](const LibraryRecord& a, const LibraryRecord& b) {
+            return a.fetchedAt > b.fetchedAt;
+        });
+    }
+    emit listed(records);
+}
+
+void LibraryStore::remove(const QStringList& keys)
+{
+    if (!writer_ || keys.isEmpty()) {
+        emit removed(keys, false);
+        return;
+    }
+    for (const QString& key : keys)
+        pending_.remove(key);
+    QMetaObject::invokeMethod(
+        writer_, [w = writer_, keys] { w->remove(keys); }, Qt::QueuedConnection);
 }
 
 void LibraryStore::writeDone(const QString& key, quint64 serial, bool ok)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "store/ArticleMetadata.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -9,12 +10,16 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QSqlQuery;
 
 namespace Lunovex {
+
+// The library of fetched articles: its file in the per-user data folder, beside the kept lists.
+inline const QString kLibraryFile = QStringLiteral("library.sqlite");
 
 // One fetched file as the library keeps it. key is what it is found by; the caller decides it.
 struct LibraryRecord
@@ -30,6 +35,7 @@ struct LibraryRecord
     QDateTime fileModified; // when the file was last written, as it was recorded
     QString sha256;         // hex, filled by the writer
     QDateTime fetchedAt;
+    ArticleMetadata article; // what the file says of the article, filled by the writer
 };
 
 // The library of fetched files: an SQLite database (Qt SQL's driver) in WAL mode, one small
@@ -57,11 +63,27 @@ public:
     QString path() const { return path_; }
     QString setAsidePath() const { return setAside_; }
 
+    // How the writer learns what a file says of its article (called on the writer's thread, for one
+    // file at a time: it must touch nothing but the file). Set before open(); without it records
+    // keep no metadata.
+    using FileReader = std::function<ArticleMetadata(const QString& path)>;
+    void setFileReader(FileReader reader) { fileReader_ = std::move(reader); }
+
     std::optional<LibraryRecord> find(const QString& key) const;
-    // Records the file at record.filePath (its SHA-256 read by the writer), replacing the record of
-    // the same key. A file that cannot be read by then, or whose size or time of writing changed
-    // since it was added (another row wrote over it), is not recorded.
+    // Lists every record, the newest first, on the writer's thread (after the writes asked for
+    // before), so that tens of thousands of them cost the caller nothing; listed() brings them, those
+    // added since and not yet written among them. A listed record holds what a list of them shows:
+    // its key, DOI, title, file and time, and of its article the title, authors, journal, year, DOI
+    // and pages; find() gives the whole record.
+    void list();
+    // Records the file at record.filePath (its SHA-256 and what it says of its article read by the
+    // writer), replacing the record of the same key. A file that cannot be read by then, or whose
+    // size or time of writing changed since it was added (another row wrote over it), is not
+    // recorded.
     void add(const LibraryRecord& record);
+    // Forgets the records (never their files), after the writes already asked for; removed() tells
+    // how it went.
+    void remove(const QStringList& keys);
     int pendingWrites() const { return inFlight_; }
     // Closes the database for its window, which lets go of the store: the store finishes the writes
     // still queued on its own thread (those still waiting after limit are let go, and logged) and
@@ -77,6 +99,11 @@ public:
 signals:
     // A record was written (ok) or let go.
     void written(const QString& key, bool ok);
+    // Records were forgotten (ok), or the library refused (a disk that refuses the write, another
+    // program holding it): they are still there.
+    void removed(const QStringList& keys, bool ok);
+    // The records list() asked for (none when the library is unavailable).
+    void listed(const QList<LibraryRecord>& records);
 
 private:
     class Writer;
@@ -87,6 +114,7 @@ private:
     void closed();
     static QList<LibraryStore*>& closing();
     void writeDone(const QString& key, quint64 serial, bool ok);
+    void listDone(QList<LibraryRecord> records);
 
     QString path_;
     QString setAside_;
@@ -103,6 +131,9 @@ private:
     quint64 serial_ = 0;
     int inFlight_ = 0;
     std::atomic<bool> stopping_{false}; // the writer lets what is left go
+    FileReader fileReader_;
 };
 
 } // namespace Lunovex
+
+Q_DECLARE_METATYPE(Lunovex::LibraryRecord)

@@ -15,8 +15,11 @@ constexpr qsizetype kLongestDoi = 1000;
 
 bool mayStandInDoi(char32_t c)
 {
-    // Controls, noncharacters, surrogates and format characters (bidi overrides among them).
-    return !IsUnprintableCharacter(c) && QChar::category(c) != QChar::Other_Format;
+    // Controls, noncharacters, surrogates, format characters (bidi overrides among them) and the
+    // Unicode line and paragraph separators.
+    const QChar::Category category = QChar::category(c);
+    return !IsUnprintableCharacter(c) && category != QChar::Other_Format &&
+           category != QChar::Separator_Line && category != QChar::Separator_Paragraph;
 }
 
 } // namespace
@@ -43,13 +46,27 @@ QString DoiFromAddress(const QString& address)
         QString doi = QUrl::fromPercentEncoding(rest.toUtf8()).trimmed();
         while (doi.endsWith(QLatin1Char('/')))
             doi.chop(1);
-        doi = doi.trimmed();
-        if (doi.size() <= 3 || doi.size() > kLongestDoi) return {};
-        const QList<uint> codes = doi.toUcs4();
-        if (!std::all_of(codes.begin(), codes.end(), [](uint c) { return mayStandInDoi(c); })) return {};
-        return doi;
+        return PlainDoi(doi);
     }
     return {};
+}
+
+QString PlainDoi(const QString& text)
+{
+    QString doi = text.trimmed();
+    for (const QLatin1String prefix :
+         {QLatin1String("https://doi.org/"), QLatin1String("http://doi.org/"),
+          QLatin1String("https://dx.doi.org/"), QLatin1String("http://dx.doi.org/"), QLatin1String("doi:")})
+        if (doi.startsWith(prefix, Qt::CaseInsensitive)) {
+            doi = doi.mid(prefix.size()).trimmed();
+            break;
+        }
+    if (!doi.startsWith(QLatin1String("10.")) || doi.size() > kLongestDoi) return {};
+    const qsizetype slash = doi.indexOf(QLatin1Char('/'));
+    if (slash < 4 || slash == doi.size() - 1) return {};
+    const QList<uint> codes = doi.toUcs4();
+    if (!std::all_of(codes.begin(), codes.end(), [](uint c) { return mayStandInDoi(c); })) return {};
+    return doi;
 }
 
 } // namespace Lunovex

@@ -7,8 +7,13 @@ namespace Lunovex {
 // The DOI an article's address names: the publisher's addresses read "/doi/<kind>/<DOI>" (kind is
 // full, abs, pdf, epdf, ...) or "/doi/<DOI>", with the DOI running to the query or fragment; a DOI
 // begins "10.". It comes back percent-decoded, without trailing slashes or spaces at its ends; empty
-// when the address names none, when what it names is longer than 1,000 characters, or holds
-// control, format or other unprintable characters (no DOI does).
+// when the address names none, or when what it names is no DOI (PlainDoi).
 QString DoiFromAddress(const QString& address);
+
+// A DOI as a document states it ("10.1080/x", "doi:10.1080/x", "https://doi.org/10.1080/x"), bare,
+// without spaces at its ends; empty unless it begins "10." with a "/" after the prefix and is at most
+// 1,000 characters without control, format, line or paragraph separator or other unprintable
+// characters (no DOI holds one; a line separator would break it in two for a reader that splits lines).
+QString PlainDoi(const QString& text);
 
 } // namespace Lunovex

@@ -99,10 +99,14 @@ QString SafeFileName(const QString& text)
     QString name = text;
     for (const QChar c : {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|'})
         name.remove(c);
-    name.remove(QStringLiteral("\r\n"));
-    name.remove(QLatin1Char('\n'));
-    name.remove(QLatin1Char('\r'));
-    name.remove(QChar(0));
+    // No control character reaches a file's name: line breaks (the Unicode ones too) go, a tab
+    // keeps the words it stood between apart, and the rest (they break the lists and reference files
+    // the name is written into, and some are not even shown) go as well.
+    name.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    name.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0x2028 || u == 0x2029;
+    });
     qsizetype first = 0;
     while (first < name.size() && name[first] == QLatin1Char('.'))
         ++first;

@@ -35,7 +35,8 @@ QString SplitFileName(const QString& path, QString* baseName);
 QString FileNameFromPath(const QString& path, bool withoutExtension);
 
 // The text made usable as one file or folder name: no separators, no characters Windows forbids,
-// no line breaks or NULs, no leading or trailing dots, at most 200 bytes in the locale's encoding.
+// no control characters (a tab becomes a space) or line breaks, no leading or trailing dots, at most
+// 200 bytes in the locale's encoding.
 QString SafeFileName(const QString& text);
 // The longest prefix whose encoding in the locale's 8-bit code page has at most maxBytes bytes.
 // Never cuts inside a character.

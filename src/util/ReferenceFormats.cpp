@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace Lunovex {
 
 namespace {
@@ -50,18 +52,6 @@ QString rawValue(const QString& text)
     return encoded;
 }
 
-// JabRef's file field escapes its own separators with a backslash; a ";" is left as it is, since
-// "\;" (TeX's thin space) makes bibtexparser's Unicode conversion fail for the whole file.
-QString fileFieldPath(const QString& path)
-{
-    QString escaped;
-    for (QChar c : path) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char(':')) escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return escaped;
-}
-
 } // namespace
 
 bool IsUnprintableCharacter(char32_t c)
@@ -84,9 +74,30 @@ QString RisText(const QList<ReferenceEntry>& entries)
     const auto tag = [&text](const char* name, const QString& value) {
         text += QLatin1String(name) + QLatin1String("  - ") + value + QLatin1String("\r\n");
     };
+    // A value read from a PDF is one line already; one more look costs nothing and keeps every
+    // record whole whatever came in.
+    const auto known = [&tag](const char* name, const QString& value) {
+        if (const QString line = OneLineTitle(value); !line.isEmpty()) tag(name, line);
+    };
     for (const ReferenceEntry& e : entries) {
+        const ArticleMetadata& a = e.article;
         tag("TY", QStringLiteral("JOUR"));
         tag("TI", OneLineTitle(e.title));
+        for (const QString& author : a.authors)
+            known("AU", author);
+        if (a.year > 0) tag("PY", QString::number(a.year));
+        if (a.date.isValid())
+            tag("DA", a.date.toString(QStringLiteral("yyyy/MM/dd/")));
+        else if (a.year > 0)
+            tag("DA", QString::number(a.year) + QLatin1String("///"));
+        known("JO", a.journal);
+        known("T2", a.journal);
+        known("VL", a.volume);
+        known("IS", a.issue);
+        known("SP", a.firstPage);
+        known("EP", a.lastPage);
+        known("SN", a.issn);
+        known("PB", a.publisher);
         if (!e.doi.isEmpty()) tag("DO", e.doi);
         tag("UR", e.address);
         tag("L1", QUrl::fromLocalFile(e.filePath).toString(QUrl::FullyEncoded));
@@ -159,18 +170,80 @@ QString BibTeXKey(const QString& doi, const QString& fallback)
     return key;
 }
 
+QString BibTeXName(const QString& name)
+{
+    static const QRegularExpression andWord(QStringLiteral("\\band\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString escaped = BibTeXEscape(OneLineTitle(name));
+    return escaped.count(QLatin1Char(',')) > 2 || escaped.contains(andWord)
+               ? QLatin1Char('{') + escaped + QLatin1Char('}')
+               : escaped;
+}
+
+QString BibTeXFileField(const QString& path)
+{
+    const QString plain = printable(path, QString());
+    // How far the path's own braces go below the value's level, and where they end.
+    int depth = 0;
+    int lowest = 0;
+    for (QChar c : plain) {
+        if (c == QLatin1Char('{')) ++depth;
+        if (c == QLatin1Char('}')) lowest = std::min(lowest, --depth);
+    }
+    const bool escapeBraces = lowest < 0 || depth != 0;
+    QString escaped;
+    escaped.reserve(plain.size() + 8);
+    for (QChar c : plain) {
+        const bool brace = c == QLatin1Char('{') || c == QLatin1Char('}');
+        if (c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char(';') ||
+            (brace && escapeBraces))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    if (!escapeBraces) return QLatin1Char(':') + escaped + QLatin1String(":PDF");
+    const int before = -lowest;
+    const int after = before + depth;
+    QString field =
+        QString(QStringLiteral("\\{")).repeated(before) + QLatin1Char(':') + escaped + QLatin1String(":PDF");
+    if (after > 0) field += QLatin1Char(':') + QString(QStringLiteral("\\}")).repeated(after);
+    return field;
+}
+
 QString BibTeXText(const QList<ReferenceEntry>& entries)
 {
     QString text;
     for (const ReferenceEntry& e : entries) {
+        const ArticleMetadata& a = e.article;
         QStringList fields;
+        const auto known = [&fields](const char* name, const QString& value) {
+            if (!value.isEmpty())
+                fields << QStringLiteral("  %1 = {%2}")
+                              .arg(QLatin1String(name), BibTeXEscape(OneLineTitle(value)));
+        };
+        QStringList names;
+        for (const QString& author : a.authors)
+            if (const QString name = BibTeXName(author); !name.isEmpty()) names << name;
+        if (!names.isEmpty())
+            fields << QStringLiteral("  author = {%1}").arg(names.join(QLatin1String(" and ")));
         fields << QStringLiteral("  title = {%1}").arg(BibTeXEscape(OneLineTitle(e.title)));
+        known("journal", a.journal);
+        if (a.year > 0) fields << QStringLiteral("  year = {%1}").arg(a.year);
+        known("volume", a.volume);
+        known("number", a.issue);
+        if (!a.firstPage.isEmpty())
+            known("pages",
+                  a.lastPage.isEmpty() ? a.firstPage : a.firstPage + QLatin1String("--") + a.lastPage);
+        known("issn", a.issn);
+        known("publisher", a.publisher);
         if (!e.doi.isEmpty()) fields << QStringLiteral("  doi = {%1}").arg(rawValue(e.doi));
         fields << QStringLiteral("  url = {%1}").arg(rawValue(e.address));
         if (e.downloaded.isValid())
             fields << QStringLiteral("  urldate = {%1}").arg(e.downloaded.toString(Qt::ISODate));
-        fields << QStringLiteral("  file = {:%1:PDF}").arg(rawValue(fileFieldPath(e.filePath)));
-        text += QStringLiteral("@article{%1,\n").arg(BibTeXKey(e.doi, e.address)) +
+        fields << QStringLiteral("  file = {%1}").arg(BibTeXFileField(e.filePath));
+        const bool article = !names.isEmpty() && !OneLineTitle(a.journal).isEmpty() && a.year > 0;
+        text += QStringLiteral("@%1{%2,\n")
+                    .arg(article ? QLatin1String("article") : QLatin1String("misc"),
+                         BibTeXKey(e.doi, e.address)) +
                 fields.join(QLatin1String(",\n")) + QLatin1String("\n}\n\n");
     }
     return text;

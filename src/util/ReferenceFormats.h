@@ -1,10 +1,14 @@
 #pragma once
 
+#include "store/ArticleMetadata.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
 
 namespace Lunovex {
+
+enum class ReferenceFormat { Ris, BibTeX };
 
 // One downloaded article as a reference manager takes it in.
 struct ReferenceEntry
@@ -14,6 +18,7 @@ struct ReferenceEntry
     QString address;  // the article's web address
     QString filePath; // the PDF, an absolute path
     QDate downloaded;
+    ArticleMetadata article; // what its PDF says (its title and DOI are not read here)
 };
 
 // Characters no reference file may hold (XML, which the readers turn them into, cannot): control
@@ -25,8 +30,10 @@ bool IsUnprintableCharacter(char32_t c);
 // one line.
 QString OneLineTitle(const QString& title);
 
-// RIS, one record per entry: TY JOUR, TI, DO (only with a DOI), UR, L1 (the PDF as a file:// address),
-// Y2 (the download date, YYYY/MM/DD/), ER; CR LF line ends, a blank line between records.
+// RIS, one record per entry: TY JOUR, TI, AU (one per author), PY and DA (the year, and the day of
+// publication as YYYY/MM/DD/), JO and T2 (the journal), VL, IS, SP, EP, SN, PB where known, DO (only
+// with a DOI), UR, L1 (the PDF as a file:// address), Y2 (the download date), ER; CR LF line ends, a
+// blank line between records.
 QString RisText(const QList<ReferenceEntry>& entries);
 
 // A text as it goes between the braces of a BibTeX value that (La)TeX reads: its special characters
@@ -40,9 +47,19 @@ QString BibTeXEscape(const QString& text);
 // Characters a key cannot hold become "_"; a short hash then keeps two DOIs apart.
 QString BibTeXKey(const QString& doi, const QString& fallback);
 
-// BibTeX, one @article per entry: title, doi (only with a DOI), url, urldate, and file in the form
-// JabRef, Zotero and Mendeley read (":<path>:PDF"; a ":" or "\" of the path escaped with "\", a
-// ";" left as it is, as "\;" stops some BibTeX readers from reading the file at all).
+// An author as BibTeX takes one name: "and" between two names or more than two commas would
+// be read as several names or refused, so such a name is kept whole in braces.
+QString BibTeXName(const QString& name);
+
+// A path in JabRef's file field (":<path>:PDF", which Zotero and Mendeley read too): "\", ":" and
+// ";" (which would end the path, or start another file) escaped with "\". Braces that do not pair
+// up are escaped too, and balanced for a BibTeX reader that counts them by as many escaped ones in
+// the empty description before the path and a fourth part after the type, which JabRef ignores.
+QString BibTeXFileField(const QString& path);
+
+// BibTeX, one entry per article: @article when its authors, journal and year are known (what a
+// style needs of an article), else @misc; author ("A and B"), title, journal, year, volume, number,
+// pages, issn, publisher where known, doi (only with a DOI), url, urldate, and file.
 QString BibTeXText(const QList<ReferenceEntry>& entries);
 
 } // namespace Lunovex

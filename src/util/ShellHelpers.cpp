@@ -39,6 +39,20 @@ bool OpenFolderAndSelect(const QString& path)
     return Shell::current().showInFolder(file);
 }
 
+void ShowFileInItsFolder(QWidget* owner, const QString& folder, const QString& path)
+{
+    if (!IsFolderPresent(folder)) {
+        MsgBox(owner, QCoreApplication::translate("ShellHelpers", "文件夹不存在！"), PromptIcon::Critical);
+        return;
+    }
+    if (!IsFilePresent(path)) {
+        Shell::current().openFolder(folder);
+        return;
+    }
+    if (!OpenFolderAndSelect(path))
+        MsgBox(owner, QCoreApplication::translate("ShellHelpers", "打开失败！"), PromptIcon::Critical);
+}
+
 void SendSuggestionMail(QWidget* owner)
 {
     Q_UNUSED(owner)

@@ -17,6 +17,10 @@ void OpenFileWithShell(const QString& path, QWidget* owner);
 // file or the desktop took neither request.
 bool OpenFolderAndSelect(const QString& path);
 
+// "打开所在文件夹": the folder with the file selected; the folder as it is when the file has gone
+// from it; "文件夹不存在！" or "打开失败！" to owner when neither can be shown.
+void ShowFileInItsFolder(QWidget* owner, const QString& folder, const QString& path);
+
 // Opens a suggestion mail to the maker in the desktop's mail program.
 void SendSuggestionMail(QWidget* owner);
 

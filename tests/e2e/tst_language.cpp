@@ -13,6 +13,7 @@
 #include "download/fFileDownload.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
+#include "library/fLibrary.h"
 #include "platform/Captions.h"
 #include "platform/Prompts.h"
 #include "support/Serve.h"
@@ -41,6 +42,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTimer>
@@ -70,7 +72,8 @@ bool hasChinese(const QString& text)
 bool designLatin(const QString& text)
 {
     static const QRegularExpression allowed(QStringLiteral(
-        "^(|[0-9 .:/\\-]*|\\.\\.\\.|IE[0-9]+|English|URL|TYPE|SIZE\\(Byte\\)|FilePath|Marlow & Vance .*)$"));
+        "^(|[0-9 .:/\\-]*|\\.\\.\\.|IE[0-9]+|English|URL|TYPE|SIZE\\(Byte\\)|FilePath|DOI|Marlow & Vance "
+        ".*)$"));
     return allowed.match(text).hasMatch();
 }
 
@@ -97,6 +100,9 @@ QStringList textsOf(QWidget* window)
         if (auto* list = qobject_cast<ReportList*>(w))
             for (int c = 0; c < list->columnCount(); ++c)
                 if (!list->isColumnHidden(c)) texts << list->columnCaption(c);
+        if (auto* view = qobject_cast<QTableView*>(w); view && view->model())
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                texts << view->model()->headerData(c, Qt::Horizontal).toString();
         if (auto* menu = qobject_cast<QMenu*>(w)) {
             texts << menu->title();
             for (QAction* action : menu->actions())
@@ -162,6 +168,11 @@ const std::vector<Window>& windows()
         {"cache viewer", [] { return new fIEcache; }, {{"Command1", "查看我的缓存", "View my cache"}}},
         {"copy dialog", [] { return new Form_Copy_Move; }, {{"Command1", "开始", "Start"}}},
         {"about box", [] { return new frmAbout; }, {{"cmdOK", "确定", "OK"}}},
+        {"library window",
+         [] { return new fLibrary; },
+         {{"Label2", "筛选：", "Filter:"},
+          {"Command3", "导出RIS...", "Export RIS..."},
+          {"Label1", "共0条", "0 records"}}},
     };
     return all;
 }

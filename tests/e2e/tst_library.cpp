@@ -10,6 +10,7 @@
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
 #include "support/FixtureServer.h"
+#include "support/PdfFiles.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
@@ -73,6 +74,32 @@ private slots:
         for (int i = 1; i <= 3; ++i)
             server.route(QStringLiteral("/doi/pdf/10.5555/lib.%1").arg(i), Route::pdf(3000 + i));
         server.route(QStringLiteral("/plain/4.pdf"), Route::pdf(4004));
+        const auto pdfRoute = [](const QByteArray& body) {
+            Route r;
+            r.body = body;
+            r.headers = {{"Content-Type", "application/pdf"}};
+            return r;
+        };
+        server.route(
+            QStringLiteral("/doi/pdf/10.5555/xmp.1"),
+            pdfRoute(Test::MakePdf(
+                {2,
+                 Test::XmpPacket("<dc:creator><rdf:Seq><rdf:li>Ann Author</rdf:li><rdf:li>王小明</rdf:li>"
+                                 "</rdf:Seq></dc:creator><prism:publicationName>Journal of Tests"
+                                 "</prism:publicationName><prism:volume>7</prism:volume>"
+                                 "<prism:startingPage>12</prism:startingPage><prism:endingPage>34"
+                                 "</prism:endingPage><prism:coverDate>2019-05</prism:coverDate>"
+                                 "<prism:doi>10.5555/xmp.1</prism:doi>"),
+                 {},
+                 true})));
+        server.route(QStringLiteral("/plain/info.pdf"),
+                     pdfRoute(Test::MakePdf({1,
+                                             {},
+                                             "/Title (Info title) /Author (Carl Info; Dora Info) /Subject "
+                                             "(doi:10.5555/from.subject)",
+                                             true})));
+        server.route(QStringLiteral("/plain/refused.pdf"),
+                     pdfRoute("%PDF-1.4\n" + QByteArray(3000, 'x') + "\n%%EOF\n"));
         Timing& t = Timing::current();
         t.supervisionTick = milliseconds(20);
         t.schedulingTick = milliseconds(20);
@@ -200,6 +227,52 @@ private slots:
         const DownloadItem third = fetch(paths, Test::freshFolder(QStringLiteral("again-3")), w).first();
         QCOMPARE(third.ProgressText(), QStringLiteral("100%"));
         QCOMPARE(requestsFor(paths), before + 2);
+        w->close();
+    }
+
+    // What a fetched PDF says of its article goes into the library and the exports: the authors,
+    // journal, year and pages of its packet; the DOI its dictionary names, for an article whose
+    // address names none. A file Poppler refuses is not whole.
+    void exportsCarryWhatThePdfSays()
+    {
+        SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        const QString folder = Test::freshFolder(QStringLiteral("metadata"));
+        const QList<DownloadItem> rows =
+            fetch({QStringLiteral("/doi/pdf/10.5555/xmp.1"), QStringLiteral("/plain/info.pdf"),
+                   QStringLiteral("/plain/refused.pdf")},
+                  folder, w);
+        QCOMPARE(rows[0].ProgressText(), QStringLiteral("100%"));
+        QCOMPARE(rows[1].ProgressText(), QStringLiteral("100%"));
+        QCOMPARE(rows[2].state(), Failed);
+        QCOMPARE(rows[2].ProgressText(), QStringLiteral("文件不完整"));
+        QVERIFY(!QFileInfo::exists(ItemFilePath(rows[2])));
+
+        // Read by the library's writer.
+        QTRY_VERIFY_WITH_TIMEOUT(w->fetchedRecord(rows[1]) && !w->fetchedRecord(rows[1])->sha256.isEmpty(),
+                                 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->fetchedRecord(rows[0]) && !w->fetchedRecord(rows[0])->sha256.isEmpty(),
+                                 20'000);
+        QCOMPARE(w->fetchedRecord(rows[0])->article.authors, (QStringList{"Ann Author", "王小明"}));
+        QCOMPARE(w->fetchedRecord(rows[1])->doi, QStringLiteral("10.5555/from.subject"));
+
+        const QString bib = folder + QStringLiteral("/all.bib");
+        prompts.answerText(bib);
+        control<QAction>(w, "menu导出BibTeX")->trigger();
+        const QString text = QString::fromUtf8(Test::readFile(bib));
+        const QString first = text.section(QStringLiteral("\n}\n"), 0, 0);
+        const QString second = text.section(QStringLiteral("\n}\n"), 1, 1);
+        QVERIFY2(first.startsWith(QStringLiteral("@article{doi_10.5555_xmp.1,")), qPrintable(text));
+        for (const char* field :
+             {"author = {Ann Author and 王小明}", "title = {Title of /doi/pdf/10.5555/xmp.1}",
+              "journal = {Journal of Tests}", "year = {2019}", "volume = {7}", "pages = {12--34}",
+              "doi = {10.5555/xmp.1}"})
+            QVERIFY2(first.contains(QString::fromUtf8(field)), field);
+        QVERIFY2(second.contains(QStringLiteral("@misc{doi_10.5555_from.subject,")), qPrintable(text));
+        QVERIFY(second.contains(QStringLiteral("author = {Carl Info and Dora Info}")));
+        QVERIFY(second.contains(QStringLiteral("doi = {10.5555/from.subject}")));
+        QVERIFY(!text.contains(QStringLiteral("refused")));
         w->close();
     }
 

@@ -104,8 +104,8 @@ private slots:
                  (QStringList{"打开Marlow && Vance查询首页", "打开指定网址...", "打开本地网页文件", "-",
                               "后退", "前进", "-", "关闭本窗口"}));
         QCOMPARE(captions(control<QMenu>(&w, "menu工具")),
-                 (QStringList{"设置", "设置下载保存路径", "打开下载窗口", "-", "查看IE浏览器缓存",
-                              "清空IE浏览器缓存", "网页源码另存为", "显示当前网址"}));
+                 (QStringList{"设置", "设置下载保存路径", "打开下载窗口", "已下载文献库...", "-",
+                              "查看IE浏览器缓存", "清空IE浏览器缓存", "网页源码另存为", "显示当前网址"}));
         QCOMPARE(captions(control<QMenu>(&w, "menu帮助")),
                  (QStringList{"关于(&A)", "-", "最新版本", "使用方法", "售后服务", "作者网站", "软件定制"}));
         QCOMPARE(captions(control<QMenu>(&w, "menu作者网站")), (QStringList{"辰星软件", "墨舟软件"}));

@@ -33,18 +33,55 @@ namespace {
 constexpr qint64 kPiece = 64 * 1024;
 constexpr qint64 kMaxQueued = 256 * 1024;
 
-// The bytes [offset, offset + n) of a generated body of total bytes: a PDF header, a repeating
-// alphabet, and the end-of-file marker a whole PDF ends with (when the body has room for both).
+// A generated body of total bytes is a PDF that Poppler opens: a one-page document whose content
+// stream is a repeating alphabet, with its cross-reference table and the end-of-file marker. Every
+// number in it is written with ten digits, so its head and its tail have the same length whatever
+// the total, and any range of it is made without the rest. A body too short for that is the head of
+// a PDF and the alphabet, with the marker when there is room.
+constexpr qint64 kDigits = 10;
+
+QByteArray padded(qint64 value)
+{
+    return QByteArray::number(value).rightJustified(kDigits, '0');
+}
+
+QByteArray pdfHead(qint64 streamLength)
+{
+    return "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"
+           "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+           "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+           "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>\nendobj\n"
+           "4 0 obj\n<< /Length " +
+           padded(streamLength) + " >>\nstream\n";
+}
+
+QByteArray pdfTail(qint64 total, qint64 tailSize)
+{
+    const QByteArray head = pdfHead(0);
+    const QByteArray streamEnd = "\nendstream\nendobj\n";
+    QByteArray tail = streamEnd + "xref\n0 5\n0000000000 65535 f \n";
+    for (const char* object : {"1 0 obj", "2 0 obj", "3 0 obj", "4 0 obj"})
+        tail += padded(head.indexOf(object)) + " 00000 n \n";
+    tail += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + padded(total - tailSize + streamEnd.size()) +
+            "\n%%EOF\n";
+    return tail;
+}
+
+// The bytes [offset, offset + n) of a generated body of total bytes.
 QByteArray generated(qint64 offset, qint64 n, qint64 total)
 {
-    static const QByteArray tail = "\n%%EOF\n";
-    static const QByteArray head = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    static const qint64 headSize = pdfHead(0).size();
+    static const qint64 tailSize = pdfTail(0, 0).size();
     static const QByteArray pattern = [] {
         QByteArray p;
         for (qint64 i = 0; i < kPiece + 26; ++i)
             p.append(char('a' + i % 26));
         return p;
     }();
+    const bool document = total > headSize + tailSize;
+    const QByteArray head =
+        document ? pdfHead(total - headSize - tailSize) : QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    const QByteArray tail = document ? pdfTail(total, tailSize) : QByteArray("\n%%EOF\n");
     QByteArray out;
     out.reserve(n);
     qint64 at = offset;

@@ -20,7 +20,7 @@ struct Route
     QByteArray reason = "OK";
     QList<QPair<QByteArray, QByteArray>> headers; // sent after the status line, before the defaults
     QByteArray body;
-    qint64 generatedBytes = -1; // >= 0: a body of that many bytes made on the fly ("%PDF-1.4" first)
+    qint64 generatedBytes = -1; // >= 0: a PDF of that many bytes made on the fly (one page Poppler opens)
     bool sendLength = true;     // a Content-Length header (not with chunked)
     bool chunked = false;       // Transfer-Encoding: chunked
     int delayMs = 0;            // before the status line

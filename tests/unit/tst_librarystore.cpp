@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 
 using namespace Lunovex;
 
@@ -212,36 +214,57 @@ private slots:
         QVERIFY(store.find(QStringLiteral("kept")));
     }
 
-    // A library of the first version (without the files' times of writing) is kept and gains them.
-    void aFirstVersionLibraryIsUpgraded()
+    // A library of an older version is kept, its records with it, and gains what the later versions
+    // record: the files' times of writing (second), what the PDFs say (third).
+    void olderLibrariesAreUpgraded_data()
     {
+        QTest::addColumn<int>("version");
+        QTest::newRow("first version") << 1;
+        QTest::newRow("second version") << 2;
+    }
+    void olderLibrariesAreUpgraded()
+    {
+        QFETCH(int, version);
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
             db.setDatabaseName(path);
             QVERIFY(db.open());
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("PRAGMA application_id = %1").arg(0x4C4E5658)));
-            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 1")));
-            QVERIFY(q.exec(QStringLiteral(
-                "CREATE TABLE articles (lookup_key TEXT PRIMARY KEY NOT NULL, doi TEXT NOT NULL, title TEXT "
-                "NOT "
-                "NULL, pdf_address TEXT NOT NULL, article_address TEXT NOT NULL, result_page TEXT NOT NULL, "
-                "file_path TEXT NOT NULL, file_size INTEGER NOT NULL, sha256 TEXT NOT NULL, fetched_at TEXT "
-                "NOT "
-                "NULL)")));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE articles (lookup_key TEXT PRIMARY KEY NOT NULL, doi "
+                                          "TEXT NOT NULL, title TEXT "
+                                          "NOT NULL, pdf_address TEXT NOT NULL, article_address TEXT NOT "
+                                          "NULL, result_page TEXT NOT NULL, "
+                                          "file_path TEXT NOT NULL, file_size INTEGER NOT NULL, sha256 TEXT "
+                                          "NOT NULL, fetched_at TEXT "
+                                          "NOT NULL%1)")
+                               .arg(version >= 2 ? QStringLiteral(", file_modified TEXT NOT NULL DEFAULT ''")
+                                                 : QString())));
             QVERIFY(q.exec(
-                QStringLiteral("INSERT INTO articles VALUES ('old', '', 't', 'p', 'a', 'r', '/f.pdf', 9, "
-                               "'', '2026-01-01T00:00:00Z')")));
+                QStringLiteral("INSERT INTO articles (lookup_key, doi, title, pdf_address, article_address, "
+                               "result_page, file_path, file_size, sha256, fetched_at) VALUES ('old', '', "
+                               "'t', 'p', 'a', 'r', '/f.pdf', 9, '', '2026-01-01T00:00:00Z')")));
             q.finish();
             db.close();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
         LibraryStore store;
+        store.setFileReader([](const QString&) {
+            ArticleMetadata m;
+            m.authors = {QStringLiteral("Ann Author"), QStringLiteral("王小明")};
+            m.journal = QStringLiteral("Journal");
+            m.year = 2019;
+            m.date = QDate(2019, 3, 4);
+            m.pageCount = 12;
+            return m;
+        });
         QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
         const std::optional<LibraryRecord> old = store.find(QStringLiteral("old"));
         QVERIFY(old);
         QCOMPARE(old->fileSize, 9);
         QVERIFY(!old->fileModified.isValid());
+        QCOMPARE(old->article, ArticleMetadata());
         // A file written over between its end and its record (another row of the same name) is
         // not recorded as the article's.
         const QString file = Test::writeFile(dir + QStringLiteral("/b.pdf"), "%PDF-1.4\n%%EOF\n");
@@ -254,7 +277,66 @@ private slots:
         LibraryStore again;
         QCOMPARE(again.open(path), LibraryStore::Opened::Ready);
         QVERIFY(!again.find(QStringLiteral("changing")));
-        QCOMPARE(again.find(QStringLiteral("whole"))->fileModified, QFileInfo(file).lastModified());
+        const std::optional<LibraryRecord> whole = again.find(QStringLiteral("whole"));
+        QCOMPARE(whole->fileModified, QFileInfo(file).lastModified());
+        QCOMPARE(whole->article.authors, (QStringList{"Ann Author", "王小明"}));
+        QCOMPARE(whole->article.date, QDate(2019, 3, 4));
+        QCOMPARE(whole->article.pageCount, 12);
+    }
+
+    // What a file says of its article is read on the writer's thread; the DOI it names fills a record
+    // whose address named none and stays beside one that differs. Every record is listed, the newest
+    // first, those not yet written too; a record forgotten goes, its file stays.
+    void metadataListingAndForgetting()
+    {
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\n%%EOF\n");
+        QThread* readerThread = nullptr;
+        LibraryStore store;
+        store.setFileReader([&readerThread](const QString&) {
+            readerThread = QThread::currentThread();
+            ArticleMetadata m;
+            m.doi = QStringLiteral("10.5555/in.the.pdf");
+            m.title = QStringLiteral("The PDF's title");
+            return m;
+        });
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        LibraryRecord withoutDoi = recordOf(QStringLiteral("url:https://h/x.pdf"), file);
+        withoutDoi.doi.clear();
+        withoutDoi.fetchedAt = withoutDoi.fetchedAt.addDays(1);
+        QSignalSpy listed(&store, &LibraryStore::listed);
+        const auto listing = [&] {
+            listed.clear();
+            store.list();
+            return listed.wait(10'000) ? listed[0][0].value<QList<LibraryRecord>>() : QList<LibraryRecord>();
+        };
+        store.add(recordOf(QStringLiteral("doi:10.5555/mv.001"), file));
+        store.add(withoutDoi);
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        QVERIFY(readerThread && readerThread != QThread::currentThread());
+
+        const QList<LibraryRecord> all = listing();
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all[0].key, withoutDoi.key); // the newest first
+        QCOMPARE(all[0].doi, QStringLiteral("10.5555/in.the.pdf"));
+        QCOMPARE(all[1].doi, QStringLiteral("10.5555/mv.001"));
+        QCOMPARE(all[1].article.doi, QStringLiteral("10.5555/in.the.pdf"));
+        QCOMPARE(all[1].article.title, QStringLiteral("The PDF's title"));
+
+        QSignalSpy removed(&store, &LibraryStore::removed);
+        store.remove({withoutDoi.key});
+        QVERIFY(removed.wait(10'000));
+        QCOMPARE(removed[0][0].toStringList(), QStringList{withoutDoi.key});
+        QVERIFY(removed[0][1].toBool());
+        QVERIFY(!store.find(withoutDoi.key));
+        QCOMPARE(listing().size(), 1);
+        QVERIFY(QFileInfo::exists(file));
+        // A record added and not written yet is listed as it will be.
+        LibraryRecord newest = withoutDoi;
+        newest.fetchedAt = newest.fetchedAt.addDays(1);
+        store.add(newest);
+        const QList<LibraryRecord> withNewest = listing();
+        QCOMPARE(withNewest.size(), 2);
+        QCOMPARE(withNewest[0].key, newest.key);
     }
 
     void noPlaceForALibrary()

@@ -101,8 +101,15 @@ private slots:
                                          << "";
         QTest::newRow("line breaks and NUL") << QString("a\r\nb\nc\rd") + QChar(0) + "e"
                                              << "abcde";
-        QTest::newRow("tabs stay") << "a\tb"
-                                   << "a\tb";
+        QTest::newRow("a tab keeps words apart") << "a\tb"
+                                                 << "a b";
+        QTest::newRow("other control characters")
+            << QStringLiteral("a") + QChar(0x01) + "b" + QChar(0x1b) + "[0mc" + QChar(0x7f) + QChar(0x85) +
+                   QChar(0x9b) + "d"
+            << "ab[0mcd";
+        QTest::newRow("Unicode line and paragraph separators")
+            << QStringLiteral("a") + QChar(0x2028) + "b" + QChar(0x2029) + "c"
+            << "abc";
         QTest::newRow("emoji kept whole") << QString::fromUtf8("Cells \xF0\x9F\xA7\xAC study")
                                           << QString::fromUtf8("Cells \xF0\x9F\xA7\xAC study");
         QTest::newRow("the byte cut ends on a dot")

@@ -1,6 +1,7 @@
-// The rules behind the library and the reference exports: the DOI an address names, the BibTeX key,
-// and RIS and BibTeX files read back by real parsers (bibutils' ris2xml and bib2xml, Python's
-// bibtexparser) with awkward titles.
+// The rules behind the library and the reference exports: the DOI an address or a document names,
+// the BibTeX key and names, and RIS and BibTeX files read back by real readers (bibutils' ris2xml and
+// bib2xml, Python's bibtexparser and pybtex, JabRef) with awkward titles, complete references and
+// awkward file names.
 
 #include "support/TestEnvironment.h"
 #include "util/Doi.h"
@@ -8,10 +9,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -27,6 +30,15 @@ struct ReadBack
     QString doi;
     QString url;
     QString file;
+    QStringList authors; // as "family, given"
+    QString journal;
+    QString year;
+    QString volume;
+    QString issue;
+    QString firstPage;
+    QString lastPage;
+    QString issn;
+    QString publisher;
 };
 
 // Runs a program on a file; its standard output, or a failure of the test that asked.
@@ -43,38 +55,121 @@ QByteArray run(const QString& program, const QStringList& arguments)
 }
 
 // The records of a MODS document as bibutils writes it: the article's own title (not its host's),
-// its DOI, its web address and its attached file.
+// its DOI, its web address and its attached file, its authors, and its host's title (the journal),
+// its date, volume, issue, pages, ISSN and publisher.
 QList<ReadBack> readMods(const QByteArray& xml)
 {
     QList<ReadBack> records;
     QXmlStreamReader reader(xml);
     QStringList path;
+    QString family, given, detail;
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement()) {
             path << reader.name().toString();
-            if (reader.name() == QLatin1String("mods")) records.append(ReadBack());
+            if (reader.name() == QLatin1String("mods") && !path.contains(QLatin1String("relatedItem")))
+                records.append(ReadBack());
             const QString joined = path.join(QLatin1Char('/'));
             if (records.isEmpty()) continue;
             ReadBack& r = records.last();
-            if (joined.endsWith(QLatin1String("mods/titleInfo/title")) &&
-                !joined.contains(QLatin1String("relatedItem")))
+            const bool host = joined.contains(QLatin1String("relatedItem"));
+            const auto type = [&reader] {
+                return reader.attributes().value(QLatin1String("type")).toString();
+            };
+            if (joined.endsWith(QLatin1String("mods/titleInfo/title")) && !host)
                 r.title = reader.readElementText();
-            else if (joined.endsWith(QLatin1String("mods/identifier")) &&
-                     reader.attributes().value(QLatin1String("type")) == QLatin1String("doi"))
+            else if (joined.endsWith(QLatin1String("relatedItem/titleInfo/title")))
+                r.journal = reader.readElementText();
+            else if (joined.endsWith(QLatin1String("mods/identifier")) && type() == QLatin1String("doi"))
                 r.doi = reader.readElementText();
+            else if (joined.endsWith(QLatin1String("identifier")) && type() == QLatin1String("issn"))
+                r.issn = reader.readElementText();
             else if (joined.endsWith(QLatin1String("mods/location/url"))) {
                 const bool file =
                     reader.attributes().value(QLatin1String("access")) == QLatin1String("raw object");
                 (file ? r.file : r.url) = reader.readElementText();
+            } else if (joined.endsWith(QLatin1String("name/namePart")) && !host) {
+                // A name bibutils could not split (a Chinese one) is one part without a type.
+                const bool givenPart = type() == QLatin1String("given");
+                (givenPart ? given : family) += reader.readElementText();
+            } else if (joined.endsWith(QLatin1String("dateIssued")) ||
+                       joined.endsWith(QLatin1String("date"))) {
+                r.year = reader.readElementText().left(4);
+            } else if (joined.endsWith(QLatin1String("publisher"))) {
+                r.publisher = reader.readElementText();
+            } else if (joined.endsWith(QLatin1String("part/detail"))) {
+                detail = type();
+            } else if (joined.endsWith(QLatin1String("part/detail/number"))) {
+                (detail == QLatin1String("volume") ? r.volume : r.issue) = reader.readElementText();
+            } else if (joined.endsWith(QLatin1String("part/extent/start"))) {
+                r.firstPage = reader.readElementText();
+            } else if (joined.endsWith(QLatin1String("part/extent/end"))) {
+                r.lastPage = reader.readElementText();
             }
             if (reader.isEndElement()) path.removeLast(); // readElementText stopped at its end
         } else if (reader.isEndElement()) {
+            if (reader.name() == QLatin1String("name")) {
+                if (!records.isEmpty() && !family.isEmpty() && !path.contains(QLatin1String("relatedItem")))
+                    records.last().authors << family + QLatin1String(", ") + given;
+                family.clear();
+                given.clear();
+            }
             path.removeLast();
         }
     }
     return records;
 }
+
+// What JabRef's file field names: the path of its first file, its escapes undone (a "\" takes the
+// next character as it is; ":" parts the description, the path and the type).
+QString jabrefFilePath(const QString& field)
+{
+    QStringList parts{QString()};
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == QLatin1Char('\\') && i + 1 < field.size())
+            parts.last() += field[++i];
+        else if (field[i] == QLatin1Char(':'))
+            parts << QString();
+        else if (field[i] == QLatin1Char(';'))
+            break;
+        else
+            parts.last() += field[i];
+    }
+    return parts.value(1);
+}
+
+// JabRef 3.8 reading a BibTeX file (it runs without a display): each entry's key and the path of
+// the file its file field names, as JabRef's own HTML export links it. One run takes seconds.
+QHash<QString, QString> readWithJabRef(const QString& bibFile)
+{
+    const QString html = bibFile + QStringLiteral(".html");
+    QProcess jabref;
+    // Java reads file names in the encoding of the whole locale, and a locale the system lacks (the
+    // tests' Chinese messages) leaves it ASCII: every path outside ASCII would fail.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    jabref.setProcessEnvironment(environment);
+    jabref.start(QStringLiteral("jabref"),
+                 {QStringLiteral("-n"), QStringLiteral("-i"), bibFile + QStringLiteral(",bibtex"),
+                  QStringLiteral("-o"), html + QStringLiteral(",html")});
+    if (!jabref.waitForFinished(240'000))
+        qWarning() << "JabRef did not end:" << jabref.readAllStandardError()
+                   << jabref.readAllStandardOutput();
+    QHash<QString, QString> files;
+    const QString text = QString::fromUtf8(Test::readFile(html));
+    static const QRegularExpression entry(
+        QStringLiteral("<a name=\"([^\"]+)\">.*?<div class=\"bibtex_pdf\">\\s*<a href=\"(.*?)\">pdf</a>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        files.insert(m.captured(1), m.captured(2));
+    }
+    return files;
+}
+
+// pybtex reading a BibTeX file and formatting every entry in its standard unsrt style, as plain
+// text: one line per entry, key, a tab, the reference. A missing field that the style needs fails.
+QHash<QString, QString> formatWithPybtex(const QString& bibFile);
 
 // The entries as Python's bibtexparser reads them: the values as written, and the title once more
 // through its LaTeX-to-Unicode reading.
@@ -88,14 +183,38 @@ from bibtexparser.customization import convert_to_unicode
 def load(customization):
     parser = BibTexParser(common_strings=False)
     parser.customization = customization
+    parser.ignore_nonstandard_types = False
     with open(sys.argv[1], encoding='utf-8') as f:
         return bibtexparser.load(f, parser=parser).entries
-decoded = {e['ID']: e for e in load(lambda r: convert_to_unicode(dict(r)))}
-print(json.dumps([dict(e, unicode_title=decoded[e['ID']].get('title', '')) for e in load(None)]))
+# Only the title is read as LaTeX: the conversion fails on a file field's "\;" (JabRef's escaped
+# separator), which no LaTeX reading of a path needs.
+print(json.dumps([dict(e, unicode_title=convert_to_unicode({'title': e.get('title', '')})['title'])
+                  for e in load(None)]))
 )PY";
     return QJsonDocument::fromJson(run(QStringLiteral("/usr/bin/python3"),
                                        {QStringLiteral("-c"), QString::fromUtf8(script), bibFile}))
         .array();
+}
+
+QHash<QString, QString> formatWithPybtex(const QString& bibFile)
+{
+    static const char* script = R"PY(
+import json, sys
+from pybtex.database import parse_file
+from pybtex.style.formatting.unsrt import Style
+from pybtex.backends.plaintext import Backend
+entries = parse_file(sys.argv[1], bib_format='bibtex').entries
+formatted = Style().format_entries(entries.values())
+print(json.dumps({e.key: e.text.render(Backend()) for e in formatted}))
+)PY";
+    const QJsonObject object =
+        QJsonDocument::fromJson(run(QStringLiteral("/usr/bin/python3"),
+                                    {QStringLiteral("-c"), QString::fromUtf8(script), bibFile}))
+            .object();
+    QHash<QString, QString> texts;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        texts.insert(it.key(), it.value().toString());
+    return texts;
 }
 
 } // namespace
@@ -113,6 +232,11 @@ private slots:
         if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
                               {QStringLiteral("-c"), QStringLiteral("import bibtexparser")}) != 0)
             QFAIL("python3-bibtexparser is missing: scripts/install-deps.sh installs it");
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"), QStringLiteral("import pybtex")}) != 0)
+            QFAIL("python3-pybtex is missing: scripts/install-deps.sh installs it");
+        if (QStandardPaths::findExecutable(QStringLiteral("jabref")).isEmpty())
+            QFAIL("JabRef is missing: scripts/install-deps.sh installs it");
     }
 
     void doiFromAddress_data()
@@ -159,6 +283,12 @@ private slots:
                                         << "";
         QTest::newRow("a bidi override") << "https://h/doi/full/10.5555/a%E2%80%AEb"
                                          << "";
+        QTest::newRow("a line separator") << "https://h/doi/full/10.5555/a%E2%80%A8b"
+                                          << "";
+        QTest::newRow("a paragraph separator") << "https://h/doi/full/10.5555/a%E2%80%A9b"
+                                               << "";
+        QTest::newRow("a next-line control") << "https://h/doi/full/10.5555/a%C2%85b"
+                                             << "";
         QTest::newRow("a second /doi/ holds the DOI") << "https://h/a/doi/b/doi/full/10.5555/x"
                                                       << "10.5555/x";
         QTest::newRow("no DOI after the kind") << "https://h/doi/abs/foo/bar"
@@ -175,6 +305,65 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, doi);
         QCOMPARE(DoiFromAddress(address), doi);
+    }
+
+    // A DOI as a PDF states it.
+    void plainDoi_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("doi");
+        QTest::newRow("bare, spaces around") << "  10.5555/mv.001 "
+                                             << "10.5555/mv.001";
+        QTest::newRow("doi: prefix") << "doi:10.5555/mv.001"
+                                     << "10.5555/mv.001";
+        QTest::newRow("resolver address") << "https://doi.org/10.5555/MV.001"
+                                          << "10.5555/MV.001";
+        QTest::newRow("old resolver address") << "http://dx.doi.org/10.5555/x"
+                                              << "10.5555/x";
+        QTest::newRow("no suffix") << "10.5555/"
+                                   << "";
+        QTest::newRow("no prefix") << "10./x"
+                                   << "";
+        QTest::newRow("not a DOI") << "urn:isbn:978-3-16"
+                                   << "";
+        QTest::newRow("a line separator") << QStringLiteral("10.5555/a") + QChar(0x2028) + "b"
+                                          << "";
+        QTest::newRow("a paragraph separator") << QStringLiteral("10.5555/a") + QChar(0x2029) + "b"
+                                               << "";
+        QTest::newRow("a line feed") << "10.5555/a\nb"
+                                     << "";
+    }
+    void plainDoi()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, doi);
+        QCOMPARE(PlainDoi(text), doi);
+    }
+
+    void bibtexNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("given first") << "Ann Müller"
+                                     << "Ann Müller";
+        QTest::newRow("family first") << "Smith, John"
+                                      << "Smith, John";
+        QTest::newRow("with a suffix") << "Smith, Jr., John"
+                                       << "Smith, Jr., John";
+        QTest::newRow("too many commas") << "Smith, J., Jones, K."
+                                         << "{Smith, J., Jones, K.}";
+        QTest::newRow("and inside") << "Research and Development Group"
+                                    << "{Research and Development Group}";
+        QTest::newRow("Chinese") << "王小明"
+                                 << "王小明";
+        QTest::newRow("special characters") << "O'Brien & {Co}"
+                                            << "O'Brien \\& {\\textbraceleft}Co{\\textbraceright}";
+    }
+    void bibtexNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QCOMPARE(BibTeXName(name), written);
     }
 
     void bibtexEscape_data()
@@ -285,10 +474,18 @@ private slots:
         // A ";" in a file's name (titles have them) must not keep any reader from the whole file.
         const QString pdf = Test::writeFile(folder + QStringLiteral("/文章; one.pdf"));
         const QList<ReferenceEntry> entries = {
-            {title, QStringLiteral("10.1002/(SICI)1097-4636(199603)31:3<345::AID-JBM7>3.0.CO;2-Q"),
-             QStringLiteral("https://h/doi/full/10.1002/x?a=1&b=2"), pdf, QDate(2026, 3, 7)},
-            {QStringLiteral("Without a DOI"), QString(), QStringLiteral("https://h/pdf/2.pdf"), pdf,
-             QDate(2026, 3, 8)},
+            {title,
+             QStringLiteral("10.1002/(SICI)1097-4636(199603)31:3<345::AID-JBM7>3.0.CO;2-Q"),
+             QStringLiteral("https://h/doi/full/10.1002/x?a=1&b=2"),
+             pdf,
+             QDate(2026, 3, 7),
+             {}},
+            {QStringLiteral("Without a DOI"),
+             QString(),
+             QStringLiteral("https://h/pdf/2.pdf"),
+             pdf,
+             QDate(2026, 3, 8),
+             {}},
         };
         const QString oneLine = OneLineTitle(title);
 
@@ -318,7 +515,8 @@ private slots:
         QCOMPARE(fromBibutils[0].title, byBibutils);
         QCOMPARE(fromBibutils[0].doi, entries[0].doi);
         QCOMPARE(fromBibutils[0].url, entries[0].address);
-        QCOMPARE(fromBibutils[0].file, pdf);
+        // bibutils gives the field's path with JabRef's escapes as they stand.
+        QCOMPARE(jabrefFilePath(QLatin1Char(':') + fromBibutils[0].file), pdf);
         QCOMPARE(fromBibutils[1].doi, QString());
 
         const QJsonArray fromPython = readWithBibtexparser(bib);
@@ -330,9 +528,155 @@ private slots:
         QCOMPARE(first[QLatin1String("title")].toString(), BibTeXEscape(oneLine));
         QCOMPARE(first[QLatin1String("doi")].toString(), entries[0].doi);
         QCOMPARE(first[QLatin1String("url")].toString(), entries[0].address);
-        QCOMPARE(first[QLatin1String("file")].toString(), QStringLiteral(":") + pdf + QStringLiteral(":PDF"));
+        QCOMPARE(jabrefFilePath(first[QLatin1String("file")].toString()), pdf);
         QCOMPARE(first[QLatin1String("urldate")].toString(), QStringLiteral("2026-03-07"));
         QVERIFY(!fromPython[1].toObject().contains(QLatin1String("doi")));
+        // A BibTeX style formats them all, whatever the title holds.
+        QCOMPARE(formatWithPybtex(bib).size(), 2);
+    }
+
+    // Complete references, read back by every reader: the authors in order, the journal, the year,
+    // volume, issue, pages, ISSN and publisher; an entry is @article only with what a style needs of
+    // an article (authors, journal, year), and pybtex's unsrt style formats every entry.
+    void completeReferencesReadBack()
+    {
+        const QString folder = Test::freshFolder(QStringLiteral("complete"));
+        const QString pdf = Test::writeFile(folder + QStringLiteral("/a.pdf"));
+        ArticleMetadata full;
+        full.authors = {QStringLiteral("Ann Müller"), QStringLiteral("王小明"),
+                        QStringLiteral("Smith, John")};
+        full.journal = QStringLiteral("Journal of Coastal Research & Policy");
+        full.volume = QStringLiteral("34");
+        full.issue = QStringLiteral("2");
+        full.firstPage = QStringLiteral("123");
+        full.lastPage = QStringLiteral("145");
+        full.year = 2019;
+        full.date = QDate(2019, 3, 4);
+        full.issn = QStringLiteral("0749-0208");
+        full.publisher = QStringLiteral("Marlow & Vance");
+        ArticleMetadata noAuthors = full;
+        noAuthors.authors.clear();
+        ArticleMetadata authorsOnly;
+        authorsOnly.authors = {QStringLiteral("Research and Development Group")};
+        const QList<ReferenceEntry> entries = {
+            {QStringLiteral("海岸侵蚀：模型与测量"), QStringLiteral("10.5555/mv.001"),
+             QStringLiteral("https://h/doi/full/10.5555/mv.001"), pdf, QDate(2026, 3, 7), full},
+            {QStringLiteral("Without authors"), QStringLiteral("10.5555/mv.002"),
+             QStringLiteral("https://h/doi/full/10.5555/mv.002"), pdf, QDate(2026, 3, 7), noAuthors},
+            {QStringLiteral("Without a journal"), QString(), QStringLiteral("https://h/pdf/3.pdf"), pdf,
+             QDate(2026, 3, 7), authorsOnly},
+            {QStringLiteral("Nothing known"),
+             QString(),
+             QStringLiteral("https://h/pdf/4.pdf"),
+             pdf,
+             QDate(2026, 3, 7),
+             {}},
+        };
+
+        const QString risText = RisText(entries);
+        QVERIFY(risText.contains(
+            QStringLiteral("\r\nPY  - 2019\r\nDA  - 2019/03/04/\r\nJO  - Journal of Coastal Research "
+                           "& Policy\r\nT2  - Journal of Coastal Research & Policy\r\n")));
+        const QList<ReadBack> fromRis =
+            readMods(run(QStringLiteral("ris2xml"),
+                         {QStringLiteral("-nt"), Test::writeFile(folder + "/out.ris", risText.toUtf8())}));
+        const QString bib =
+            Test::writeFile(folder + QStringLiteral("/out.bib"), BibTeXText(entries).toUtf8());
+        const QList<ReadBack> fromBib =
+            readMods(run(QStringLiteral("bib2xml"), {QStringLiteral("-nt"), bib}));
+        for (const QList<ReadBack>& read : {fromRis, fromBib}) {
+            QCOMPARE(read.size(), 4);
+            const ReadBack& r = read[0];
+            QCOMPARE(r.title, entries[0].title);
+            QCOMPARE(r.authors, (QStringList{"Müller, Ann", "王小明, ", "Smith, John"}));
+            QCOMPARE(r.journal, full.journal);
+            QCOMPARE(r.year, QStringLiteral("2019"));
+            QCOMPARE(r.volume, full.volume);
+            QCOMPARE(r.issue, full.issue);
+            QCOMPARE(r.firstPage, full.firstPage);
+            QCOMPARE(r.lastPage, full.lastPage);
+            QCOMPARE(r.issn, full.issn);
+            QCOMPARE(r.publisher, full.publisher);
+            QVERIFY(read[3].authors.isEmpty());
+        }
+        // One name with "and" in it stays one in BibTeX (braced); RIS has no way to say so, and
+        // bibutils splits an AU line at "and" as if it were BibTeX's.
+        QCOMPARE(fromBib[2].authors, QStringList{"Research and Development Group, "});
+
+        const QJsonArray fromPython = readWithBibtexparser(bib);
+        QCOMPARE(fromPython.size(), 4);
+        const QStringList types = {"article", "misc", "misc", "misc"};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(fromPython[i].toObject()[QLatin1String("ENTRYTYPE")].toString(), types[i]);
+        const QJsonObject first = fromPython[0].toObject();
+        QCOMPARE(first[QLatin1String("author")].toString(),
+                 QStringLiteral("Ann Müller and 王小明 and Smith, John"));
+        QCOMPARE(first[QLatin1String("pages")].toString(), QStringLiteral("123--145"));
+        QCOMPARE(first[QLatin1String("number")].toString(), QStringLiteral("2"));
+        QCOMPARE(first[QLatin1String("journal")].toString(),
+                 QStringLiteral("Journal of Coastal Research \\& Policy"));
+
+        const QHash<QString, QString> formatted = formatWithPybtex(bib);
+        QCOMPARE(formatted.size(), 4);
+        const QString reference = formatted.value(BibTeXKey(entries[0].doi, entries[0].address));
+        for (const char* part : {"Ann Müller", "王小明", "John Smith", "海岸侵蚀：模型与测量",
+                                 "Journal of Coastal Research & Policy", "34(2):123–145", "2019"})
+            QVERIFY2(reference.contains(QString::fromUtf8(part)), qPrintable(reference));
+
+        // JabRef takes in every entry, each with its file.
+        const QHash<QString, QString> byJabRef = readWithJabRef(bib);
+        QCOMPARE(byJabRef.size(), 4);
+        for (const ReferenceEntry& e : entries)
+            QCOMPARE(byJabRef.value(BibTeXKey(e.doi, e.address)), pdf);
+    }
+
+    // The file a BibTeX entry names, for names with every character that means something to BibTeX
+    // or to the file field: JabRef opens that very file, bibtexparser and pybtex read every entry,
+    // and bibutils the file of each. All names in one file, so that JabRef starts once.
+    void fileFieldsReadBack()
+    {
+        const QStringList names = {
+            QStringLiteral("a;b.pdf"),
+            QStringLiteral("time 10:30.pdf"),
+            QStringLiteral("brace{open.pdf"),
+            QStringLiteral("close}brace.pdf"),
+            QStringLiteral("a}b{c.pdf"),
+            QStringLiteral("{balanced} name.pdf"),
+            QStringLiteral("100% 完成.pdf"),
+            QStringLiteral("back\\slash.pdf"),
+            QStringLiteral("&#59; entity.pdf"),
+            QStringLiteral("it's <x> [1].pdf"),
+            QStringLiteral("中文 文献 (2019).pdf"),
+        };
+        const QString folder = Test::freshFolder(QStringLiteral("文件 names"));
+        QList<ReferenceEntry> entries;
+        for (int i = 0; i < names.size(); ++i)
+            entries.append({QStringLiteral("Entry %1").arg(i),
+                            QString(),
+                            QStringLiteral("https://h/pdf/%1.pdf").arg(i),
+                            Test::writeFile(folder + QLatin1Char('/') + names[i]),
+                            QDate(2026, 3, 7),
+                            {}});
+        const QString bib =
+            Test::writeFile(folder + QStringLiteral("/out.bib"), BibTeXText(entries).toUtf8());
+
+        const QHash<QString, QString> byJabRef = readWithJabRef(bib);
+        const QJsonArray fromPython = readWithBibtexparser(bib);
+        const QHash<QString, QString> byPybtex = formatWithPybtex(bib);
+        const QList<ReadBack> fromBibutils =
+            readMods(run(QStringLiteral("bib2xml"), {QStringLiteral("-nt"), bib}));
+        QCOMPARE(fromPython.size(), names.size());
+        QCOMPARE(byPybtex.size(), names.size());
+        QCOMPARE(fromBibutils.size(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            const QString key = BibTeXKey({}, entries[i].address);
+            QCOMPARE(byJabRef.value(key), entries[i].filePath);
+            const QJsonObject read = fromPython[i].toObject();
+            QCOMPARE(read[QLatin1String("ID")].toString(), key);
+            QCOMPARE(jabrefFilePath(read[QLatin1String("file")].toString()), entries[i].filePath);
+            // bibutils keeps the field as written, escapes and all: the path is inside it.
+            QVERIFY(!fromBibutils[i].file.isEmpty());
+        }
     }
 };
 

@@ -1,0 +1,84 @@
+// What the whole-PDF check costs the window's thread at the end of a transfer, on a 50 MB PDF: the
+// two small reads (start and end marker) as the baseline, against Poppler opening the file and
+// counting its pages; once with a right cross-reference table, once without one (Poppler then reads
+// the whole file to rebuild it). Reading what the PDF says of its article (on the library's writer
+// thread, not the window's) is measured beside.
+
+#include "BenchSupport.h"
+
+#include "support/FixtureServer.h"
+#include "support/TestEnvironment.h"
+#include "util/FileTypeSniff.h"
+#include "util/PdfMetadata.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace Lunovex;
+
+namespace {
+
+constexpr qint64 kBytes = 50LL * 1024 * 1024;
+constexpr int kRounds = 5;
+
+double best(const std::function<void()>& work)
+{
+    double fastest = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        fastest = std::min(fastest, Bench::elapsedMs(t));
+    }
+    return fastest;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Test::TestEnvironment environment;
+    QApplication app(argc, argv);
+    environment.prepare(app);
+    const Bench::ApplicationEnd ending;
+
+    const QString folder = Test::freshFolder(QStringLiteral("pdfs"));
+    // A one-page PDF of 50 MB as the fixture server makes them, and the same without its table.
+    const QByteArray whole = Test::Route::pdfBody(kBytes);
+    const QString withTable = Test::writeFile(folder + QStringLiteral("/with-table.pdf"), whole);
+    const QByteArray withoutTableBytes =
+        whole.left(whole.lastIndexOf("xref\n")) + "trailer\n<< /Size 5 /Root 1 0 R >>\n%%EOF\n";
+    const QString withoutTable =
+        Test::writeFile(folder + QStringLiteral("/without-table.pdf"), withoutTableBytes);
+    // Streams are mostly compressed, which reads as noise: the rebuild's worst case.
+    QByteArray noisy = withoutTableBytes;
+    const qsizetype from = noisy.indexOf("stream\n") + 7;
+    const qsizetype to = noisy.lastIndexOf("\nendstream");
+    quint32 seed = 12345;
+    for (qsizetype i = from; i < to; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noisy[i] = char(seed >> 24);
+    }
+    const QString noisyWithoutTable =
+        Test::writeFile(folder + QStringLiteral("/noisy-without-table.pdf"), noisy);
+
+    bool ok = true;
+    const double baseline = best([&] { ok &= IsWholePdf(withTable); });
+    const double opened = best([&] { ok &= IsReadablePdf(withTable); });
+    const double rebuilt = best([&] { ok &= IsReadablePdf(withoutTable); });
+    const double rebuiltNoisy = best([&] { ok &= IsReadablePdf(noisyWithoutTable); });
+    const double described = best([&] { ok &= ReadPdfMetadata(withTable).pageCount == 1; });
+    if (!ok) std::printf("a check failed!\n");
+
+    std::printf("the two small reads of a 50 MB PDF: %.2f ms\n", baseline);
+    std::printf("Poppler opens it and counts its pages: %.2f ms (%.1fx)\n", opened, opened / baseline);
+    std::printf("the same without a cross-reference table: %.1f ms (%.0fx)\n", rebuilt, rebuilt / baseline);
+    std::printf("  and with a stream that reads as noise (compressed): %.1f ms (%.0fx)\n", rebuiltNoisy,
+                rebuiltNoisy / baseline);
+    std::printf("what it says of its article (the library's thread): %.2f ms\n", described);
+    std::fflush(stdout);
+    return 0;
+}

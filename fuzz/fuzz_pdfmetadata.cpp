@@ -1,0 +1,86 @@
+// What a PDF's XMP packet and information dictionary may hold, and the references made of it: the
+// fields read are one bounded line each, the numbers sane, a DOI a DOI; the RIS written is one tag a
+// line, and every BibTeX value, the file field's too, keeps its braces paired as BibTeX counts them.
+
+#include "FuzzCheck.h"
+
+#include "util/Doi.h"
+#include "util/PdfMetadata.h"
+#include "util/ReferenceFormats.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QString>
+
+namespace {
+
+bool oneLine(const QString& text, qsizetype limit)
+{
+    return text.size() <= limit && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) &&
+           !text.contains(QChar(0x2028)) && !text.contains(QChar(0x2029));
+}
+
+// BibTeX counts every brace, a backslash before it or not.
+bool bracesPair(const QString& text)
+{
+    int depth = 0;
+    for (QChar c : text) {
+        if (c == QLatin1Char('{')) ++depth;
+        if (c == QLatin1Char('}') && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+void checkFields(const Lunovex::ArticleMetadata& m)
+{
+    using namespace Lunovex;
+    FUZZ_CHECK(oneLine(m.title, 1000));
+    FUZZ_CHECK(m.authors.size() <= 500);
+    for (const QString& author : m.authors)
+        FUZZ_CHECK(!author.isEmpty() && oneLine(author, 300));
+    for (const QString* field : {&m.journal, &m.publisher})
+        FUZZ_CHECK(oneLine(*field, 300));
+    for (const QString* field : {&m.volume, &m.issue, &m.firstPage, &m.lastPage})
+        FUZZ_CHECK(oneLine(*field, 32));
+    FUZZ_CHECK(m.year == 0 || (m.year >= 1400 && m.year <= QDate::currentDate().year() + 1));
+    FUZZ_CHECK(!m.date.isValid() || m.date.year() == m.year);
+    FUZZ_CHECK(m.doi.isEmpty() || PlainDoi(m.doi) == m.doi);
+    static const QRegularExpression issn(QStringLiteral("^(\\d{4}-\\d{3}[\\dX])?$"));
+    FUZZ_CHECK(issn.match(m.issn).hasMatch());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    using namespace Lunovex;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    const ArticleMetadata fromXmp = MetadataFromXmp(text);
+    checkFields(fromXmp);
+    PdfInfo info;
+    info.title = text.section(QLatin1Char('\n'), 0, 0);
+    info.author = text.section(QLatin1Char('\n'), 1, 1);
+    info.subject = text;
+    info.keywords = text.section(QLatin1Char('\n'), 2);
+    const ArticleMetadata fromInfo = MetadataFromInfo(info);
+    checkFields(fromInfo);
+    const ArticleMetadata merged = MergedMetadata(fromXmp, fromInfo);
+    checkFields(merged);
+
+    // The input as everything a reference holds: title, DOI, address, file and what the PDF said.
+    const QList<ReferenceEntry> entries = {{text, merged.doi, text, text, QDate(2026, 3, 7), merged}};
+    for (const QString& line : RisText(entries).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        FUZZ_CHECK(line.size() >= 6 && line.at(2) == QLatin1Char(' ') &&
+                   line.mid(4, 2) == QLatin1String("- "));
+    const QString bib = BibTeXText(entries);
+    for (const QString& line : bib.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("  "))) continue;
+        const qsizetype open = line.indexOf(QLatin1String(" = {"));
+        FUZZ_CHECK(open > 0 && (line.endsWith(QLatin1Char('}')) || line.endsWith(QLatin1String("},"))));
+        const QString value = line.mid(open + 4, line.lastIndexOf(QLatin1Char('}')) - open - 4);
+        FUZZ_CHECK(bracesPair(value));
+    }
+    FUZZ_CHECK(bracesPair(BibTeXFileField(text)));
+    return 0;
+}

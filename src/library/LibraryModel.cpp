@@ -1,0 +1,181 @@
+#include "library/LibraryModel.h"
+
+#include "util/LibraryReferences.h"
+
+#include <QColor>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace Lunovex {
+
+LibraryModel::LibraryModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+LibraryModel::Rows LibraryModel::rowsOf(const QList<LibraryRecord>& records)
+{
+    Rows rows;
+    rows.reserve(size_t(records.size()));
+    for (const LibraryRecord& record : records) {
+        Row row;
+        row.record = record;
+        const ArticleMetadata& a = record.article;
+        row.title = ArticleTitleOf(record.title, a, {});
+        if (row.title.isEmpty()) row.title = QFileInfo(record.filePath).completeBaseName();
+        row.authors = a.authors.join(QLatin1String("; "));
+        row.lowered = (row.title + QLatin1Char('\n') + row.authors + QLatin1Char('\n') + a.journal +
+                       QLatin1Char('\n') + record.doi + QLatin1Char('\n') + a.doi)
+                          .toLower();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void LibraryModel::setRows(Rows rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    shown_ = matching(allRows());
+    endResetModel();
+}
+
+void LibraryModel::setFilter(const QString& text)
+{
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    filter_ = text;
+    const QString lowered = text.toLower();
+    const QStringList words = lowered.split(spaces, Qt::SkipEmptyParts);
+    // Typing on narrows what is shown: every row a longer text matches, the shorter one matched too,
+    // so only the rows shown are looked at again.
+    const bool narrower = lowered.startsWith(lowered_);
+    lowered_ = lowered;
+    if (words == words_) return;
+    beginResetModel();
+    words_ = words;
+    shown_ = matching(narrower ? shown_ : allRows());
+    endResetModel();
+}
+
+std::vector<int> LibraryModel::allRows() const
+{
+    std::vector<int> all(rows_.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    return all;
+}
+
+std::vector<int> LibraryModel::matching(const std::vector<int>& from) const
+{
+    if (words_.isEmpty()) return from;
+    std::vector<int> kept;
+    kept.reserve(from.size());
+    for (int i : from) {
+        const QString& lowered = rows_[size_t(i)].lowered;
+        if (std::all_of(words_.cbegin(), words_.cend(),
+                        [&lowered](const QString& word) { return lowered.contains(word); }))
+            kept.push_back(i);
+    }
+    return kept;
+}
+
+void LibraryModel::removeKeys(const QStringList& keys)
+{
+    const QSet<QString> gone(keys.cbegin(), keys.cend());
+    beginResetModel();
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
+                               [&gone](const Row& row) { return gone.contains(row.record.key); }),
+                rows_.end());
+    shown_ = matching(allRows());
+    endResetModel();
+}
+
+bool LibraryModel::fileIsThere(int shownRow) const
+{
+    const Row& row = rows_[size_t(shown_[size_t(shownRow)])];
+    if (row.fileThere < 0) row.fileThere = QFileInfo(row.record.filePath).isFile() ? 1 : 0;
+    return row.fileThere == 1;
+}
+
+int LibraryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(shown_.size());
+}
+
+int LibraryModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant LibraryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(shown_.size())) return {};
+    const Row& row = rows_[size_t(shown_[size_t(index.row())])];
+    const ArticleMetadata& a = row.record.article;
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ColumnTitle:
+            return row.title;
+        case ColumnAuthors:
+            return row.authors;
+        case ColumnJournal:
+            return a.journal;
+        case ColumnYear:
+            return a.year > 0 ? QString::number(a.year) : QString();
+        case ColumnDoi:
+            return row.record.doi.isEmpty() ? a.doi : row.record.doi;
+        case ColumnPages:
+            return a.pageCount > 0 ? QString::number(a.pageCount) : QString();
+        case ColumnFile:
+            // Only the rows in sight ask the disk, once each.
+            return fileIsThere(index.row()) ? row.record.filePath
+                                            : tr("文件已不存在：%1").arg(row.record.filePath);
+        case ColumnDownloaded:
+            return row.record.fetchedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        default:
+            return {};
+        }
+    case Qt::ToolTipRole:
+        if (index.column() == ColumnFile) return row.record.filePath;
+        if (index.column() == ColumnTitle) return row.title;
+        if (index.column() == ColumnAuthors) return row.authors;
+        return {};
+    case Qt::ForegroundRole:
+        if (!fileIsThere(index.row())) return QColor(Qt::gray);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == ColumnYear || index.column() == ColumnPages)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+    case ColumnTitle:
+        return tr("标题");
+    case ColumnAuthors:
+        return tr("作者");
+    case ColumnJournal:
+        return tr("期刊");
+    case ColumnYear:
+        return tr("年份");
+    case ColumnDoi:
+        return QStringLiteral("DOI");
+    case ColumnPages:
+        return tr("页数");
+    case ColumnFile:
+        return tr("文件");
+    case ColumnDownloaded:
+        return tr("下载日期");
+    default:
+        return {};
+    }
+}
+
+} // namespace Lunovex

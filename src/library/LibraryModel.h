@@ -1,0 +1,78 @@
+#pragma once
+
+#include "store/LibraryStore.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include <vector>
+
+namespace Lunovex {
+
+// The library's records as the library window lists them: plain data, each row's shown texts made
+// once, and a filter that is one pass over pre-lowered texts, so that tens of thousands of records
+// narrow as fast as one types.
+class LibraryModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column {
+        ColumnTitle,
+        ColumnAuthors,
+        ColumnJournal,
+        ColumnYear,
+        ColumnDoi,
+        ColumnPages,
+        ColumnFile,
+        ColumnDownloaded,
+        ColumnCount
+    };
+
+    explicit LibraryModel(QObject* parent = nullptr);
+
+    // A record as the list holds it: plain data, its shown texts made once.
+    struct Row
+    {
+        LibraryRecord record;
+        QString title;
+        QString authors;
+        QString lowered;                    // title, authors, journal and DOIs, lower-cased, a line each
+        mutable signed char fileThere = -1; // not asked yet
+    };
+    using Rows = std::vector<Row>;
+    // The rows of the records, made wherever the caller likes (plain data, no model touched): tens
+    // of thousands are made off the window's thread.
+    static Rows rowsOf(const QList<LibraryRecord>& records);
+    void setRows(Rows rows);
+    void setRecords(const QList<LibraryRecord>& records) { setRows(rowsOf(records)); }
+    // Shows only the records whose title, authors, journal or DOI hold every word of text (letter
+    // case aside); an empty text shows them all.
+    void setFilter(const QString& text);
+    QString filter() const { return filter_; }
+    // Drops the records of these keys.
+    void removeKeys(const QStringList& keys);
+
+    int recordCount() const { return int(rows_.size()); }
+    const LibraryRecord& record(int shownRow) const { return rows_[size_t(shown_[size_t(shownRow)])].record; }
+    // Whether a shown record's file is still where it was recorded (asked once, then remembered).
+    bool fileIsThere(int shownRow) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    // Keeps of the rows in from (indexes into rows_) those that hold every word.
+    std::vector<int> matching(const std::vector<int>& from) const;
+    std::vector<int> allRows() const;
+
+    std::vector<Row> rows_;
+    std::vector<int> shown_; // indexes into rows_, in their order
+    QString filter_;
+    QString lowered_; // the filter as it was applied
+    QStringList words_;
+};
+
+} // namespace Lunovex

@@ -1,0 +1,270 @@
+// The library window: opens the library of fetched articles (a library of an older version is
+// brought up to date, a damaged one set aside as the download window does), lists its records,
+// filters them as the user types, and acts on the selected ones.
+
+#include "library/fLibrary.h"
+
+#include "app/Forms.h"
+#include "app/WindowPlacement.h"
+#include "flow/Wait.h"
+#include "library/LibraryModel.h"
+#include "platform/Prompts.h"
+#include "store/LibraryStore.h"
+#include "store/ListKeeper.h"
+#include "util/LibraryReferences.h"
+#include "util/Product.h"
+#include "util/ShellHelpers.h"
+#include "widgets/ControlHelpers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace Lunovex {
+
+namespace {
+
+// Column widths in characters of the list's font; the year, the pages and the date as wide as what
+// they hold (or their caption, in the language in use).
+constexpr int kColumnChars[] = {40, 18, 18, 0, 20, 0, 40, 0};
+const char* const kColumnSamples[] = {nullptr, nullptr, nullptr, "2026",
+                                      nullptr, "9999",  nullptr, "2026-12-31 23:59"};
+
+} // namespace
+
+fLibrary::fLibrary(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(FormName::Library);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(Product::windowCaption(tr("已下载文献库")));
+    setWindowIcon(QApplication::windowIcon());
+    buildControls();
+    RegisterForm(this);
+    loadRecords();
+    RestoreWindowPlacement(this, FirstPlacement::Centred);
+}
+
+fLibrary::~fLibrary()
+{
+    UnregisterForm(this);
+}
+
+void fLibrary::buildControls()
+{
+    Label2 = Named(new QLabel(tr("筛选："), this), "Label2");
+    Text1 = Named(new QLineEdit(this), "Text1");
+    Text1->setPlaceholderText(tr("标题、作者、期刊或DOI"));
+    Text1->setClearButtonEnabled(true);
+    Label2->setBuddy(Text1);
+    Label1 = Named(new QLabel(this), "Label1");
+
+    model_ = new LibraryModel(this);
+    // A table, not a tree: a tree lays out every one of tens of thousands of rows again after each
+    // keystroke's filter, a table of rows of one height only those in sight.
+    ListView1 = Named(new QTableView(this), "ListView1");
+    ListView1->setModel(model_);
+    ListView1->setShowGrid(false);
+    ListView1->setWordWrap(false);
+    ListView1->setAlternatingRowColors(true);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setToolTip(tr("双击鼠标：打开文件"));
+    ListView1->verticalHeader()->hide();
+    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 6);
+    ListView1->horizontalHeader()->setHighlightSections(false);
+    ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ListView1->horizontalHeader()->setStretchLastSection(true);
+    const QFontMetrics metrics = ListView1->fontMetrics();
+    for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
+        const QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int width = kColumnSamples[column]
+                              ? std::max(metrics.horizontalAdvance(caption),
+                                         metrics.horizontalAdvance(QLatin1String(kColumnSamples[column])))
+                              : kColumnChars[column] * metrics.averageCharWidth();
+        ListView1->horizontalHeader()->resizeSection(column, width + 3 * metrics.averageCharWidth());
+    }
+
+    Command1 = Named(new QPushButton(tr("打开文件"), this), "Command1");
+    Command2 = Named(new QPushButton(tr("打开所在文件夹"), this), "Command2");
+    Command3 = Named(new QPushButton(tr("导出RIS..."), this), "Command3");
+    Command4 = Named(new QPushButton(tr("导出BibTeX..."), this), "Command4");
+    Command5 = Named(new QPushButton(tr("删除记录"), this), "Command5");
+    Command5->setToolTip(tr("从文献库中删除选中的记录，文件不删除"));
+    Command6 = Named(new QPushButton(tr("关闭"), this), "Command6");
+
+    auto* layout = new QVBoxLayout(this);
+    auto* filter = new QHBoxLayout;
+    filter->addWidget(Label2);
+    filter->addWidget(Text1, 1);
+    filter->addWidget(Label1);
+    layout->addLayout(filter);
+    layout->addWidget(ListView1, 1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {Command1, Command2, Command3, Command4, Command5})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    buttons->addWidget(Command6);
+    layout->addLayout(buttons);
+    resize(900, 560);
+
+    connect(Text1, &QLineEdit::textChanged, this, [this](const QString& text) {
+        model_->setFilter(text);
+        showCount();
+    });
+    connect(ListView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { Command1_Click(); });
+    connect(Command1, &QPushButton::clicked, this, &fLibrary::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &fLibrary::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, [this] { exportSelected(true); });
+    connect(Command4, &QPushButton::clicked, this, [this] { exportSelected(false); });
+    connect(Command5, &QPushButton::clicked, this, &fLibrary::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void fLibrary::loadRecords()
+{
+    if (!LibraryStore::enabled()) {
+        showCount();
+        return;
+    }
+    library_ = new LibraryStore(this);
+    connect(library_, &LibraryStore::removed, this, &fLibrary::forgotten);
+    connect(library_, &LibraryStore::listed, this,
+            [this](const QList<LibraryRecord>& records) { flows_.start(showRecords(records)); });
+    const LibraryStore::Opened opened = library_->open(ListKeeper::keptListPath(kLibraryFile));
+    if (opened == LibraryStore::Opened::Replaced)
+        MsgBox(
+            this,
+            QCoreApplication::translate("Lunovex::fFileDownload",
+                                        "已下载文献的记录已损坏，未能读取，文件已移到：%1。新的记录已建立。")
+                .arg(library_->setAsidePath()),
+            PromptIcon::Exclamation);
+    if (opened == LibraryStore::Opened::Unavailable) {
+        unavailable_ = tr("文献库暂时无法打开（可能正被其他程序使用，或磁盘拒绝读写）。");
+        showCount();
+        return;
+    }
+    // Tens of thousands of records are read aside: the window is there at once, the list follows.
+    loading_ = true;
+    showCount();
+    library_->list();
+}
+
+// The list's rows are made aside too; a window closed meanwhile lets them go.
+Task<> fLibrary::showRecords(QList<LibraryRecord> records)
+{
+    auto make = [records] { return LibraryModel::rowsOf(records); };
+    model_->setRows(co_await runAside(std::move(make)));
+    loading_ = false;
+    showCount();
+}
+
+void fLibrary::showCount()
+{
+    if (!unavailable_.isEmpty()) {
+        Label1->setText(unavailable_);
+        return;
+    }
+    if (loading_) {
+        Label1->setText(tr("正在读取文献库…"));
+        return;
+    }
+    const int shown = model_->rowCount();
+    const int all = model_->recordCount();
+    Label1->setText(shown == all ? tr("共%1条").arg(all) : tr("%1条 / 共%2条").arg(shown).arg(all));
+}
+
+QList<int> fLibrary::selectedRows(bool sayWhenNone)
+{
+    QList<int> rows;
+    for (const QModelIndex& index : ListView1->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty() && sayWhenNone) MsgBox(this, tr("请先在列表中选中文献。"), PromptIcon::Information);
+    return rows;
+}
+
+void fLibrary::Command1_Click()
+{
+    const QList<int> rows = selectedRows(true);
+    if (rows.isEmpty()) return;
+    OpenFileWithShell(model_->record(rows.first()).filePath, this);
+}
+
+void fLibrary::Command2_Click()
+{
+    const QList<int> rows = selectedRows(true);
+    if (rows.isEmpty()) return;
+    const QString path = model_->record(rows.first()).filePath;
+    ShowFileInItsFolder(this, QFileInfo(path).absolutePath(), path);
+}
+
+void fLibrary::exportSelected(bool ris)
+{
+    // The articles selected; with none selected, every one the filter shows.
+    QList<int> rows = selectedRows(false);
+    if (rows.isEmpty())
+        for (int row = 0; row < model_->rowCount(); ++row)
+            rows.append(row);
+    if (rows.isEmpty()) {
+        MsgBox(this, tr("列表中没有可导出的文献。"), PromptIcon::Information);
+        return;
+    }
+    QList<ReferenceEntry> entries;
+    entries.reserve(rows.size());
+    for (int row : rows) {
+        // The list holds what it shows of each record; the library the whole of it.
+        const LibraryRecord& listed = model_->record(row);
+        const std::optional<LibraryRecord> whole = library_ ? library_->find(listed.key) : std::nullopt;
+        entries.append(ReferenceEntryOf(whole.value_or(listed)));
+    }
+    SaveReferences(this, ris ? ReferenceFormat::Ris : ReferenceFormat::BibTeX, entries);
+}
+
+void fLibrary::Command5_Click()
+{
+    const QList<int> rows = selectedRows(true);
+    if (rows.isEmpty()) return;
+    if (AskQuestion(this, tr("要从文献库中删除选中的%1条记录吗？文件不会被删除。").arg(rows.size())) !=
+        PromptAnswer::Yes)
+        return;
+    QStringList keys;
+    for (int row : rows)
+        keys.append(model_->record(row).key);
+    if (!library_) {
+        forgotten(keys, false);
+        return;
+    }
+    library_->remove(keys);
+}
+
+void fLibrary::forgotten(const QStringList& keys, bool ok)
+{
+    if (!ok) {
+        MsgBox(this, tr("未能删除记录：文献库正被其他程序使用，或磁盘拒绝写入。"), PromptIcon::Critical);
+        return;
+    }
+    model_->removeKeys(keys);
+    showCount();
+}
+
+void fLibrary::closeEvent(QCloseEvent* event)
+{
+    SaveWindowPlacement(this);
+    // Gone from the registry at once: the menus open a new window, not this one on its way out.
+    UnregisterForm(this);
+    event->accept();
+}
+
+} // namespace Lunovex

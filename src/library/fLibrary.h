@@ -1,0 +1,66 @@
+#pragma once
+
+#include "flow/Flow.h"
+#include "store/LibraryStore.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace Lunovex {
+
+class LibraryModel;
+
+// The library of fetched articles in a window of its own (non-modal): every recorded article with
+// what its PDF says of it, narrowed as one types; a double-click opens the PDF; the selected records
+// are shown in their folder, exported for a reference manager, or forgotten (never their files).
+class fLibrary : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit fLibrary(QWidget* parent = nullptr);
+    ~fLibrary() override;
+
+    LibraryModel* model() const { return model_; }
+    // The records are being read (the list is empty until they are).
+    bool loading() const { return loading_; }
+
+    void Command1_Click();         // 打开文件
+    void Command2_Click();         // 打开所在文件夹
+    void exportSelected(bool ris); // 导出RIS... / 导出BibTeX... (with none selected, all shown)
+    void Command5_Click();         // 删除记录
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void loadRecords();
+    Task<> showRecords(QList<LibraryRecord> records);
+    void showCount();
+    // The shown rows selected, in their order; none when none is (the user told to choose, if asked).
+    QList<int> selectedRows(bool sayWhenNone);
+    void forgotten(const QStringList& keys, bool ok);
+
+    QLabel* Label2 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QTableView* ListView1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QPushButton* Command6 = nullptr;
+    LibraryModel* model_ = nullptr;
+    LibraryStore* library_ = nullptr; // none when the program keeps no library
+    QString unavailable_;             // why there is no list, when there is none
+    bool loading_ = false;
+    Flows flows_; // last: its flows end before anything they use goes
+};
+
+} // namespace Lunovex

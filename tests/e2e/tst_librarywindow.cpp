@@ -1,0 +1,313 @@
+// The library window: opened from the tools menu of both main windows (one window, however often
+// asked), its list of a few thousand records narrowed as one types, a record whose file has gone
+// shown as such, and its commands on the selected records: open, show in the folder, export, forget.
+
+#include "app/Forms.h"
+#include "app/Globals.h"
+#include "download/fFileDownload.h"
+#include "harvest/fWebSearch.h"
+#include "library/LibraryModel.h"
+#include "library/fLibrary.h"
+#include "store/LibraryStore.h"
+#include "store/ListKeeper.h"
+#include "support/RecordingShell.h"
+#include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
+#include "support/TestEnvironment.h"
+#include "util/Product.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+
+using Lunovex::Test::control;
+using Lunovex::Test::RecordingShell;
+using Lunovex::Test::ScriptedPrompts;
+
+namespace Lunovex {
+
+namespace {
+
+constexpr int kRecords = 3000;
+
+// What record i's PDF says: every tenth by Ann Müller, every other one in Cell Reports, every third
+// on cell migration in Chinese.
+ArticleMetadata articleOf(int i)
+{
+    ArticleMetadata m;
+    m.authors = {i % 10 == 0 ? QStringLiteral("Ann Müller") : QStringLiteral("Bob Writer %1").arg(i),
+                 QStringLiteral("王小明")};
+    m.journal = i % 2 == 0 ? QStringLiteral("Cell Reports") : QStringLiteral("Journal of Coastal Research");
+    m.volume = QString::number(i % 40 + 1);
+    m.firstPage = QString::number(i + 1);
+    m.year = 2000 + i % 20;
+    m.pageCount = i % 30 + 1;
+    return m;
+}
+
+} // namespace
+
+class LibraryWindowTest : public QObject
+{
+    Q_OBJECT
+
+    QString folder;
+    QString libraryPath;
+    QStringList files;
+
+    static QString keyOf(int i) { return QStringLiteral("doi:10.5555/lib.%1").arg(i); }
+
+    fLibrary* openWindow()
+    {
+        auto* window = qobject_cast<fLibrary*>(ShowForm(FormName::Library));
+        Q_ASSERT(window);
+        if (!QTest::qWaitForWindowExposed(window)) qWarning("the library window was not shown");
+        // The records are read aside; the list follows the window.
+        if (!QTest::qWaitFor([window] { return !window->loading(); }, 30'000))
+            qWarning("the list never came");
+        return window;
+    }
+
+    void select(fLibrary* w, const QList<int>& rows)
+    {
+        auto* view = control<QTableView>(w, "ListView1");
+        view->clearSelection();
+        for (int row : rows)
+            view->selectionModel()->select(view->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    // The shown row of record i (the filter narrowed to its DOI).
+    int showRecord(fLibrary* w, int i)
+    {
+        control<QLineEdit>(w, "Text1")
+            ->setText(QStringLiteral("10.5555/lib.%1 ").arg(i) + articleOf(i).authors[0]);
+        for (int row = 0; row < w->model()->rowCount(); ++row)
+            if (w->model()->record(row).key == keyOf(i)) return row;
+        return -1;
+    }
+
+private slots:
+    // A library of a few thousand records, each with its own file, written as the download window
+    // writes them (its file read by the writer, what the PDF says from a reader of the test's).
+    void initTestCase()
+    {
+        LibraryStore::setEnabled(true);
+        RegisterFormFactory(FormName::Library, [] { return new fLibrary; });
+        folder = Test::freshFolder(QStringLiteral("文献 library"));
+        libraryPath = ListKeeper::keptListPath(kLibraryFile);
+        QHash<QString, int> numbers;
+        for (int i = 0; i < kRecords; ++i) {
+            files << Test::writeFile(folder + QStringLiteral("/article %1.pdf").arg(i), "%PDF-1.4\n%%EOF\n");
+            numbers.insert(files.last(), i);
+        }
+        LibraryStore store;
+        store.setFileReader([numbers](const QString& path) { return articleOf(numbers.value(path)); });
+        QCOMPARE(store.open(libraryPath), LibraryStore::Opened::Ready);
+        for (int i = 0; i < kRecords; ++i) {
+            LibraryRecord r;
+            r.key = keyOf(i);
+            r.doi = QStringLiteral("10.5555/lib.%1").arg(i);
+            r.title = i % 3 == 0 ? QStringLiteral("细胞迁移的研究 %1").arg(i)
+                                 : QStringLiteral("Coastal erosion %1").arg(i);
+            r.pdfAddress = QStringLiteral("https://h/doi/pdf/%1").arg(r.doi);
+            r.articleAddress = QStringLiteral("https://h/doi/full/%1").arg(r.doi);
+            r.filePath = files[i];
+            r.fetchedAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i);
+            store.add(r);
+        }
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(120'000)));
+        store.close(milliseconds(10'000));
+    }
+    void cleanup()
+    {
+        if (QWidget* w = FindForm(FormName::Library)) delete w;
+    }
+
+    // "已下载文献库..." in the tools menu of the download window and of the search window opens the
+    // one window, captioned as the others are.
+    void opensFromBothMainWindows()
+    {
+        auto* downloads = new fFileDownload;
+        control<QAction>(downloads, "menu文献库")->trigger();
+        QWidget* library = FindForm(FormName::Library);
+        QVERIFY(library && library->isVisible());
+        QCOMPARE(library->windowTitle(), QStringLiteral("已下载文献库-") + Product::displayTitle());
+        QVERIFY(!library->isModal());
+        auto* search = new fWebSearch;
+        control<QAction>(search, "menu文献库")->trigger();
+        QCOMPARE(FindForm(FormName::Library), library);
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(windows.begin(), windows.end(),
+                               [](QWidget* w) { return w->objectName() == FormName::Library; }),
+                 1);
+        downloads->close();
+        search->close();
+        QVERIFY(FindForm(FormName::Library)); // a window of its own: it stays
+    }
+
+    // The filter narrows by title, authors, journal and DOI, every word, letter case aside.
+    void filterNarrowsAsOneTypes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("nothing") << "" << kRecords;
+        QTest::newRow("an author, in capitals") << "MÜLLER" << kRecords / 10;
+        QTest::newRow("a journal, two words") << "cell reports" << kRecords / 2;
+        QTest::newRow("a title word in Chinese") << "细胞迁移" << kRecords / 3;
+        QTest::newRow("author and journal") << "müller research" << 0;
+        QTest::newRow("author and title") << "müller 细胞" << kRecords / 30;
+        QTest::newRow("a DOI") << "10.5555/LIB.2999" << 1;
+        QTest::newRow("a co-author everywhere") << "王小明" << kRecords;
+        QTest::newRow("no such thing") << "nothing like it" << 0;
+    }
+    void filterNarrowsAsOneTypes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, shown);
+        fLibrary* w = openWindow();
+        auto* view = control<QTableView>(w, "ListView1");
+        QCOMPARE(view->model()->rowCount(), kRecords);
+        QCOMPARE(control<QLabel>(w, "Label1")->text(), QStringLiteral("共%1条").arg(kRecords));
+        // Typed a character at a time; what the keyboard helper cannot type (Chinese) is put in as
+        // an input method would.
+        auto* box = control<QLineEdit>(w, "Text1");
+        for (QChar c : typed)
+            c.unicode() < 0x80 ? QTest::keyClick(box, c.toLatin1()) : box->insert(QString(c));
+        QCOMPARE(view->model()->rowCount(), shown);
+        if (shown != kRecords)
+            QCOMPARE(control<QLabel>(w, "Label1")->text(),
+                     QStringLiteral("%1条 / 共%2条").arg(shown).arg(kRecords));
+        // The newest first.
+        if (shown > 1) QVERIFY(w->model()->record(0).fetchedAt > w->model()->record(1).fetchedAt);
+    }
+
+    // Each column shows what the record holds; a file gone since is said to be gone.
+    void rowsShowTheRecordAndAFileGone()
+    {
+        QVERIFY(QFile::remove(files[7]));
+        fLibrary* w = openWindow();
+        const int row = showRecord(w, 7);
+        QVERIFY(row >= 0);
+        const auto cell = [w, row](int column) {
+            return w->model()->data(w->model()->index(row, column), Qt::DisplayRole).toString();
+        };
+        QCOMPARE(cell(LibraryModel::ColumnTitle), QStringLiteral("Coastal erosion 7"));
+        QCOMPARE(cell(LibraryModel::ColumnAuthors), QStringLiteral("Bob Writer 7; 王小明"));
+        QCOMPARE(cell(LibraryModel::ColumnJournal), QStringLiteral("Journal of Coastal Research"));
+        QCOMPARE(cell(LibraryModel::ColumnYear), QStringLiteral("2007"));
+        QCOMPARE(cell(LibraryModel::ColumnDoi), QStringLiteral("10.5555/lib.7"));
+        QCOMPARE(cell(LibraryModel::ColumnPages), QStringLiteral("8"));
+        QCOMPARE(cell(LibraryModel::ColumnFile), QStringLiteral("文件已不存在：") + files[7]);
+        const int there = showRecord(w, 8);
+        QCOMPARE(
+            w->model()->data(w->model()->index(there, LibraryModel::ColumnFile), Qt::DisplayRole).toString(),
+            files[8]);
+        Test::writeFile(files[7], "%PDF-1.4\n%%EOF\n");
+    }
+
+    // Double-click opens the PDF; the folder command shows it selected (the folder alone once the
+    // file has gone); without a selection each command says to choose.
+    void openAndShowInFolder()
+    {
+        RecordingShell shell;
+        ScriptedPrompts prompts;
+        fLibrary* w = openWindow();
+        auto* view = control<QTableView>(w, "ListView1");
+        const int row = showRecord(w, 11);
+        view->scrollTo(view->model()->index(row, 0));
+        const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(shell.calls, QStringList{QStringLiteral("openFile ") + files[11]});
+        control<QPushButton>(w, "Command2")->click();
+        QCOMPARE(shell.calls.value(1), QStringLiteral("showInFolder ") + files[11]);
+        QVERIFY(QFile::remove(files[11]));
+        control<QPushButton>(w, "Command2")->click();
+        QCOMPARE(shell.calls.value(2), QStringLiteral("openFolder ") + folder);
+        control<QPushButton>(w, "Command1")->click();
+        QCOMPARE(prompts.messages(), QStringList{QStringLiteral("文件不存在！")});
+        Test::writeFile(files[11], "%PDF-1.4\n%%EOF\n");
+
+        prompts.clear();
+        view->clearSelection();
+        for (const char* command : {"Command1", "Command2", "Command5"})
+            control<QPushButton>(w, command)->click();
+        QCOMPARE(prompts.messages(), QStringList(3, QStringLiteral("请先在列表中选中文献。")));
+        QCOMPARE(shell.calls.size(), 3);
+    }
+
+    // The selected records, and only they, go into the file asked for, with what their PDFs say; with
+    // none selected, those the filter shows.
+    void exportTheSelection()
+    {
+        ScriptedPrompts prompts;
+        fLibrary* w = openWindow();
+        control<QLineEdit>(w, "Text1")->setText(QStringLiteral("müller"));
+        select(w, {0, 2});
+        const QString first = w->model()->record(0).key;
+        const QString ris = folder + QStringLiteral("/selected.ris");
+        const QString bib = folder + QStringLiteral("/selected.bib");
+        prompts.answerText(ris);
+        control<QPushButton>(w, "Command3")->click();
+        prompts.answerText(bib);
+        control<QPushButton>(w, "Command4")->click();
+        QCOMPARE(prompts.records().size(), 2);
+        QCOMPARE(prompts.records()[0].text, QStringLiteral("导出RIS"));
+
+        const QString risText = QString::fromUtf8(Test::readFile(ris));
+        QCOMPARE(risText.count(QStringLiteral("TY  - JOUR")), 2);
+        QCOMPARE(risText.count(QStringLiteral("AU  - Ann Müller\r\nAU  - 王小明\r\n")), 2);
+        QVERIFY(risText.contains(QStringLiteral("DO  - ") + first.mid(4)));
+        const QString bibText = QString::fromUtf8(Test::readFile(bib));
+        QCOMPARE(bibText.count(QStringLiteral("@article{")), 2);
+        QVERIFY(bibText.contains(QStringLiteral("author = {Ann Müller and 王小明}")));
+        QVERIFY(bibText.contains(QStringLiteral("journal = {Cell Reports}")));
+
+        // With none selected, every article the filter shows; with none shown, it is said.
+        control<QTableView>(w, "ListView1")->clearSelection();
+        prompts.clear();
+        prompts.answerText(ris);
+        control<QPushButton>(w, "Command3")->click();
+        QCOMPARE(QString::fromUtf8(Test::readFile(ris)).count(QStringLiteral("TY  - JOUR")), kRecords / 10);
+        control<QLineEdit>(w, "Text1")->setText(QStringLiteral("nothing like it"));
+        control<QPushButton>(w, "Command4")->click();
+        QCOMPARE(prompts.messages(), QStringList{QStringLiteral("列表中没有可导出的文献。")});
+        QCOMPARE(prompts.records().size(), 2); // no second save dialog
+    }
+
+    // A record forgotten leaves the list and the library, never its file; a No forgets nothing.
+    void forgetARecord()
+    {
+        ScriptedPrompts prompts;
+        fLibrary* w = openWindow();
+        const int row = showRecord(w, 20);
+        select(w, {row});
+        prompts.answer(PromptAnswer::No);
+        control<QPushButton>(w, "Command5")->click();
+        QCOMPARE(prompts.records()[0].text,
+                 QStringLiteral("要从文献库中删除选中的1条记录吗？文件不会被删除。"));
+        QCOMPARE(w->model()->recordCount(), kRecords);
+
+        prompts.answer(PromptAnswer::Yes);
+        control<QPushButton>(w, "Command5")->click();
+        QTRY_COMPARE(w->model()->recordCount(), kRecords - 1);
+        QVERIFY(QFileInfo::exists(files[20]));
+        w->close();
+
+        fLibrary* again = openWindow();
+        QCOMPARE(again->model()->recordCount(), kRecords - 1);
+        QCOMPARE(showRecord(again, 20), -1);
+    }
+};
+
+} // namespace Lunovex
+
+LUNOVEX_TEST_MAIN(Lunovex::LibraryWindowTest)
+#include "tst_librarywindow.moc"

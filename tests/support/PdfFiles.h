@@ -1,0 +1,83 @@
+#pragma once
+
+// Small PDFs made in the tests: pages, an XMP metadata stream and an information dictionary, with
+// a right cross-reference table (or none, for Poppler to rebuild).
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace Lunovex::Test {
+
+struct PdfParts
+{
+    int pages = 1;
+    QByteArray xmp;  // the metadata stream's content; none when empty
+    QByteArray info; // the information dictionary's entries ("/Title (x) /Author (y)"); none when empty
+    bool xref = true;
+};
+
+// A text as a PDF string Poppler reads as Unicode: UTF-16BE with its byte-order mark, in hex.
+inline QByteArray PdfText(const QString& text)
+{
+    QByteArray hex = "<FEFF";
+    for (QChar c : text)
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return hex + '>';
+}
+
+inline QByteArray MakePdf(const PdfParts& parts)
+{
+    QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    QList<qsizetype> offsets;
+    const auto object = [&](const QByteArray& body) {
+        offsets.append(out.size());
+        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+        return offsets.size();
+    };
+    // Objects: 1 catalog, 2 page tree, then the pages, then the metadata and the dictionary.
+    const int firstPage = 3;
+    const int metadata = firstPage + parts.pages;
+    QByteArray kids;
+    for (int i = 0; i < parts.pages; ++i)
+        kids += QByteArray::number(firstPage + i) + " 0 R ";
+    object("<< /Type /Catalog /Pages 2 0 R" +
+           (parts.xmp.isEmpty() ? QByteArray() : " /Metadata " + QByteArray::number(metadata) + " 0 R") +
+           " >>");
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(parts.pages) + " >>");
+    for (int i = 0; i < parts.pages; ++i)
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
+    if (!parts.xmp.isEmpty())
+        object("<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(parts.xmp.size()) +
+               " >>\nstream\n" + parts.xmp + "\nendstream");
+    int info = 0;
+    if (!parts.info.isEmpty()) info = int(object("<< " + parts.info + " >>"));
+
+    const qsizetype xref = out.size();
+    const QByteArray trailer =
+        "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R" +
+        (info ? " /Info " + QByteArray::number(info) + " 0 R" : QByteArray()) + " >>\n";
+    if (parts.xref) {
+        out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+        for (qsizetype offset : offsets)
+            out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        out += trailer + "startxref\n" + QByteArray::number(xref) + "\n";
+    } else {
+        out += trailer;
+    }
+    return out + "%%EOF\n";
+}
+
+// An XMP packet around RDF descriptions' content (the properties, with dc:, prism: and pdfx: bound).
+inline QByteArray XmpPacket(const QByteArray& properties)
+{
+    return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+           "  xmlns:prism=\"http://prismstandard.org/namespaces/basic/2.0/\"\n"
+           "  xmlns:pdfx=\"http://ns.adobe.com/pdfx/1.3/\">\n" +
+           properties + "\n</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+}
+
+} // namespace Lunovex::Test
