@@ -46,6 +46,7 @@ struct Timing
     milliseconds listRepaint{33};            // coalesced repaint of changed list rows
     milliseconds rowProgress{250};           // a transfer rewrites its row's progress at most this often
     milliseconds fileBodyReport{10};         // a body going into a file is reported at most this often
+    milliseconds keptConnection{30'000};     // transfers: how long a connection waits for the next request
     milliseconds listSave{1'000};            // a changed list is written to its file after this wait
     milliseconds libraryFlush{10'000};       // download window close: longest wait for the library's writes
 
