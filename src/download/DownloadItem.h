@@ -12,8 +12,8 @@ enum ItemState { Waiting = 1, Downloading = 2, Finished = 3, Failed = 4 };
 // Columns of the download list: the row text and its five sub-items, then columns that are not
 // shown: the article's title as it was harvested and the address its title linked to (for the
 // library and the reference exports), and, while a row names a file fetched before in another run,
-// the row's own folder, name and extension, and whether the user asked to fetch it again. The row
-// carries them, and the kept list keeps them.
+// the row's own folder, name and extension, whether the user asked to fetch it again, and why a
+// failed row failed (its tooltip). The row carries them, and the kept list keeps them.
 enum DownloadColumn {
     ColumnName = 0,
     ColumnType,
@@ -24,7 +24,8 @@ enum DownloadColumn {
     ColumnTitle,
     ColumnArticleAddress,
     ColumnOwnPlace,
-    ColumnFetchAgain
+    ColumnFetchAgain,
+    ColumnFailureReason
 };
 
 // One row of the download list, read and written through its fields. The address list is the
@@ -63,6 +64,9 @@ public:
     // The user asked for the article again: the library is not asked the next time.
     bool fetchAgain() const;
     void setFetchAgain(bool again) const;
+    // Why a failed row failed, in words; any state but Failed clears it.
+    QString FailureReason() const;
+    void setFailureReason(const QString& reason) const;
     ItemState state() const;
     void setState(ItemState state) const;
     // The state of the row at a position, for passes over the whole list that need no item.

@@ -5,6 +5,7 @@
 #include "download/fFileDownload.h"
 
 #include "app/Globals.h"
+#include "download/FailureReason.h"
 #include "download/InetTransfer.h"
 #include "download/LoginPanel.h"
 #include "download/SaveNaming.h"
@@ -142,6 +143,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
         item.clearProgress();
         break;
     }
+    if (item.state() == Failed) showFailureReason(item, FailureReasonText(result));
 }
 
 void fFileDownload::finishTransfer(const DownloadItem& item)

@@ -28,6 +28,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -81,9 +82,12 @@ void fFileDownload::buildControls()
                              right ? Qt::AlignRight : Qt::AlignLeft);
     }
     // The harvested title, the article's address, the row's own place while it names a file fetched
-    // before, and whether it is to be fetched again: carried by the row and not shown.
-    for (const QString& caption : {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取")})
+    // before, whether it is to be fetched again, and why it failed (told in its tooltip): carried by
+    // the row and not shown.
+    for (const QString& caption :
+         {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取"), tr("失败原因")})
         ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
+    ListView3->setNoteColumn(ColumnFailureReason);
     ListView3->setProgressColumn(ColumnProgress);
     ListView3->widenColumnFor(ColumnProgress,
                               {QStringLiteral("100%"), tr("大文件，跳过"), tr("无法替换"), tr("不存在"),
@@ -123,8 +127,10 @@ void fFileDownload::buildControls()
     // The counts are never cut: their panel holds them whole for lists of thousands of rows.
     auto* counts = new StatusPanel(this);
     counts->holdWhole(countsText(9999, 6, 9999, 9999, 9999));
-    StatusPanels = {new StatusPanel(this, tr("Marlow & Vance 文献下载")), panel2, new StatusPanel(this),
-                    counts};
+    // The transfer's report and why a selected row failed are shown whole where the window has room.
+    auto* report = new StatusPanel(this);
+    report->holdEachText(true);
+    StatusPanels = {new StatusPanel(this, tr("Marlow & Vance 文献下载")), panel2, report, counts};
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
     for (int i = 0; i < 4; ++i) {
@@ -143,6 +149,10 @@ void fFileDownload::buildControls()
     connect(Timer_Down, &QTimer::timeout, this, &fFileDownload::Timer_Down_Timer);
     connect(Inet1, &Inet::StateChanged, this, &fFileDownload::Inet1_StateChanged);
     connect(ListView3, &ReportList::rowClicked, this, &fFileDownload::ListView3_ItemClick);
+    connect(ListView3->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &fFileDownload::showSelectedRowReason);
+    connect(ListView3->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &fFileDownload::showSelectedRowReason);
     connect(ListView3, &ReportList::rowDoubleClicked, this,
             waitsOnStack_.holding([this] { ListView3_DblClick(); }));
     connect(ListView3, &ReportList::contextMenuRequestedAt, this,
@@ -414,6 +424,21 @@ void fFileDownload::ListView3_ItemClick(int row)
 {
     const QString path = ItemFilePath(item(row));
     StatusPanels[1]->setText(IsFilePresent(path) ? path : QString());
+    showSelectedRowReason();
+}
+
+void fFileDownload::showFailureReason(const DownloadItem& item, const QString& reason)
+{
+    item.setFailureReason(reason);
+    if (item.row() == ListView3->currentRow()) showSelectedRowReason();
+}
+
+void fFileDownload::showSelectedRowReason()
+{
+    const int row = ListView3->currentRow();
+    if (row < 0 || !ListView3->isSelected(row)) return;
+    const QString reason = item(row).FailureReason();
+    if (!reason.isEmpty()) StatusPanels[2]->setText(reason);
 }
 
 void fFileDownload::ListView3_DblClick()

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -250,6 +251,11 @@ TransferResult InetTransfer::fetchWhole()
 // that was there before the transfer is never touched here.
 TransferResult InetTransfer::finish(TransferOutcome outcome)
 {
+    // Why, while the request can still say: the network's reason, or a wait of ours that ran out.
+    result_.failure = inet_.Failure();
+    if (!result_.failure.failed() &&
+        (outcome == TransferOutcome::NoAnswer || outcome == TransferOutcome::Stalled))
+        result_.failure = {FailureKind::TimedOut, QUrl(选择url(item_.AddressList())).host()};
     inet_.Cancel();
     EventPump::serve();
     if (file_.isOpen()) file_.close();

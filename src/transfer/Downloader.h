@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "net/TransferFailure.h"
+
 class QTimer;
 
 namespace Lunovex {
@@ -35,7 +37,11 @@ public:
     // only once it has returned.
     void unload();
 
+    // Why the transfer ended with DownloadError (kind None before, or when it did not).
+    TransferFailure failure() const { return failure_; }
+
 signals:
+    // total is 0 while the server has not said how long the body is: its bytes still count.
     void DownloadProgress(qint64 received, qint64 total, const QString& saveFile);
     void DownloadComplete(qint64 received, qint64 total, const QString& saveFile);
     void DownloadError(const QString& message, const QString& saveFile);
@@ -60,6 +66,7 @@ private:
     qint64 lastSeen_ = 0;
     double progressTime_ = 0;
     bool inFallback_ = false;
+    TransferFailure failure_;
     bool placeholderMade_ = false; // ours to remove unless the body took its place
     void dropPlaceholder();
     bool unloadRequested_ = false;
