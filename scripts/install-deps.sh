@@ -14,6 +14,7 @@ packages=(
   dpkg-dev file
   desktop-file-utils appstream
   bibutils python3-bibtexparser
+  tinyproxy-bin
   xvfb openbox x11-utils procps
 )
 
