@@ -27,8 +27,8 @@ struct HttpChannel;
 // A connection whose answer ended exactly at its framing, and that the server keeps open, waits a
 // short while (Timing::keptConnection) for the next request to the same server through the same
 // proxy; one that the server closed meanwhile is asked again on a new connection, for a GET or HEAD.
-// A connection left in any other state (cut, stopped, framed by its close, bytes past the answer) is
-// closed.
+// A connection left in any other state (cut, stopped, framed by its close, bytes past the answer, a
+// redirect's, whose body is not read) is closed.
 //
 // Redirects are followed (at most Network::kMaxRedirects, never from https to http); the headers
 // and body reported are the final answer's. Requests carry the shared cookies and store the ones
