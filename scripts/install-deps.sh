@@ -15,6 +15,7 @@ packages=(
   dpkg-dev file
   desktop-file-utils appstream
   bibutils python3-bibtexparser python3-pybtex jabref
+  tinyproxy-bin
   xvfb openbox x11-utils procps
 )
 

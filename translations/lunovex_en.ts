@@ -74,6 +74,93 @@
     </message>
 </context>
 <context>
+    <name>Lunovex::FailureReason</name>
+    <message>
+        <source>服务器没有送来文件内容</source>
+        <translation>The server sent no file content</translation>
+    </message>
+    <message>
+        <source>找不到服务器 %1</source>
+        <translation>Server %1 not found</translation>
+    </message>
+    <message>
+        <source>服务器 %1 拒绝连接</source>
+        <translation>Server %1 refused the connection</translation>
+    </message>
+    <message>
+        <source>%1 的证书不受系统信任</source>
+        <translation>The certificate of %1 is not trusted by the system</translation>
+    </message>
+    <message>
+        <source>证书与服务器名 %1 不符</source>
+        <translation>The certificate does not match the server name %1</translation>
+    </message>
+    <message>
+        <source>%1 的证书已过期或尚未生效</source>
+        <translation>The certificate of %1 has expired or is not yet valid</translation>
+    </message>
+    <message>
+        <source>无法与 %1 建立加密连接</source>
+        <translation>No secure connection could be made to %1</translation>
+    </message>
+    <message>
+        <source>代理服务器 %1 拒绝连接或无法访问</source>
+        <translation>Proxy server %1 refused the connection or cannot be reached</translation>
+    </message>
+    <message>
+        <source>代理服务器 %1 要求输入用户名和密码</source>
+        <translation>Proxy server %1 asks for a user name and password</translation>
+    </message>
+    <message>
+        <source>超时：%1 长时间没有送来数据</source>
+        <translation>Timed out: %1 sent no data for too long</translation>
+    </message>
+    <message>
+        <source>%1 的应答头太大（超过256 KB）</source>
+        <translation>The response headers of %1 are too large (over 256 KB)</translation>
+    </message>
+    <message>
+        <source>文件超过大小限制</source>
+        <translation>The file is over the size limit</translation>
+    </message>
+    <message>
+        <source>与 %1 的连接中断，文件没有传完</source>
+        <translation>The connection to %1 broke off before the file was complete</translation>
+    </message>
+    <message>
+        <source>%1 的应答不是有效的HTTP应答</source>
+        <translation>The response of %1 is not valid HTTP</translation>
+    </message>
+    <message>
+        <source>%1 重定向次数过多，或转向了不允许的网址</source>
+        <translation>%1 redirected too many times, or to an address that may not be followed</translation>
+    </message>
+    <message>
+        <source>文件无法写入（磁盘已满或没有写入权限）</source>
+        <translation>The file could not be written (the disk is full or writing is not allowed)</translation>
+    </message>
+    <message>
+        <source>与 %1 通讯时出现了错误</source>
+        <translation>An error occurred while communicating with %1</translation>
+    </message>
+    <message>
+        <source>保存文件夹无法建立</source>
+        <translation>The save folder could not be created</translation>
+    </message>
+    <message>
+        <source>同名的旧文件无法删除</source>
+        <translation>The old file of the same name could not be deleted</translation>
+    </message>
+    <message>
+        <source>下载已被停止</source>
+        <translation>The download was stopped</translation>
+    </message>
+    <message>
+        <source>服务器的应答没有内容</source>
+        <translation>The server&apos;s response was empty</translation>
+    </message>
+</context>
+<context>
     <name>Lunovex::Form_Copy_Move</name>
     <message>
         <source>目的文件夹：</source>
@@ -876,6 +963,10 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>已下载文献库...</source>
         <translation>Library of downloaded articles...</translation>
+    </message>
+    <message>
+        <source>失败原因</source>
+        <translation>Reason for failure</translation>
     </message>
 </context>
 <context>

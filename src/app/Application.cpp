@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QWidget>
 
@@ -31,6 +32,10 @@ void InitApplication(QApplication& app)
     // Only the start window ends the application; the main windows bring it back.
     app.setQuitOnLastWindowClosed(false);
     PreferSimplifiedChineseForms(app);
+    // The embedded browser and the transfers go through the proxy the system names (the desktop's
+    // settings, http_proxy, https_proxy, no_proxy), as a system browser would; method one's own
+    // proxy, when the settings name one, is its alone. Chromium takes this once, at its start.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
     InstallTranslators(app);
 }
 

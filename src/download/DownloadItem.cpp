@@ -196,6 +196,16 @@ void DownloadItem::setFetchAgain(bool again) const
     if (exists()) list_->setCell(row(), ColumnFetchAgain, again ? QStringLiteral("1") : QString());
 }
 
+QString DownloadItem::FailureReason() const
+{
+    return list_->cell(row(), ColumnFailureReason);
+}
+
+void DownloadItem::setFailureReason(const QString& reason) const
+{
+    if (exists()) list_->setCell(row(), ColumnFailureReason, reason);
+}
+
 // The icon list holds the four states in order, so a state's icon is its number less one.
 ItemState DownloadItem::stateAt(const ReportList* list, int row)
 {
@@ -205,6 +215,9 @@ ItemState DownloadItem::stateAt(const ReportList* list, int row)
 void DownloadItem::setStateAt(ReportList* list, int row, ItemState state)
 {
     list->setIcon(row, int(state) - 1);
+    // Why it failed belongs to that failure only: a row that goes on says nothing of it any more.
+    if (state != Failed && !list->cell(row, ColumnFailureReason).isEmpty())
+        list->setCell(row, ColumnFailureReason, QString());
 }
 
 ItemState DownloadItem::state() const

@@ -13,8 +13,8 @@ enum ItemState { Waiting = 1, Downloading = 2, Finished = 3, Failed = 4 };
 // shown: the article's title as it was harvested and the address its title linked to (for the
 // library and the reference exports), and, while a row names a file fetched before in another run,
 // the row's own folder, name and extension, and whether the user asked to fetch it again; then the
-// words "文件大小" and "百分比" say, as numbers (RowWord). The row carries them, and the kept list
-// keeps them.
+// words "文件大小" and "百分比" say, as numbers (RowWord), and why a failed row failed (its
+// tooltip). The row carries them, and the kept list keeps them.
 enum DownloadColumn {
     ColumnName = 0,
     ColumnType,
@@ -27,7 +27,8 @@ enum DownloadColumn {
     ColumnOwnPlace,
     ColumnFetchAgain,
     ColumnSizeWord,
-    ColumnProgressWord
+    ColumnProgressWord,
+    ColumnFailureReason
 };
 
 // The words a row shows in "文件大小" or "百分比" instead of a number. A row keeps the word beside
@@ -97,6 +98,9 @@ public:
     // The user asked for the article again: the library is not asked the next time.
     bool fetchAgain() const;
     void setFetchAgain(bool again) const;
+    // Why a failed row failed, in words; any state but Failed clears it.
+    QString FailureReason() const;
+    void setFailureReason(const QString& reason) const;
     ItemState state() const;
     void setState(ItemState state) const;
     // The state of the row at a position, for passes over the whole list that need no item.

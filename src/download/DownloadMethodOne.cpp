@@ -5,6 +5,7 @@
 #include "download/fFileDownload.h"
 
 #include "app/Globals.h"
+#include "download/FailureReason.h"
 #include "download/InetTransfer.h"
 #include "download/LoginPanel.h"
 #include "download/SaveNaming.h"
@@ -167,6 +168,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
         item.clearProgress();
         break;
     }
+    if (item.state() == Failed) showFailureReason(item, FailureReasonText(result));
 }
 
 Task<> fFileDownload::finishTransfer(DownloadItem item)

@@ -4,6 +4,7 @@
 #include "download/fFileDownload.h"
 
 #include "app/Globals.h"
+#include "download/FailureReason.h"
 #include "download/InetTransfer.h"
 #include "download/LoginPanel.h"
 #include "download/SaveNaming.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QUrl>
 
 namespace Lunovex {
 
@@ -57,7 +59,13 @@ void fFileDownload::Downloader1_DownloadProgress(int slot, qint64 received, qint
 {
     const std::optional<DownloadItem>& it = slotItem_[size_t(slot)];
     if (slot == 0 || !it || !it->exists()) return;
-    if (total <= 0 || total < received) return;
+    if (total <= 0) {
+        // No length: the bytes as they come, and the size once the body is whole.
+        it->setSizeText(tr("未知"));
+        it->setReceivedText(QString::number(received));
+        return;
+    }
+    if (total < received) return;
     writeSlotProgress(*it, received, total);
     if (double(total) / 1024 / 1024 > Globals().MaxFileSizeMB) {
         qCInfo(lcTransfers).nospace().noquote()
@@ -77,6 +85,9 @@ void fFileDownload::Downloader1_DownloadComplete(int slot, qint64 received, qint
     throttledInARow_ = 0;
     if (total > 0 && total >= received) writeSlotProgress(*it, received, total);
     it->setState(it->ProgressText() == QStringLiteral("100%") ? Finished : Failed);
+    if (it->state() == Failed)
+        showFailureReason(*it, FailureReasonText(TransferFailure{FailureKind::CutShort,
+                                                                 QUrl(选择url(it->AddressList())).host()}));
     unloadSlot(slot);
     CorrectItemFileType(*it);
     KeepOnlyWholePdf(*it);
@@ -95,7 +106,11 @@ void fFileDownload::Downloader1_DownloadError(int slot)
 {
     const std::optional<DownloadItem> it = slotItem_[size_t(slot)];
     if (slot == 0) return;
-    if (it) it->setState(Failed);
+    if (it) {
+        it->setState(Failed);
+        if (const Downloader* downloader = Downloader1[size_t(slot)])
+            showFailureReason(*it, FailureReasonText(downloader->failure()));
+    }
     unloadSlot(slot);
     LastFinishTime = Clock::seconds();
 }

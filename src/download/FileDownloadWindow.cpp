@@ -27,6 +27,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -82,12 +83,13 @@ void fFileDownload::buildControls()
                              right ? Qt::AlignRight : Qt::AlignLeft);
     }
     // The harvested title, the article's address, the row's own place while it names a file fetched
-    // before, whether it is to be fetched again, and the words the size and progress columns say:
-    // carried by the row and not shown.
+    // before, whether it is to be fetched again, the words the size and progress columns say, and
+    // why it failed (told in its tooltip): carried by the row and not shown.
     for (const QString& caption : {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取"),
-                                   tr("文件大小的状态"), tr("百分比的状态")})
+                                   tr("文件大小的状态"), tr("百分比的状态"), tr("失败原因")})
         ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
     ListView3->shareWidthAmong({ColumnName, ColumnFolder});
+    ListView3->setNoteColumn(ColumnFailureReason);
     ListView3->setProgressColumn(ColumnProgress);
     QStringList progressTexts = {QStringLiteral("100%")};
     for (RowWord word : {RowWord::TooLarge, RowWord::CannotReplace, RowWord::FileMissing,
@@ -133,7 +135,10 @@ void fFileDownload::buildControls()
     counts->holdWhole(countsText(9999, 6, 9999, 9999, 9999));
     auto* caption = new StatusPanel(this, tr("Marlow & Vance 文献下载"));
     caption->holdWhole(caption->text());
-    StatusPanels = {caption, panel2, new StatusPanel(this), counts};
+    // The transfer's report and why a selected row failed are shown whole where the window has room.
+    auto* report = new StatusPanel(this);
+    report->holdEachText(true);
+    StatusPanels = {caption, panel2, report, counts};
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
     for (int i = 0; i < 4; ++i) {
@@ -152,6 +157,10 @@ void fFileDownload::buildControls()
     connect(Timer_Down, &QTimer::timeout, this, &fFileDownload::Timer_Down_Timer);
     connect(Inet1, &Inet::StateChanged, this, &fFileDownload::Inet1_StateChanged);
     connect(ListView3, &ReportList::rowClicked, this, &fFileDownload::ListView3_ItemClick);
+    connect(ListView3->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &fFileDownload::showSelectedRowReason);
+    connect(ListView3->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &fFileDownload::showSelectedRowReason);
     connect(ListView3, &ReportList::rowDoubleClicked, this, &fFileDownload::ListView3_DblClick);
     connect(ListView3, &ReportList::contextMenuRequestedAt, this,
             [this](int, const QPoint& pos) { ListView3_ContextMenu(pos); });
@@ -426,6 +435,21 @@ void fFileDownload::ListView3_ItemClick(int row)
 {
     const QString path = ItemFilePath(item(row));
     StatusPanels[1]->setText(IsFilePresent(path) ? path : QString());
+    showSelectedRowReason();
+}
+
+void fFileDownload::showFailureReason(const DownloadItem& item, const QString& reason)
+{
+    item.setFailureReason(reason);
+    if (item.row() == ListView3->currentRow()) showSelectedRowReason();
+}
+
+void fFileDownload::showSelectedRowReason()
+{
+    const int row = ListView3->currentRow();
+    if (row < 0 || !ListView3->isSelected(row)) return;
+    const QString reason = item(row).FailureReason();
+    if (!reason.isEmpty()) StatusPanels[2]->setText(reason);
 }
 
 void fFileDownload::ListView3_DblClick()

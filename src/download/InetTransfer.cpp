@@ -13,6 +13,7 @@
 #include "util/PathNames.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -244,6 +245,11 @@ Task<TransferResult> InetTransfer::fetchWhole()
 TransferResult InetTransfer::finish(TransferOutcome outcome)
 {
     finished_ = true;
+    // Why, while the request can still say: the network's reason, or a wait of ours that ran out.
+    result_.failure = inet_.Failure();
+    if (!result_.failure.failed() &&
+        (outcome == TransferOutcome::NoAnswer || outcome == TransferOutcome::Stalled))
+        result_.failure = {FailureKind::TimedOut, QUrl(选择url(item_.AddressList())).host()};
     inet_.Cancel();
     if (file_.isOpen()) file_.close();
     const bool whole = outcome == TransferOutcome::Complete || outcome == TransferOutcome::CompleteByFallback;

@@ -3,6 +3,7 @@
 #include "download/DownloadItem.h"
 #include "download/SaveNaming.h"
 #include "flow/Task.h"
+#include "net/TransferFailure.h"
 
 #include <QFile>
 
@@ -41,11 +42,12 @@ qint64 SizeLimitBytes();
 struct TransferResult
 {
     TransferOutcome outcome = TransferOutcome::NoAnswer;
-    qint64 announced = 0; // the announced length, 0 when there was none
-    qint64 shown = 0;     // the length the size column showed, 0 when it said "未知" (also decoded)
-    qint64 received = 0;  // body bytes written; for CannotReplace the old file's length
-    int status = 0;       // the answer's HTTP status, 0 without an answer
-    QString retryAfter;   // the answer's Retry-After, when it had one
+    qint64 announced = 0;    // the announced length, 0 when there was none
+    qint64 shown = 0;        // the length the size column showed, 0 when it said "未知" (also decoded)
+    qint64 received = 0;     // body bytes written; for CannotReplace the old file's length
+    int status = 0;          // the answer's HTTP status, 0 without an answer
+    QString retryAfter;      // the answer's Retry-After, when it had one
+    TransferFailure failure; // why the network failed it (kind None when it did not)
 };
 
 // One row fetched through the window's Inet control into the row's file. run() ends with the

@@ -46,6 +46,7 @@ void AsyncRead::start(const QString& url, const QString& targetPath, const QStri
     bytesMax_ = 0;
     status_ = 0;
     retryAfter_.clear();
+    failure_ = {};
     lastReport_ = -std::numeric_limits<double>::infinity();
 
     target_ = targetPath;
@@ -100,7 +101,7 @@ void AsyncRead::finish()
     const quint64 run = run_;
     const bool tooLarge = get->tooLarge();
     // The last count the throttled reports left out: a row ends as exact as its transfer did.
-    if (const qint64 came = get->bodyReceived(); !tooLarge && came != bytesRead_ && bytesMax_ > 0) {
+    if (const qint64 came = get->bodyReceived(); !tooLarge && came != bytesRead_) {
         bytesRead_ = came;
         emit progress(bytesRead_, bytesMax_, propertyName_);
         if (run != run_) return;
@@ -109,6 +110,8 @@ void AsyncRead::finish()
     // length, or a decoded one, now knows its size.
     if (get->failed() || get->saveFailed()) {
         bytesRead_ = 0;
+        failure_ = get->failure();
+        if (!failure_.failed()) failure_.kind = FailureKind::WriteFailed;
     } else {
         bytesRead_ = get->bodySaved();
         if (bytesMax_ == 0 || get->bodyDecoded()) bytesMax_ = bytesRead_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/TransferFailure.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,7 +23,7 @@ class HttpGet;
 // A body the server compressed although nothing asked for it (Content-Encoding gzip, deflate or br)
 // is decoded as it is written; a broken stream is a failed transfer. While it comes, progress counts
 // its bytes as they came (the announced total counts those); at completion both counts are the
-// decoded size.
+// decoded size. A body without a length reports its bytes as they come too, with a maximum of 0.
 class AsyncRead : public QObject
 {
     Q_OBJECT
@@ -45,13 +47,16 @@ public:
     // The final answer's HTTP status, 0 before it (or without one).
     int status() const { return status_; }
     QString retryAfter() const { return retryAfter_; } // the final answer's Retry-After
+    // Why the read brought nothing usable (kind None when it did, or was cancelled).
+    TransferFailure failure() const { return failure_; }
 
     // After completion: moves the body over the target (true when it is there now), or throws it away.
     bool commit();
     void discard();
 
 signals:
-    // A few times a second at most while the body comes, and at once when the headers announce a total.
+    // A few times a second at most while the body comes (bytesMax 0 while the total is unknown), and
+    // at once when the headers announce a total.
     void progress(qint64 bytesRead, qint64 bytesMax, const QString& propertyName);
     // Once, when the read has ended; bytesRead is 0 when nothing usable came.
     void completed(qint64 bytesRead, qint64 bytesMax, const QString& propertyName);
@@ -70,6 +75,7 @@ private:
     double lastReport_ = 0;
     int status_ = 0;
     QString retryAfter_;
+    TransferFailure failure_;
     quint64 run_ = 0; // a start or a cancel begins another: reports of an earlier one are not made
 };
 

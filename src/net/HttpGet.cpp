@@ -3,6 +3,7 @@
 #include "net/BodyDecoder.h"
 #include "net/Network.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <deque>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace Lunovex {
 
@@ -36,6 +38,15 @@ bool hasHeader(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteA
     return false;
 }
 
+// The comma-separated tokens of a header, in lower case.
+QList<QByteArray> headerTokens(const QByteArray& value)
+{
+    QList<QByteArray> tokens;
+    for (const QByteArray& token : value.toLower().split(','))
+        tokens.append(token.trimmed());
+    return tokens;
+}
+
 QByteArray hostHeader(const QUrl& url)
 {
     QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
@@ -45,6 +56,8 @@ QByteArray hostHeader(const QUrl& url)
     return host;
 }
 
+// The proxy a request goes through: its own, or the one the system names for the address (the
+// desktop's settings, http_proxy, https_proxy and no_proxy), as Qt resolves it.
 QNetworkProxy effectiveProxy(const QNetworkProxy& asked, const QUrl& url)
 {
     if (asked.type() != QNetworkProxy::DefaultProxy) return asked;
@@ -83,19 +96,136 @@ QNetworkReply::NetworkError networkError(QAbstractSocket::SocketError error)
     }
 }
 
-// The one thread every connection runs on; it ends with the application object.
+// What a failed handshake's certificate errors come to: one nobody vouches for says so first, as
+// trusting it is what would have to change.
+FailureKind certificateFailure(const QList<QSslError>& errors)
+{
+    bool expired = false;
+    bool mismatch = false;
+    bool untrusted = false;
+    for (const QSslError& error : errors) {
+        switch (error.error()) {
+        case QSslError::NoError:
+            break;
+        case QSslError::HostNameMismatch:
+            mismatch = true;
+            break;
+        case QSslError::CertificateExpired:
+        case QSslError::CertificateNotYetValid:
+            expired = true;
+            break;
+        default:
+            untrusted = true;
+            break;
+        }
+    }
+    if (untrusted) return FailureKind::CertificateUntrusted;
+    if (expired) return FailureKind::CertificateExpired;
+    if (mismatch) return FailureKind::CertificateNameMismatch;
+    return FailureKind::SecureChannelFailed;
+}
+
+std::atomic<quint64> connectionsOpened{0};
+
+class KeptConnections;
+KeptConnections* keptConnections = nullptr; // lives on the transfer thread
+
+// Connections whose answer ended exactly where its framing said, each kept a short while for the next
+// request to the same server through the same proxy. Only the transfer thread touches it.
+class KeptConnections : public QObject
+{
+public:
+    // A kept connection for key that is still open and silent, or nullptr. Its new owner takes it.
+    QTcpSocket* take(const QString& key)
+    {
+        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+            if (it->key != key) continue;
+            QTcpSocket* socket = it->socket;
+            delete it->expiry;
+            kept_.erase(std::next(it).base());
+            socket->disconnect(this);
+            socket->setParent(nullptr);
+            // A server that closed it, or said something unasked, is noticed here at the latest.
+            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
+                return socket;
+            socket->abort();
+            delete socket;
+            return take(key);
+        }
+        return nullptr;
+    }
+
+    void keep(const QString& key, QTcpSocket* socket, std::chrono::milliseconds idleFor)
+    {
+        socket->setParent(this);
+        // One that speaks or closes while it waits is of no use any more.
+        const auto forgetIt = [this, socket] { forget(socket); };
+        connect(socket, &QTcpSocket::readyRead, this, forgetIt);
+        connect(socket, &QTcpSocket::disconnected, this, forgetIt);
+        connect(socket, &QTcpSocket::errorOccurred, this, forgetIt);
+        auto* expiry = new QTimer(this);
+        expiry->setSingleShot(true);
+        connect(expiry, &QTimer::timeout, this, forgetIt);
+        expiry->start(idleFor);
+        kept_.push_back({key, socket, expiry});
+        // The oldest go first: six for a server are as many as method two's slots.
+        size_t forKey = 0;
+        for (const Kept& kept : kept_)
+            forKey += kept.key == key;
+        if (forKey > kMaxPerServer) {
+            for (const Kept& kept : kept_)
+                if (kept.key == key) {
+                    forget(kept.socket);
+                    break;
+                }
+        }
+        if (kept_.size() > kMaxKept) forget(kept_.front().socket);
+    }
+
+private:
+    struct Kept
+    {
+        QString key;
+        QTcpSocket* socket;
+        QTimer* expiry;
+    };
+
+    void forget(QTcpSocket* socket)
+    {
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if (it->socket != socket) continue;
+            it->expiry->deleteLater();
+            kept_.erase(it);
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+    }
+
+    static constexpr size_t kMaxPerServer = 6;
+    static constexpr size_t kMaxKept = 16;
+    std::vector<Kept> kept_;
+};
+
+// The one thread every connection runs on; it ends with the application object, and the connections
+// kept on it with it.
 QThread* transferThread()
 {
     static QThread* thread = nullptr;
     if (!thread) {
         thread = new QThread;
         thread->setObjectName(QStringLiteral("transfers"));
+        keptConnections = new KeptConnections;
+        keptConnections->moveToThread(thread);
+        QObject::connect(thread, &QThread::finished, keptConnections, &QObject::deleteLater);
         thread->start();
         qAddPostRoutine([] {
             thread->quit();
             thread->wait();
             delete thread;
             thread = nullptr;
+            keptConnections = nullptr;
         });
     }
     return thread;
@@ -113,12 +243,13 @@ struct HttpChannel
     std::deque<QByteArray> blocks; // the body not read yet
     qsizetype frontTaken = 0;      // of blocks.front()
     qint64 readLimit = 0;          // 0: no bound
-    bool waitingForRoom = false;   // the connection stopped reading until some of the body is read
+    bool waitingForRoom = false;   // the connection stopped until some of the body is read
     QIODevice* file = nullptr;
     bool detached = false; // the HttpGet let go: nothing more is handed on
     HttpParser head;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorString;
+    TransferFailure failure;
 
     std::atomic<qint64> buffered{0};
     std::atomic<qint64> saved{0};
@@ -127,12 +258,17 @@ struct HttpChannel
     std::atomic<bool> saveFailed{false};
     std::atomic<bool> tooLarge{false};
     std::atomic<bool> notified{false}; // a bodyCame report is on its way
+
+    // Room for more body: it goes into a file, or what waits for read() is below its bound. Called
+    // with the mutex held.
+    bool hasRoom() const { return file || readLimit <= 0 || buffered.load() < readLimit; }
 };
 
 // One request and its answer on the transfer thread: the socket read a block at a time (as much as
 // has come, up to the socket's buffer), the answer framed, the body decoded when asked and handed on.
 // It reports through its signals, which reach the HttpGet as queued events; it never touches the
-// HttpGet itself.
+// HttpGet itself. An answer that ended exactly at its framing leaves its connection kept for the next
+// request to the same place.
 class HttpConnection : public QObject
 {
     Q_OBJECT
@@ -144,13 +280,19 @@ public:
         quint16 port = 0;
         bool tls = false;
         QNetworkProxy socketProxy;
+        bool viaPlainProxy = false;
+        QString serverHost; // whom a failure is about: the server,
+        QString proxyHost;  // or the proxy (empty without one)
+        QString keptKey;    // the kept connections that may carry the request
         QByteArray message;
         bool headRequest = false;
+        bool mayResend = false; // asking again changes nothing on the server (GET, HEAD)
         bool followRedirects = true;
         std::chrono::milliseconds stallTimeout{0};
         bool decodeBody = false;
         qint64 bodyCeiling = -1;
         std::chrono::milliseconds fileReportGap{0};
+        std::chrono::milliseconds keptFor{0}; // how long the connection may wait for the next request
     };
 
     HttpConnection(std::shared_ptr<HttpChannel> channel, Plan plan)
@@ -176,17 +318,22 @@ signals:
     void ended();
 
 private:
-    bool queueFull();
-    bool mayRead();
+    void openNew();
+    void attach(QTcpSocket* socket);
+    void send();
+    bool roomForBody();
+    bool decodeWaiting();
+    bool takeBlock();
     bool takeHead();
     bool takeBody(const char* data, qsizetype size, const QByteArray& block);
-    bool decode(const char* data, qsizetype size);
-    bool drainPending();
-    void endOfBody();
     bool handOn(const char* data, qsizetype size, const QByteArray* whole);
     void report(bool throttled);
     void complete();
-    void fail(QNetworkReply::NetworkError code, const QString& why);
+    bool mayKeep() const;
+    void socketFailed(QAbstractSocket::SocketError error);
+    void transportFailed(FailureKind kind, const QString& host, QNetworkReply::NetworkError code,
+                         const QString& why);
+    void fail(FailureKind kind, const QString& host, QNetworkReply::NetworkError code, const QString& why);
     void stop();
     void dropSocket();
 
@@ -198,30 +345,85 @@ private:
     QTimer* reportLater_ = nullptr;
     QElapsedTimer sinceReport_;
     std::optional<BodyDecoder> decoder_;
-    // While the read queue is full (no file named yet), decoding waits: the body as framed but not
-    // decoded yet waits here, at most what one read of the socket brought, and nothing more is read.
-    QByteArray pendingBody_;
-    bool decoderPaused_ = false;
-    bool bodyEnded_ = false; // the answer was framed whole while decoding waited
+    // The body as framed and not decoded yet: at most what one read of the socket brought, as the
+    // socket is read again only once this is empty.
+    QByteArray undecoded_;
+    qsizetype undecodedTaken_ = 0;
+    QList<QSslError> sslErrors_;
     qint64 handedOn_ = 0;
+    bool reused_ = false;       // a kept connection, not one opened for this request
+    bool answerBegun_ = false;  // a byte of the answer came
+    bool bytesPastEnd_ = false; // the server sent more than the answer
     bool peerClosed_ = false;
     bool receiving_ = false;
     bool ended_ = false;
 };
 
+// A kept connection to the same place carries the request when there is one; otherwise a new one.
 void HttpConnection::open()
 {
     if (ended_) return;
-    QTcpSocket* socket = plan_.tls ? new QSslSocket(this) : new QTcpSocket(this);
-    socket_ = socket;
+    reportLater_ = new QTimer(this);
+    reportLater_->setSingleShot(true);
+    connect(reportLater_, &QTimer::timeout, this, [this] { report(false); });
+    if (plan_.stallTimeout.count() > 0) {
+        stall_ = new QTimer(this);
+        stall_->setSingleShot(true);
+        stall_->setInterval(plan_.stallTimeout);
+        connect(stall_, &QTimer::timeout, this, [this] {
+            fail(FailureKind::TimedOut, plan_.serverHost, QNetworkReply::TimeoutError,
+                 QStringLiteral("the server sent nothing in time"));
+        });
+        stall_->start();
+    }
+    if (QTcpSocket* kept = keptConnections ? keptConnections->take(plan_.keptKey) : nullptr) {
+        reused_ = true;
+        qCInfo(lcTransfers).nospace().noquote()
+            << "the kept connection to " << plan_.host << ':' << plan_.port << " carries the next request";
+        attach(kept);
+        emit step(HttpGet::Resolved);
+        emit step(HttpGet::Connecting);
+        send();
+        return;
+    }
+    openNew();
+}
+
+void HttpConnection::openNew()
+{
+    reused_ = false;
+    QTcpSocket* socket = plan_.tls ? new QSslSocket : new QTcpSocket;
+    attach(socket);
     // What is not taken off the socket waits in the kernel: a body read slowly slows the server.
     socket->setReadBufferSize(Network::kReadBufferBytes);
     socket->setProxy(plan_.socketProxy);
-
     connect(socket, &QTcpSocket::hostFound, this, [this] {
         emit step(HttpGet::Resolved);
         emit step(HttpGet::Connecting);
     });
+    const quint64 number = ++connectionsOpened;
+    qCInfo(lcTransfers).nospace().noquote()
+        << "connection " << number << " opened to " << plan_.host << ':' << plan_.port
+        << (plan_.socketProxy.type() == QNetworkProxy::HttpProxy ? QStringLiteral(" through the proxy %1:%2")
+                                                                       .arg(plan_.socketProxy.hostName())
+                                                                       .arg(plan_.socketProxy.port())
+                                                                 : QString());
+    if (plan_.tls) {
+        auto* ssl = static_cast<QSslSocket*>(socket);
+        connect(ssl, &QSslSocket::encrypted, this, &HttpConnection::send);
+        connect(ssl, &QSslSocket::sslErrors, this,
+                [this](const QList<QSslError>& errors) { sslErrors_ = errors; });
+        ssl->connectToHostEncrypted(plan_.host, plan_.port);
+    } else {
+        connect(socket, &QTcpSocket::connected, this, &HttpConnection::send);
+        socket->connectToHost(plan_.host, plan_.port);
+    }
+}
+
+void HttpConnection::attach(QTcpSocket* socket)
+{
+    socket_ = socket;
+    socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::pull);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         peerClosed_ = true;
@@ -233,151 +435,129 @@ void HttpConnection::open()
             peerClosed_ = true;
             pull();
         } else if (socket_) {
-            fail(networkError(error), socket_->errorString());
+            socketFailed(error);
         }
     });
-    reportLater_ = new QTimer(this);
-    reportLater_->setSingleShot(true);
-    connect(reportLater_, &QTimer::timeout, this, [this] { report(false); });
-    if (plan_.stallTimeout.count() > 0) {
-        stall_ = new QTimer(this);
-        stall_->setSingleShot(true);
-        stall_->setInterval(plan_.stallTimeout);
-        connect(stall_, &QTimer::timeout, this, [this] {
-            fail(QNetworkReply::TimeoutError, QStringLiteral("the server sent nothing in time"));
-        });
-        stall_->start();
-    }
-
-    const auto send = [this] {
-        if (!socket_ || ended_) return;
-        emit step(HttpGet::Connected);
-        emit step(HttpGet::Sending);
-        socket_->write(plan_.message);
-        emit step(HttpGet::Sent);
-    };
-    if (plan_.tls) {
-        auto* ssl = static_cast<QSslSocket*>(socket);
-        connect(ssl, &QSslSocket::encrypted, this, send);
-        ssl->connectToHostEncrypted(plan_.host, plan_.port);
-    } else {
-        connect(socket, &QTcpSocket::connected, this, send);
-        socket->connectToHost(plan_.host, plan_.port);
-    }
 }
 
-// The body kept for read() is as large as its bound: the window is asked to say when it has room.
-bool HttpConnection::queueFull()
+void HttpConnection::send()
+{
+    if (!socket_ || ended_) return;
+    emit step(HttpGet::Connected);
+    emit step(HttpGet::Sending);
+    socket_->write(plan_.message);
+    emit step(HttpGet::Sent);
+}
+
+// The one rule for going on: more is taken off the socket, or out of the decoder, only while the body
+// has room (a file, or a read queue below its bound). Where it has none, the connection is marked as
+// waiting, and the reader wakes it once it has made room; the look and the mark are one step under
+// the channel's lock, so that no wake is missed. Asked before each read of the socket and after each
+// block the decoder gives.
+bool HttpConnection::roomForBody()
 {
     QMutexLocker lock(&channel_->mutex);
-    if (channel_->file || channel_->readLimit <= 0 || channel_->buffered < channel_->readLimit) return false;
+    if (channel_->hasRoom()) return true;
     channel_->waitingForRoom = true;
-    return true;
+    return false;
 }
 
-// Reading waits while the queue is full, or decoding waits for room.
-bool HttpConnection::mayRead()
-{
-    return !decoderPaused_ && !queueFull();
-}
-
-// Takes what the connection has, a block at a time, through the parser.
+// Takes what the connection has through the parser and the decoder, as far as there is room. An
+// answer ends as soon as it is framed and nothing of it waits to be decoded.
 void HttpConnection::pull()
 {
-    if (!drainPending()) return;
-    while (socket_ && !ended_ && socket_->bytesAvailable() > 0 && mayRead()) {
-        // All that has come: the socket then hands over its buffer without copying it.
-        const QByteArray block = socket_->read(socket_->bytesAvailable());
-        if (block.isEmpty()) break;
-        if (stall_) stall_->start();
-        if (!receiving_) {
-            receiving_ = true;
-            emit step(HttpGet::Receiving);
-        }
-        const char* at = block.constData();
-        const char* const end = at + block.size();
-        if (!parser_.headersComplete() && !parser_.failed()) {
-            at += parser_.feedHead(at, end - at);
-            if (parser_.headersComplete() && !takeHead()) return;
-        }
-        if (at < end && !parser_.failed() && !parser_.done()) {
-            bool going = true;
-            parser_.feed(at, end - at, [&](const char* data, qsizetype size) {
-                if (going) going = takeBody(data, size, block);
-            });
-            if (!going) return;
-        }
-        if (parser_.failed()) {
-            fail(QNetworkReply::ProtocolFailure, parser_.error());
-            return;
-        }
+    while (socket_ && !ended_) {
+        if (!decodeWaiting()) return;
         if (parser_.done()) {
-            endOfBody();
+            complete();
+            return;
+        }
+        if (!roomForBody()) return;
+        if (socket_->bytesAvailable() > 0) {
+            if (!takeBlock()) return;
+            continue;
+        }
+        if (!peerClosed_) return;
+        // Closed with nothing more to read: the end of a body framed by it, or a cut.
+        parser_.endOfStream();
+        if (!parser_.done()) {
+            transportFailed(FailureKind::CutShort, plan_.serverHost, QNetworkReply::RemoteHostClosedError,
+                            parser_.error());
             return;
         }
     }
-    if (!socket_ || ended_ || decoderPaused_) return;
-    if (peerClosed_ && socket_->bytesAvailable() == 0) {
-        parser_.endOfStream();
-        if (parser_.done())
-            endOfBody();
-        else
-            fail(QNetworkReply::RemoteHostClosedError, parser_.error());
-    }
 }
 
-// The answer is framed whole: it completes once what waits for decoding has been decoded.
-void HttpConnection::endOfBody()
+// The framed body through the decoder, until none of it waits; false when the decoder stopped for room
+// (the connection is marked waiting) or failed. With nothing waiting it still gives the decoder a turn:
+// it may hold output of its own from when it stopped.
+bool HttpConnection::decodeWaiting()
 {
-    if (decoderPaused_)
-        bodyEnded_ = true;
-    else
-        complete();
-}
-
-// Decodes what waited for room; false while it waits still, or the connection has ended.
-bool HttpConnection::drainPending()
-{
-    if (!decoderPaused_) return !ended_;
-    // Woken by more of the socket rather than by room: the decoder goes on only once there is room,
-    // or each wake would add a block past the bound.
-    if (queueFull()) return false;
-    const QByteArray pending = std::exchange(pendingBody_, QByteArray());
-    decoderPaused_ = false;
-    if (!decode(pending.constData(), pending.size()) || decoderPaused_) return false;
-    if (bodyEnded_) {
-        complete();
-        return false;
-    }
-    return true;
-}
-
-// Body bytes through the decoder, which stops after a block of output when the read queue is full;
-// what it did not take waits for room.
-bool HttpConnection::decode(const char* data, qsizetype size)
-{
-    if (decoderPaused_) {
-        pendingBody_.append(data, size);
-        return true;
-    }
+    if (!decoder_ || (undecoded_.isEmpty() && decoder_->finished())) return true;
+    if (!roomForBody()) return false;
     const BodyDecoder::Fed fed = decoder_->feedUntil(
-        data, size, [this](const char* out, qsizetype n) { return handOn(out, n, nullptr); },
-        [this] { return queueFull(); });
+        undecoded_.constData() + undecodedTaken_, undecoded_.size() - undecodedTaken_,
+        [this](const char* out, qsizetype n) { return handOn(out, n, nullptr); },
+        [this] { return !roomForBody(); });
     if (!fed.ok) {
-        if (!ended_) fail(QNetworkReply::ProtocolFailure, QStringLiteral("the compressed body is broken"));
+        if (!ended_)
+            fail(FailureKind::CutShort, plan_.serverHost, QNetworkReply::ProtocolFailure,
+                 QStringLiteral("the compressed body is broken"));
         return false;
     }
-    if (fed.paused) {
-        decoderPaused_ = true;
-        pendingBody_.append(data + fed.used, size - fed.used);
+    undecodedTaken_ += fed.used;
+    if (undecodedTaken_ == undecoded_.size()) {
+        undecoded_.clear();
+        undecodedTaken_ = 0;
     }
-    return !ended_;
+    return !fed.paused && !ended_;
+}
+
+// All that has come: the socket then hands over its buffer without copying it. False when the
+// connection has ended (or went on to a redirect).
+bool HttpConnection::takeBlock()
+{
+    const QByteArray block = socket_->read(socket_->bytesAvailable());
+    if (block.isEmpty()) return false;
+    answerBegun_ = true;
+    if (stall_) stall_->start();
+    if (!receiving_) {
+        receiving_ = true;
+        emit step(HttpGet::Receiving);
+    }
+    const char* at = block.constData();
+    const char* const end = at + block.size();
+    if (!parser_.headersComplete() && !parser_.failed()) {
+        at += parser_.feedHead(at, end - at);
+        if (parser_.headersComplete() && !takeHead()) return false;
+    }
+    if (at < end && !parser_.failed() && !parser_.done()) {
+        bool going = true;
+        at += parser_.feed(at, end - at, [&](const char* data, qsizetype size) {
+            if (going) going = takeBody(data, size, block);
+        });
+        if (!going) return false;
+    }
+    if (parser_.failed()) {
+        fail(parser_.headTooLarge() ? FailureKind::HeadTooLarge : FailureKind::NotHttp, plan_.serverHost,
+             QNetworkReply::ProtocolFailure, parser_.error());
+        return false;
+    }
+    if (parser_.done() && at < end) bytesPastEnd_ = true;
+    return true;
 }
 
 // The head is complete: a redirect to follow ends this connection here; otherwise the body may come,
 // decoded when the server compressed it and the request asked for that.
 bool HttpConnection::takeHead()
 {
+    // A proxy that wants a password answers in its own name: no page of it is the server's answer.
+    if (plan_.viaPlainProxy && parser_.status() == 407) {
+        fail(FailureKind::ProxyNeedsPassword, plan_.proxyHost,
+             QNetworkReply::ProxyAuthenticationRequiredError,
+             QStringLiteral("the proxy asks for a password"));
+        return false;
+    }
     const bool redirect =
         isRedirect(parser_.status()) && plan_.followRedirects && !parser_.header("Location").isEmpty();
     if (!redirect && plan_.decodeBody && parser_.phase() == HttpParser::Phase::Body) {
@@ -402,7 +582,8 @@ bool HttpConnection::takeBody(const char* data, qsizetype size, const QByteArray
     channel_->received += size;
     if (!decoder_)
         return handOn(data, size, data == block.constData() && size == block.size() ? &block : nullptr);
-    return decode(data, size);
+    undecoded_.append(data, size);
+    return true;
 }
 
 // Body bytes (decoded, when they are) go into the file, or wait for read(); whole is the block they
@@ -413,7 +594,8 @@ bool HttpConnection::handOn(const char* data, qsizetype size, const QByteArray* 
     if (size <= 0) return true;
     if (plan_.bodyCeiling >= 0 && handedOn_ + size > plan_.bodyCeiling) {
         channel_->tooLarge = true;
-        fail(QNetworkReply::UnknownContentError, QStringLiteral("the body is longer than may be kept"));
+        fail(FailureKind::BodyTooLarge, plan_.serverHost, QNetworkReply::UnknownContentError,
+             QStringLiteral("the body is longer than may be kept"));
         return false;
     }
     bool written = true;
@@ -438,7 +620,8 @@ bool HttpConnection::handOn(const char* data, qsizetype size, const QByteArray* 
     }
     if (!written) {
         channel_->saveFailed = true;
-        fail(QNetworkReply::UnknownContentError, QStringLiteral("the body could not be written"));
+        fail(FailureKind::WriteFailed, QString(), QNetworkReply::UnknownContentError,
+             QStringLiteral("the body could not be written"));
         return false;
     }
     handedOn_ += size;
@@ -465,17 +648,88 @@ void HttpConnection::report(bool throttled)
 void HttpConnection::complete()
 {
     if (decoder_ && parser_.bodyBytes() > 0 && !decoder_->finished()) {
-        fail(QNetworkReply::ProtocolFailure, QStringLiteral("the compressed body ends before its stream"));
+        fail(FailureKind::CutShort, plan_.serverHost, QNetworkReply::ProtocolFailure,
+             QStringLiteral("the compressed body ends before its stream"));
         return;
     }
     emit step(HttpGet::Closing);
+    if (mayKeep() && keptConnections && plan_.keptFor.count() > 0) {
+        QTcpSocket* socket = std::exchange(socket_, nullptr);
+        socket->disconnect(this);
+        keptConnections->keep(plan_.keptKey, socket, plan_.keptFor);
+    }
     dropSocket();
     emit step(HttpGet::Closed);
     stop();
     emit ended();
 }
 
-void HttpConnection::fail(QNetworkReply::NetworkError code, const QString& why)
+// Only a connection whose answer ended exactly at its length or last chunk, that the server means to
+// keep open, with nothing more on it, can carry another request: anything else leaves it in a state
+// no next answer could be read from.
+bool HttpConnection::mayKeep() const
+{
+    if (!socket_ || peerClosed_ || bytesPastEnd_ || parser_.bodyEndsWithConnection()) return false;
+    if (socket_->state() != QAbstractSocket::ConnectedState || socket_->bytesAvailable() > 0) return false;
+    QList<QByteArray> connection = headerTokens(parser_.header("Connection"));
+    if (plan_.viaPlainProxy) connection += headerTokens(parser_.header("Proxy-Connection"));
+    if (connection.contains("close")) return false;
+    return parser_.version() != "HTTP/1.0" || connection.contains("keep-alive");
+}
+
+void HttpConnection::socketFailed(QAbstractSocket::SocketError error)
+{
+    const QString why = socket_->errorString();
+    // Through a plain proxy the socket's peer is the proxy.
+    const QString peer = plan_.viaPlainProxy ? plan_.proxyHost : plan_.serverHost;
+    const QNetworkReply::NetworkError code = networkError(error);
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+        return transportFailed(plan_.viaPlainProxy ? FailureKind::ProxyRefused : FailureKind::HostNotFound,
+                               peer, code, why);
+    case QAbstractSocket::ConnectionRefusedError:
+        return transportFailed(plan_.viaPlainProxy ? FailureKind::ProxyRefused
+                                                   : FailureKind::ConnectionRefused,
+                               peer, code, why);
+    case QAbstractSocket::SocketTimeoutError:
+        return transportFailed(FailureKind::TimedOut, peer, code, why);
+    case QAbstractSocket::SslHandshakeFailedError:
+        return transportFailed(certificateFailure(sslErrors_), plan_.serverHost, code, why);
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return transportFailed(FailureKind::SecureChannelFailed, plan_.serverHost, code, why);
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyProtocolError:
+        return transportFailed(FailureKind::ProxyRefused, plan_.proxyHost, code, why);
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return transportFailed(FailureKind::ProxyNeedsPassword, plan_.proxyHost, code, why);
+    default:
+        return transportFailed(FailureKind::Other, peer, code, why);
+    }
+}
+
+// A kept connection the server let go of just as the request went out fails before a byte of the
+// answer came: the request goes once more on a new connection, when asking again is harmless.
+void HttpConnection::transportFailed(FailureKind kind, const QString& host, QNetworkReply::NetworkError code,
+                                     const QString& why)
+{
+    if (reused_ && !answerBegun_ && plan_.mayResend && !ended_) {
+        qCInfo(lcTransfers).nospace().noquote()
+            << "the kept connection to " << plan_.host << ':' << plan_.port << " had gone; asking again";
+        dropSocket();
+        peerClosed_ = false;
+        parser_ = HttpParser(plan_.headRequest);
+        openNew();
+        return;
+    }
+    fail(kind, host, code, why);
+}
+
+void HttpConnection::fail(FailureKind kind, const QString& host, QNetworkReply::NetworkError code,
+                          const QString& why)
 {
     if (ended_) return;
     stop();
@@ -483,6 +737,7 @@ void HttpConnection::fail(QNetworkReply::NetworkError code, const QString& why)
         QMutexLocker lock(&channel_->mutex);
         channel_->error = code;
         channel_->errorString = why;
+        channel_->failure = {kind, host};
     }
     emit ended();
 }
@@ -530,30 +785,46 @@ void HttpGet::connectTo(const QUrl& url)
     channel_->file = file_; // a file given before the answer takes its body from the first byte
 
     if (!Network::IsWebAddress(url)) {
-        fail(QNetworkReply::ProtocolUnknownError, QStringLiteral("not a web address"));
+        fail({FailureKind::Other, url.host()}, QNetworkReply::ProtocolUnknownError,
+             QStringLiteral("not a web address"));
         return;
     }
     const bool tls = url.scheme() == QLatin1String("https");
     if (tls && !QSslSocket::supportsSsl()) {
-        fail(QNetworkReply::SslHandshakeFailedError, QStringLiteral("TLS is not available"));
+        fail({FailureKind::SecureChannelFailed, url.host()}, QNetworkReply::SslHandshakeFailedError,
+             QStringLiteral("TLS is not available"));
         return;
     }
     const QNetworkProxy proxy = effectiveProxy(request_.proxy, url);
     const bool viaPlainProxy = !tls && proxy.type() == QNetworkProxy::HttpProxy;
+    const quint16 port = quint16(url.port(tls ? 443 : 80));
 
     HttpConnection::Plan plan;
     plan.tls = tls;
     plan.socketProxy = viaPlainProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy;
+    plan.viaPlainProxy = viaPlainProxy;
     plan.host = viaPlainProxy ? proxy.hostName() : url.host();
-    plan.port = viaPlainProxy ? proxy.port() : quint16(url.port(tls ? 443 : 80));
+    plan.port = viaPlainProxy ? proxy.port() : port;
+    plan.serverHost = url.host();
+    plan.proxyHost = proxy.type() == QNetworkProxy::NoProxy ? QString() : proxy.hostName();
+    // The same server through the same proxy (as the same user of it).
+    plan.keptKey = QStringLiteral("%1://%2:%3 %4 %5:%6 %7")
+                       .arg(url.scheme(), url.host())
+                       .arg(port)
+                       .arg(int(proxy.type()))
+                       .arg(proxy.hostName())
+                       .arg(proxy.port())
+                       .arg(proxy.user());
     // Built here, where the cookie jar and the user agent live.
-    plan.message = requestMessage(viaPlainProxy);
+    plan.message = requestMessage(viaPlainProxy ? &proxy : nullptr);
     plan.headRequest = request_.method == "HEAD";
+    plan.mayResend = request_.method == "GET" || request_.method == "HEAD";
     plan.followRedirects = request_.followRedirects;
     plan.stallTimeout = request_.stallTimeout;
     plan.decodeBody = request_.decodeBody;
     plan.bodyCeiling = request_.bodyCeiling;
     plan.fileReportGap = Timing::current().fileBodyReport;
+    plan.keptFor = Timing::current().keptConnection;
 
     auto* connection = new HttpConnection(channel_, std::move(plan));
     connection->moveToThread(transferThread());
@@ -578,8 +849,9 @@ void HttpGet::connectTo(const QUrl& url)
     QMetaObject::invokeMethod(connection, &HttpConnection::open, Qt::QueuedConnection);
 }
 
-QByteArray HttpGet::requestMessage(bool viaPlainProxy) const
+QByteArray HttpGet::requestMessage(const QNetworkProxy* plainProxy) const
 {
+    const bool viaPlainProxy = plainProxy != nullptr;
     QByteArray target = viaPlainProxy ? url_.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo)
                                       : url_.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty()) target = "/";
@@ -608,7 +880,13 @@ QByteArray HttpGet::requestMessage(bool viaPlainProxy) const
     }
     if (!request_.body.isEmpty() || request_.method == "POST")
         message += "Content-Length: " + QByteArray::number(request_.body.size()) + "\r\n";
-    message += "Connection: close\r\n\r\n" + request_.body;
+    // A proxy named with a user (http_proxy=http://user:password@host:port) is told who asks.
+    if (viaPlainProxy && !plainProxy->user().isEmpty())
+        message += "Proxy-Authorization: Basic " +
+                   (plainProxy->user() + QLatin1Char(':') + plainProxy->password()).toUtf8().toBase64() +
+                   "\r\n";
+    // The connection may carry the next request too, where the server allows it.
+    message += "Connection: keep-alive\r\n\r\n" + request_.body;
     return message;
 }
 
@@ -647,16 +925,18 @@ void HttpGet::connectionEnded()
 {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString why;
+    TransferFailure failure;
     {
         QMutexLocker lock(&channel_->mutex);
         error = channel_->error;
         why = channel_->errorString;
+        failure = channel_->failure;
     }
     // It has nothing more to say; what it left to read stays in the channel.
     if (connection_) QMetaObject::invokeMethod(connection_, &HttpConnection::close, Qt::QueuedConnection);
     connection_ = nullptr;
     if (error != QNetworkReply::NoError)
-        fail(error, why);
+        fail(failure, error, why);
     else
         finish();
 }
@@ -666,12 +946,13 @@ void HttpGet::redirect()
     storeCookies();
     const QUrl next = url_.resolved(QUrl::fromEncoded(head_.header("Location")));
     if (++redirects_ > Network::kMaxRedirects) {
-        fail(QNetworkReply::TooManyRedirectsError, QStringLiteral("too many redirects"));
+        fail({FailureKind::BadRedirect, url_.host()}, QNetworkReply::TooManyRedirectsError,
+             QStringLiteral("too many redirects"));
         return;
     }
     if (!Network::IsWebAddress(next) ||
         (url_.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https"))) {
-        fail(QNetworkReply::InsecureRedirectError,
+        fail({FailureKind::BadRedirect, url_.host()}, QNetworkReply::InsecureRedirectError,
              QStringLiteral("a redirect to an address that may not be followed"));
         return;
     }
@@ -692,12 +973,14 @@ void HttpGet::storeCookies()
     if (!cookies.isEmpty()) Network::cookieJar()->setCookiesFromUrl(cookies, url_);
 }
 
-void HttpGet::fail(QNetworkReply::NetworkError code, const QString& why)
+void HttpGet::fail(const TransferFailure& failure, QNetworkReply::NetworkError code, const QString& why)
 {
     if (finished_) return;
     failed_ = true;
     errorCode_ = code;
     error_ = why;
+    failure_ = failure;
+    if (failure_.kind == FailureKind::None) failure_.kind = FailureKind::Other;
     dropConnection();
     finish();
 }
@@ -707,6 +990,11 @@ void HttpGet::finish()
     if (finished_) return;
     finished_ = true;
     emit finished();
+}
+
+quint64 HttpGet::connectionsOpened()
+{
+    return Lunovex::connectionsOpened.load();
 }
 
 qint64 HttpGet::bytesAvailable() const
@@ -739,11 +1027,8 @@ QByteArray HttpGet::read(qint64 maxSize)
             }
         }
         channel_->buffered -= out.size();
-        if (channel_->waitingForRoom &&
-            (channel_->readLimit <= 0 || channel_->buffered < channel_->readLimit)) {
-            channel_->waitingForRoom = false;
-            resume = true;
-        }
+        resume = channel_->waitingForRoom && channel_->hasRoom();
+        if (resume) channel_->waitingForRoom = false;
     }
     if (resume) letConnectionRead();
     return out;
@@ -757,10 +1042,8 @@ void HttpGet::setReadBufferSize(qint64 bytes)
     {
         QMutexLocker lock(&channel_->mutex);
         channel_->readLimit = bytes;
-        if (channel_->waitingForRoom && (bytes <= 0 || channel_->buffered < bytes)) {
-            channel_->waitingForRoom = false;
-            resume = true;
-        }
+        resume = channel_->waitingForRoom && channel_->hasRoom();
+        if (resume) channel_->waitingForRoom = false;
     }
     if (resume) letConnectionRead();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/HttpParser.h"
+#include "net/TransferFailure.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -18,10 +19,16 @@ namespace Lunovex {
 class HttpConnection;
 struct HttpChannel;
 
-// One HTTP/1.1 request on a connection of its own, answered by one response that HttpParser
-// frames, so that the transfers know exactly whether a body came whole. (Qt's own HTTP stack
-// finishes a reply without an error when the connection closes while it still has unread bytes,
-// chunked or not; a cut-off body then looks complete.)
+// One HTTP/1.1 request, answered by one response that HttpParser frames, so that the transfers know
+// exactly whether a body came whole. (Qt's own HTTP stack finishes a reply without an error when the
+// connection closes while it still has unread bytes, chunked or not; a cut-off body then looks
+// complete.)
+//
+// A connection whose answer ended exactly at its framing, and that the server keeps open, waits a
+// short while (Timing::keptConnection) for the next request to the same server through the same
+// proxy; one that the server closed meanwhile is asked again on a new connection, for a GET or HEAD.
+// A connection left in any other state (cut, stopped, framed by its close, bytes past the answer, a
+// redirect's, whose body is not read) is closed.
 //
 // Redirects are followed (at most Network::kMaxRedirects, never from https to http); the headers
 // and body reported are the final answer's. Requests carry the shared cookies and store the ones
@@ -59,6 +66,7 @@ public:
         // Sent as given; Host, Connection and Content-Length are ours, and User-Agent, Accept and
         // Cookie are added when the list has none.
         QList<QPair<QByteArray, QByteArray>> headers;
+        // DefaultProxy: the one the system names for the address (none for a loopback address).
         QNetworkProxy proxy{QNetworkProxy::DefaultProxy};
         bool followRedirects = true;
         // Fails the request when nothing at all comes for this long (0: wait for ever).
@@ -110,6 +118,11 @@ public:
     QString errorString() const { return error_; }
     // What failed, in Qt's network error numbers (NoError while nothing has).
     QNetworkReply::NetworkError error() const { return errorCode_; }
+    // Why, as the window tells it (kind None while nothing has failed).
+    TransferFailure failure() const { return failure_; }
+
+    // How many connections the transfers have opened so far (kept ones carry more than one request).
+    static quint64 connectionsOpened();
 
     // How much body may wait unread before the connection is slowed down (0: no bound).
     void setReadBufferSize(qint64 bytes);
@@ -124,13 +137,14 @@ signals:
 
 private:
     void connectTo(const QUrl& url);
-    QByteArray requestMessage(bool viaPlainProxy) const;
+    // plainProxy: the proxy an http address goes through, which is sent the whole address.
+    QByteArray requestMessage(const QNetworkProxy* plainProxy) const;
     void headArrived(bool redirect);
     void bodyArrived();
     void connectionEnded();
     void redirect();
     void storeCookies();
-    void fail(QNetworkReply::NetworkError code, const QString& why);
+    void fail(const TransferFailure& failure, QNetworkReply::NetworkError code, const QString& why);
     void finish();
     void dropConnection();
     void letConnectionRead();
@@ -149,6 +163,7 @@ private:
     bool failed_ = false;
     QString error_;
     QNetworkReply::NetworkError errorCode_ = QNetworkReply::NoError;
+    TransferFailure failure_;
 };
 
 // Lets go of a request its holder no longer wants: it ends at once, reports nothing more, and goes

@@ -1,5 +1,6 @@
 #include "net/HttpParser.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Lunovex {
@@ -56,12 +57,17 @@ void HttpParser::fail(const QString& why)
     error_ = why;
 }
 
-bool HttpParser::takeLine(const char*& data, const char* end, qsizetype limit, QByteArray* line)
+bool HttpParser::takeLine(const char*& data, const char* end, qsizetype limit, bool head, QByteArray* line)
 {
     const char* newline = static_cast<const char*>(std::memchr(data, '\n', size_t(end - data)));
     const char* stop = newline ? newline : end;
-    if (line_.size() + (stop - data) > limit) {
-        fail(QStringLiteral("a header or chunk line is too long"));
+    // The limit is the line's own bytes: a CR before its LF does not count (nor one that may be).
+    const qsizetype length = line_.size() + (stop - data);
+    const bool lastIsCr = length > 0 && (stop > data ? stop[-1] == '\r' : line_.endsWith('\r'));
+    if (length - (lastIsCr ? 1 : 0) > limit) {
+        headTooLarge_ = head;
+        fail(head ? QStringLiteral("the answer's head is too large")
+                  : QStringLiteral("a chunk line is too long"));
         return false;
     }
     line_.append(data, stop - data);
@@ -73,15 +79,15 @@ bool HttpParser::takeLine(const char*& data, const char* end, qsizetype limit, Q
     return true;
 }
 
-void HttpParser::feed(const char* data, qsizetype size, const BodySink& body)
+qsizetype HttpParser::feed(const char* data, qsizetype size, const BodySink& body)
 {
-    take(data, size, &body);
+    return take(data, size, &body);
 }
 
-void HttpParser::feed(const char* data, qsizetype size, QByteArray* body)
+qsizetype HttpParser::feed(const char* data, qsizetype size, QByteArray* body)
 {
     const BodySink append = [body](const char* bytes, qsizetype n) { body->append(bytes, n); };
-    take(data, size, &append);
+    return take(data, size, &append);
 }
 
 qsizetype HttpParser::feedHead(const char* data, qsizetype size)
@@ -102,11 +108,12 @@ qsizetype HttpParser::take(const char* data, qsizetype size, const BodySink* bod
             continue;
         }
         const bool inHead = phase_ != Phase::Body;
+        const bool headLine = inHead || body_ == BodyPhase::Trailer;
         const qsizetype limit =
-            inHead || body_ == BodyPhase::Trailer ? kMaxHeaderBytes - headerBytes_ : kMaxChunkLineBytes;
+            headLine ? std::min(kMaxHeaderLineBytes, kMaxHeaderBytes - headerBytes_) : kMaxChunkLineBytes;
         QByteArray line;
-        if (!takeLine(data, end, limit, &line)) continue;
-        if (inHead || body_ == BodyPhase::Trailer) headerBytes_ += line.size() + 1;
+        if (!takeLine(data, end, limit, headLine, &line)) continue;
+        if (headLine) headerBytes_ += line.size() + 1;
 
         if (phase_ == Phase::StatusLine) {
             statusLine(line);
@@ -195,6 +202,7 @@ void HttpParser::headersDone()
         // Chunked when it is the last coding; any other coding is framed by the end of the connection.
         chunked_ = codings.last().trimmed() == "chunked";
         body_ = chunked_ ? BodyPhase::ChunkSize : BodyPhase::UntilClose;
+        endsWithConnection_ = !chunked_;
         return;
     }
     for (const auto& [key, value] : headers_) {
@@ -214,6 +222,7 @@ void HttpParser::headersDone()
         body_ = BodyPhase::Length;
     } else {
         body_ = BodyPhase::UntilClose;
+        endsWithConnection_ = true;
     }
 }
 

@@ -17,8 +17,8 @@ namespace Lunovex {
 // framed by the connection's end has no such mark; a close and a reset end it alike.
 //
 // Every byte is looked at once (a line is searched from where the last search stopped), and what a
-// server may make long is bounded: the status line and headers together, a chunk-size line, the
-// trailer. Nothing recurses.
+// server may make long is bounded: the status line and headers together (and each line of them), a
+// chunk-size line, the trailer. Nothing recurses.
 class HttpParser
 {
 public:
@@ -31,10 +31,10 @@ public:
     using BodySink = std::function<void(const char* data, qsizetype size)>;
 
     // Takes the next bytes of the connection; the body's bytes go to body. Bytes after the end of the
-    // response are ignored.
-    void feed(const char* data, qsizetype size, const BodySink& body);
+    // response are not taken: it returns how many it took.
+    qsizetype feed(const char* data, qsizetype size, const BodySink& body);
     // The same, body bytes appended to *body.
-    void feed(const char* data, qsizetype size, QByteArray* body);
+    qsizetype feed(const char* data, qsizetype size, QByteArray* body);
     // Takes the next bytes up to the end of the head and no further, so that the head can be looked
     // at before any of the body goes anywhere; returns how many bytes it took.
     qsizetype feedHead(const char* data, qsizetype size);
@@ -46,6 +46,8 @@ public:
     bool done() const { return phase_ == Phase::Done; }
     bool failed() const { return phase_ == Phase::Failed; }
     QString error() const { return error_; }
+    // It failed because the head (or the trailer) was longer than is read.
+    bool headTooLarge() const { return headTooLarge_; }
 
     QByteArray version() const { return version_; } // "HTTP/1.1"
     int status() const { return status_; }
@@ -58,15 +60,19 @@ public:
     bool chunked() const { return chunked_; }
     // Body bytes taken so far (after chunk framing is removed).
     qint64 bodyBytes() const { return bodyBytes_; }
+    // The body has neither a length nor chunks: only the end of the connection ends it.
+    bool bodyEndsWithConnection() const { return endsWithConnection_; }
 
-    static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+    // What browsers and curl read: a head of up to 256 KiB, each line of it up to 100 KiB.
+    static constexpr qsizetype kMaxHeaderBytes = 256 * 1024;
+    static constexpr qsizetype kMaxHeaderLineBytes = 100 * 1024;
     static constexpr qsizetype kMaxChunkLineBytes = 1024;
 
 private:
     enum class BodyPhase { Length, UntilClose, ChunkSize, ChunkData, ChunkDataEnd, Trailer };
 
     // The next line (without CR LF) when one is complete, consuming the bytes it used.
-    bool takeLine(const char*& data, const char* end, qsizetype limit, QByteArray* line);
+    bool takeLine(const char*& data, const char* end, qsizetype limit, bool head, QByteArray* line);
     void statusLine(const QByteArray& line);
     void headerLine(const QByteArray& line);
     void headersDone();
@@ -80,6 +86,8 @@ private:
     QByteArray line_; // a line not yet complete
     qsizetype headerBytes_ = 0;
     QString error_;
+    bool headTooLarge_ = false;
+    bool endsWithConnection_ = false;
 
     QByteArray version_;
     int status_ = 0;

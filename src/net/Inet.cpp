@@ -31,6 +31,7 @@ HttpGet* Inet::start(const QString& url, const QString& operation, const QByteAr
     failed_ = false;
     responseCode_ = 0;
     responseInfo_.clear();
+    failure_ = {};
 
     HttpGet::Request request;
     request.url = QUrl(url);
@@ -59,6 +60,7 @@ HttpGet* Inet::start(const QString& url, const QString& operation, const QByteAr
             failed_ = true;
             responseCode_ = int(get->error());
             responseInfo_ = get->errorString();
+            failure_ = get->failure();
             emit StateChanged(11);
         } else {
             emit StateChanged(12);
@@ -174,6 +176,11 @@ bool Inet::BodyDecoded() const
 bool Inet::BodyTooLarge() const
 {
     return get_ && get_->tooLarge();
+}
+
+TransferFailure Inet::Failure() const
+{
+    return failure_;
 }
 
 } // namespace Lunovex

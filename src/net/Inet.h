@@ -34,8 +34,9 @@ public:
     explicit Inet(QObject* parent = nullptr);
     ~Inet() override;
 
-    // Taken at the next request. With icNamedProxy, Proxy is "host:port". RemotePort and Protocol
-    // are kept for the caller; the address itself decides where the request goes.
+    // Taken at the next request. With icNamedProxy, Proxy is "host:port"; with icUseDefault the
+    // request goes through the proxy the system names, if any. RemotePort and Protocol are kept for
+    // the caller; the address itself decides where the request goes.
     int AccessType = icUseDefault;
     QString Proxy;
     int RemotePort = 80;
@@ -88,6 +89,9 @@ public:
     bool BodyDecoded() const;
     // It was longer than BodyCeiling, which ended the transfer.
     bool BodyTooLarge() const;
+    // Why the last request failed (kind None while it has not, or when it was cancelled); it stays
+    // after Cancel.
+    TransferFailure Failure() const;
 
 signals:
     // 0 to 12, as the classic control reports them.
@@ -106,6 +110,7 @@ private:
     bool failed_ = false;
     int responseCode_ = 0;
     QString responseInfo_;
+    TransferFailure failure_;
 };
 
 } // namespace Lunovex

@@ -47,6 +47,7 @@ struct Timing
     milliseconds listRepaint{33};            // coalesced repaint of changed list rows
     milliseconds rowProgress{250};           // a transfer rewrites its row's progress at most this often
     milliseconds fileBodyReport{10};         // a body going into a file is reported at most this often
+    milliseconds keptConnection{30'000};     // transfers: how long a connection waits for the next request
     milliseconds listSave{1'000};            // a changed list is written to its file after this wait
     milliseconds listFlush{10'000};     // longest wait for a kept list's last write (program end, a read)
     milliseconds instanceAnswer{5'000}; // a second start: longest wait for the running copy's answer

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
+#include <QUrl>
 
 namespace Lunovex {
 
@@ -86,12 +87,13 @@ void Downloader::CancelAsyncRead()
     read_->cancel();
 }
 
+// A body without a length is progress like any other: its bytes keep a slow, healthy transfer from
+// being taken for a stalled one, and the host shows them.
 void Downloader::AsyncReadProgress(qint64 bytesRead, qint64 bytesMax, const QString& propertyName)
 {
-    if (bytesMax < 1) return;
-    maximum_ = bytesMax;
+    maximum_ = std::max<qint64>(bytesMax, 0);
     received_ = bytesRead;
-    emit DownloadProgress(bytesRead, bytesMax, propertyName);
+    emit DownloadProgress(bytesRead, maximum_, propertyName);
 }
 
 void Downloader::AsyncReadComplete(qint64 bytesRead, qint64 bytesMax, const QString& propertyName)
@@ -106,6 +108,7 @@ void Downloader::AsyncReadComplete(qint64 bytesRead, qint64 bytesMax, const QStr
         return;
     }
     if (bytesMax < 1 || bytesRead < 1) {
+        failure_ = read_->failure();
         read_->discard();
         FetchWithInet();
         return;
@@ -133,6 +136,7 @@ void Downloader::Timer1_Timer()
             dropPlaceholder();
             qCInfo(lcTransfers).nospace().noquote()
                 << "method two " << LoggableAddress(address_) << ": timed out";
+            failure_ = {FailureKind::TimedOut, QUrl(address_).host()};
             emit DownloadError(tr("超时"), saveFile_);
         }
         return;
@@ -170,6 +174,8 @@ Task<> Downloader::fetchWholeBody()
         co_return;
     }
     dropPlaceholder();
+    // The whole-body fetch's own reason, else the read's (a fetch that brought an empty body has none).
+    if (Inet1->Failure().failed()) failure_ = Inet1->Failure();
     qCInfo(lcTransfers).nospace().noquote()
         << "method two " << LoggableAddress(address_) << ": " << fetchedStatus() << ", failed ("
         << Inet1->ResponseInfo() << ")";

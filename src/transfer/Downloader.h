@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "net/TransferFailure.h"
+
 class QTimer;
 
 namespace Lunovex {
@@ -35,7 +37,11 @@ public:
     // Ends the transfer and goes (later, as it may be reporting now), without reporting anything more.
     void unload();
 
+    // Why the transfer ended with DownloadError (kind None before, or when it did not).
+    TransferFailure failure() const { return failure_; }
+
 signals:
+    // total is 0 while the server has not said how long the body is: its bytes still count.
     void DownloadProgress(qint64 received, qint64 total, const QString& saveFile);
     void DownloadComplete(qint64 received, qint64 total, const QString& saveFile);
     void DownloadError(const QString& message, const QString& saveFile);
@@ -59,6 +65,7 @@ private:
     qint64 received_ = 0;
     qint64 lastSeen_ = 0;
     double progressTime_ = 0;
+    TransferFailure failure_;
     bool placeholderMade_ = false; // ours to remove unless the body took its place
     void dropPlaceholder();
     Flows flows_; // last: the whole-body fetch ends before anything it uses goes

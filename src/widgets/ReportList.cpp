@@ -79,8 +79,14 @@ public:
         if (!row || index.column() >= columns.size()) return {};
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
             return row->cells.value(index.column());
+        case Qt::ToolTipRole: {
+            // A row's note (why it failed) is told over each of its cells, under the cell's own text.
+            const QString text = row->cells.value(index.column());
+            const QString note = noteColumn >= 0 ? row->cells.value(noteColumn) : QString();
+            if (note.isEmpty()) return text;
+            return text.isEmpty() || index.column() == noteColumn ? note : text + QLatin1Char('\n') + note;
+        }
         case Qt::DecorationRole:
             if (index.column() == 0 && row->icon >= 0 && row->icon < icons.size()) return icons[row->icon];
             return {};
@@ -97,6 +103,7 @@ public:
     // Rows that ended other than they should have, told apart by colour.
     std::function<bool(int row)> attention;
     QColor attentionText;
+    int noteColumn = -1;
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -632,6 +639,11 @@ void ReportList::setProgressColumn(int column)
 {
     delegate_->progressColumn = column;
     viewport()->update();
+}
+
+void ReportList::setNoteColumn(int column)
+{
+    model_->noteColumn = column;
 }
 
 void ReportList::setAttentionRows(const std::function<bool(int row)>& attention, const QColor& text,

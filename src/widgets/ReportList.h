@@ -106,6 +106,10 @@ public:
     // Cells of this column that read "57%" get a bar of that length behind their text.
     void setProgressColumn(int column);
 
+    // A row whose cell in column (usually a hidden one) is not empty shows that text in the tooltip
+    // of each of its cells, below the cell's own text.
+    void setNoteColumn(int column);
+
     // Rows for which attention(row) holds (asked as they are drawn) show their text in the first
     // colour and their progress bar in the second: rows that ended other than they should have.
     void setAttentionRows(const std::function<bool(int row)>& attention, const QColor& text,

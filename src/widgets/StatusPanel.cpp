@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -21,14 +22,24 @@ void StatusPanel::holdWhole(const QString& sample)
     updateGeometry();
 }
 
+void StatusPanel::holdEachText(bool hold)
+{
+    holdEachText_ = hold;
+    updateGeometry();
+}
+
 QSize StatusPanel::minimumSizeHint() const
 {
     // Room for a few characters, or for the sample held whole; the rest of a text is elided, not
     // added to the window's width. (The text's room is the contents less margin() + 2 a side.)
+    const auto room = [this](const QString& text) {
+        return text.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text) + 2 * (margin() + 2) + 1;
+    };
     const int few = fontMetrics().averageCharWidth() * 6;
-    const int sample =
-        whole_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(whole_) + 2 * (margin() + 2) + 1;
-    return {std::max(few, sample) + 2 * frameWidth(), QLabel::minimumSizeHint().height()};
+    int held = room(whole_);
+    if (holdEachText_)
+        held = std::max(held, std::min(room(text()), screen()->availableGeometry().width() / 2));
+    return {std::max(few, held) + 2 * frameWidth(), QLabel::minimumSizeHint().height()};
 }
 
 void StatusPanel::paintEvent(QPaintEvent* event)

@@ -18,6 +18,9 @@ public:
 
     // The panel is never narrower than sample, so that texts like it show whole.
     void holdWhole(const QString& sample);
+    // The panel widens to show each text it is given whole, up to half the screen's width (a longer
+    // one is cut as any other): for a report that says why, which a cut would lose.
+    void holdEachText(bool hold);
 
     QSize minimumSizeHint() const override;
 
@@ -28,6 +31,7 @@ protected:
 private:
     Qt::TextElideMode elide_;
     QString whole_;
+    bool holdEachText_ = false;
 };
 
 } // namespace Lunovex

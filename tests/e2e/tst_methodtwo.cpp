@@ -272,6 +272,50 @@ private slots:
         w->close();
     }
 
+    // A body without a length is a transfer like any other: the row shows its bytes as they come and
+    // "未知" for the size until it is whole, and a slow one is not taken for stalled while bytes come
+    // (here it takes three times the time-out).
+    void aBodyWithoutALengthShowsItsBytes()
+    {
+        Route slow = Route::pdf(30000);
+        slow.chunked = true;
+        slow.chunkBytes = 1000;
+        slow.throttleBytes = 1000;
+        slow.throttleMs = 40;
+        server.route(QStringLiteral("/unknown.pdf"), slow);
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        w->AddDownloadItem(server.url(QStringLiteral("/unknown.pdf")), QStringLiteral("unknown"),
+                           QStringLiteral("pdf"), dir, QString());
+        const DownloadItem it = w->item(0);
+        QList<QPair<QString, qint64>> seen; // the size column and the bytes while it ran
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (it.state() == Downloading) seen.append({it.SizeText(), it.ReceivedText().toLongLong()});
+        });
+        watch.start(20);
+        w->StartDownloads();
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
+                                     milliseconds(20000)));
+        QCOMPARE(it.state(), Finished);
+        QCOMPARE(it.SizeText(), QStringLiteral("30000"));
+        QCOMPARE(it.ReceivedText(), QStringLiteral("30000"));
+        QCOMPARE(it.ProgressText(), QStringLiteral("100%"));
+        QCOMPARE(Test::readFile(dir + QStringLiteral("unknown.pdf")), Route::pdfBody(30000));
+        qint64 shownBefore = 0;
+        int growing = 0;
+        for (const auto& [size, received] : seen) {
+            if (received == 0) continue;
+            QCOMPARE(size, QStringLiteral("未知"));
+            QVERIFY(received >= shownBefore);
+            growing += received > shownBefore;
+            shownBefore = received;
+        }
+        QVERIFY2(growing >= 3, qPrintable(QString::number(growing))); // it counted up as the bytes came
+        prompts.answer(PromptAnswer::Yes);
+        w->close();
+    }
+
     void stopDuringTransfers()
     {
         Route slow = Route::pdf(400000);

@@ -1,6 +1,7 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
+#include "net/HttpGet.h"
 #include "support/Compressed.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTimer>
 
 using Lunovex::Test::brotli;
@@ -128,6 +130,22 @@ QList<Behaviour> behaviours()
     all.append({"gzip-broken", compressed("gzip", broken)});
     // A few kilobytes that decode to more than the size limit (10 MB).
     all.append({"gzip-over-the-limit", compressed("gzip", deflated(QByteArray(11 * 1024 * 1024, 'a'), 31))});
+
+    // Chunked, without a length, slower in all than the stall limits but never silent for long.
+    Route chunkedSlow = pdf;
+    chunkedSlow.chunked = true;
+    chunkedSlow.chunkBytes = 500;
+    chunkedSlow.throttleBytes = 500;
+    chunkedSlow.throttleMs = 60;
+    all.append({"chunked-slow", chunkedSlow});
+    // Heads as large as browsers read them, and larger.
+    Route longLine = pdf;
+    longLine.headers.append(qMakePair(QByteArray("X-Long"), QByteArray(100 * 1024 - 8, 'v')));
+    all.append({"head-line-100k", longLine});
+    Route hugeHead = pdf;
+    for (int i = 0; i < 3; ++i)
+        hugeHead.headers.append({"X-Big-" + QByteArray::number(i), QByteArray(90 * 1024, 'v')});
+    all.append({"head-over-256k", hugeHead});
     return all;
 }
 
@@ -141,6 +159,7 @@ class ServerBehaviourTest : public QObject
 
     FixtureServer server;
     QString dir;
+    int articles = 0;
 
 private slots:
     void initTestCase()
@@ -229,6 +248,13 @@ private slots:
                                             << "" << QByteArray();
             row("error-no-length-over-the-limit") << int(Finished) << "大文件，跳过"
                                                   << "" << QByteArray();
+            // A body without a length is a transfer like any other: a slow one ends whole.
+            row("chunked-slow") << int(Finished) << "100%"
+                                << "chunked-slow.pdf" << whole;
+            row("head-line-100k") << int(Finished) << "100%"
+                                  << "head-line-100k.pdf" << whole;
+            row("head-over-256k") << int(Failed) << ""
+                                  << "" << QByteArray();
         }
     }
 
@@ -252,6 +278,7 @@ private slots:
             [&] { return w->检测是否下载列表完毕() && !w->DownloadBusy() && w->CountLoadedSlots() == 1; },
             milliseconds(20000)));
 
+        ++articles;
         QCOMPARE(int(it.state()), state);
         if (!progress.isEmpty()) QCOMPARE(it.ProgressText(), progress);
         // Nothing asks for a compressed body: one comes only when a server sends it uninvited.
@@ -267,6 +294,120 @@ private slots:
         }
         prompts.answer(PromptAnswer::Yes);
         w->close();
+    }
+
+    // A failed row says why, in words, on the row (its tooltip) and, while it is selected, in the status
+    // bar, under both methods.
+    void failedRowSaysWhy_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("reason");
+
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const QString refused = QStringLiteral("http://127.0.0.1:%1/x.pdf").arg(closed.serverPort());
+        closed.close();
+        for (int method : {1, 2}) {
+            const auto row = [method](const char* name) -> QTestData& {
+                return QTest::addRow("%s, method %d", name, method) << method;
+            };
+            row("refused") << refused << "服务器 127.0.0.1 拒绝连接";
+            row("cut") << server.url(QStringLiteral("/sb/cut-before-length.pdf"))
+                       << "与 127.0.0.1 的连接中断，文件没有传完";
+            row("garbage") << server.url(QStringLiteral("/sb/garbage-status.pdf"))
+                           << "127.0.0.1 的应答不是有效的HTTP应答";
+            row("head too large") << server.url(QStringLiteral("/sb/head-over-256k.pdf"))
+                                  << "127.0.0.1 的应答头太大（超过256 KB）";
+            row("redirect loop") << server.url(QStringLiteral("/sb/redirect-loop.pdf"))
+                                 << "127.0.0.1 重定向次数过多，或转向了不允许的网址";
+        }
+    }
+    void failedRowSaysWhy()
+    {
+        QFETCH(int, method);
+        QFETCH(QString, address);
+        QFETCH(QString, reason);
+        SaveSetting(Setting::DownloadMethod(), QString::number(method));
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        w->AddDownloadItem(address, QStringLiteral("why"), QStringLiteral("pdf"), dir, QString());
+        const DownloadItem it = w->item(0);
+        w->StartDownloads();
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
+                                     milliseconds(20000)));
+        QCOMPARE(int(it.state()), int(Failed));
+        QCOMPARE(it.FailureReason(), reason);
+        const QModelIndex name = w->list()->model()->index(0, ColumnName);
+        QCOMPARE(name.data(Qt::ToolTipRole).toString(), QStringLiteral("why\n") + reason);
+        auto* panel3 = w->findChild<QLabel*>(QStringLiteral("StatusBar1Panel3"));
+        w->list()->setSelected(it.row(), false);
+        w->list()->setCurrentRow(it.row());
+        w->list()->setSelected(it.row(), true);
+        QCOMPARE(panel3->text(), reason);
+        // The row waits again: it no longer says why it failed.
+        it.setState(Waiting);
+        QCOMPARE(it.FailureReason(), QString());
+        QCOMPARE(name.data(Qt::ToolTipRole).toString(), QStringLiteral("why"));
+        prompts.answer(PromptAnswer::Yes);
+        w->close();
+    }
+
+    // Successive articles from one server share a kept connection under both methods (method two's
+    // parallel slots one each); a server that closes its kept connections costs a new one per article,
+    // and every file is whole either way.
+    void connectionsAreReused_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<int>("closeIdleAfterMs"); // -1: the server keeps its connections
+        QTest::addColumn<int>("mostConnections");
+        QTest::newRow("kept, method 1") << 1 << -1 << 1;
+        QTest::newRow("kept, method 2, three slots") << 2 << -1 << 3;
+        QTest::newRow("closed by the server, method 1") << 1 << 0 << 6;
+        QTest::newRow("closed by the server, method 2") << 2 << 0 << 6;
+    }
+    void connectionsAreReused()
+    {
+        QFETCH(int, method);
+        QFETCH(int, closeIdleAfterMs);
+        QFETCH(int, mostConnections);
+        Route kept = Route::pdf(kBody);
+        kept.keepAlive = true;
+        kept.closeIdleAfterMs = closeIdleAfterMs;
+        const QString base = QStringLiteral("/kept/%1/%2/").arg(method).arg(closeIdleAfterMs);
+        for (int i = 0; i < 6; ++i)
+            server.route(base + QString::number(i) + QStringLiteral(".pdf"), kept);
+        SaveSetting(Setting::DownloadMethod(), QString::number(method));
+        SaveSetting(Setting::ThreadCountIndex(), 2); // three slots
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        for (int i = 0; i < 6; ++i)
+            w->AddDownloadItem(server.url(base + QString::number(i) + QStringLiteral(".pdf")),
+                               QStringLiteral("a%1").arg(i), QStringLiteral("pdf"), dir, QString());
+        const int before = server.connectionsAccepted();
+        w->StartDownloads();
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
+                                     milliseconds(20000)));
+        const int connections = server.connectionsAccepted() - before;
+        articles += 6;
+        qInfo("%s: 6 articles, %d connections (%.2f per article)", QTest::currentDataTag(), connections,
+              connections / 6.0);
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(int(w->item(i).state()), int(Finished));
+            QCOMPARE(Test::readFile(dir + QStringLiteral("a%1.pdf").arg(i)), Route::pdfBody(kBody));
+        }
+        QVERIFY2(connections <= mostConnections, qPrintable(QString::number(connections)));
+        if (closeIdleAfterMs < 0) QVERIFY(connections < 6);
+        prompts.answer(PromptAnswer::Yes);
+        w->close();
+    }
+
+    // The fault table's figure: connections the transfers opened per article asked for.
+    void cleanupTestCase()
+    {
+        qInfo("connections per article over the whole table: %llu connections for %d articles (%.2f)",
+              static_cast<unsigned long long>(HttpGet::connectionsOpened()), articles,
+              articles ? double(HttpGet::connectionsOpened()) / articles : 0.0);
     }
 
     // A publisher that answers 429 with Retry-After: the row waits again, the run pauses as long as

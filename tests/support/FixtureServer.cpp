@@ -105,11 +105,13 @@ QByteArray Route::pdfBody(qint64 bytes)
     return generated(0, bytes, bytes);
 }
 
-// One connection: reads a request, answers it as its route says, then closes.
+// One connection: reads a request, answers it as its route says, then closes, or waits for the next
+// request when the route keeps the connection alive.
 class FixtureServer::Connection : public QObject
 {
 public:
-    Connection(FixtureServer* server, QTcpSocket* socket) : QObject(server), server_(server), socket_(socket)
+    Connection(FixtureServer* server, QTcpSocket* socket, int number)
+        : QObject(server), server_(server), socket_(socket), number_(number)
     {
         socket_->setParent(this);
         connect(socket_, &QTcpSocket::readyRead, this, &Connection::readRequest);
@@ -122,6 +124,7 @@ private:
     {
         if (answered_) return;
         buffer_ += socket_->readAll();
+        if (idleClose_) idleClose_->stop();
         const qsizetype end = buffer_.indexOf("\r\n\r\n");
         if (end < 0) return;
         // A body comes after the head, as long as its length says (a request may bring a megabyte).
@@ -131,6 +134,7 @@ private:
         const qsizetype bodyLength = length.hasMatch() ? std::min(length.captured(1).toInt(), 1 << 20) : 0;
         if (buffer_.size() < end + 4 + bodyLength) return;
         answered_ = true;
+        const QByteArray next = buffer_.mid(end + 4 + bodyLength); // a request sent before this answer
 
         const QList<QByteArray> lines = buffer_.left(end).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
@@ -144,6 +148,7 @@ private:
             if (absolute.hasQuery()) target += '?' + absolute.query(QUrl::FullyEncoded).toLatin1();
         }
         request.path = target;
+        request.connection = number_;
         request.body = buffer_.mid(end + 4, bodyLength);
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
@@ -172,6 +177,11 @@ private:
             route_.status = 403;
             route_.reason = "Forbidden";
         }
+        buffer_ = next;
+        if (route_.keepAlive && route_.closeOnReuse && ++requestsHere_ > 1) {
+            socket_->abort();
+            return;
+        }
         if (route_.delayMs > 0)
             QTimer::singleShot(route_.delayMs, this, &Connection::sendHead);
         else
@@ -196,7 +206,8 @@ private:
             route_.reason = "Found";
             route_.headers.append({"Location", route_.redirectTo});
         }
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(route_.status) + ' ' + route_.reason + "\r\n";
+        QByteArray head =
+            route_.version + ' ' + QByteArray::number(route_.status) + ' ' + route_.reason + "\r\n";
         for (const auto& [name, value] : route_.headers)
             head += name + ": " + value + "\r\n";
         if (!route_.setCookie.isEmpty()) head += "Set-Cookie: " + route_.setCookie + "\r\n";
@@ -206,13 +217,13 @@ private:
             head += "Content-Length: " +
                     QByteArray::number(route_.announcedLength >= 0 ? route_.announcedLength : bodySize()) +
                     "\r\n";
-        head += "Connection: close\r\n\r\n";
-        socket_->write(head);
+        if (!route_.keepAlive) head += "Connection: close\r\n";
+        socket_->write(head + "\r\n");
         headSent_ = true;
         if (route_.throttleMs > 0) {
-            auto* timer = new QTimer(this);
-            connect(timer, &QTimer::timeout, this, [this] { send(route_.throttleBytes); });
-            timer->start(route_.throttleMs);
+            throttle_ = new QTimer(this);
+            connect(throttle_, &QTimer::timeout, this, [this] { send(route_.throttleBytes); });
+            throttle_->start(route_.throttleMs);
         } else {
             pump();
         }
@@ -265,19 +276,47 @@ private:
         if (route_.stallAfter >= 0 && route_.stallAfter < total) return; // and nothing more, ever
         done_ = true;
         if (route_.chunked) socket_->write("0\r\n\r\n");
-        socket_->disconnectFromHost();
+        socket_->write(route_.afterBody);
+        if (route_.keepAlive && (route_.chunked || route_.sendLength))
+            awaitNextRequest();
+        else
+            socket_->disconnectFromHost();
+    }
+
+    // The answer is out; the connection stays for the next request.
+    void awaitNextRequest()
+    {
+        delete throttle_;
+        throttle_ = nullptr;
+        answered_ = false;
+        headSent_ = false;
+        done_ = false;
+        sent_ = 0;
+        if (route_.closeIdleAfterMs >= 0) {
+            if (!idleClose_) {
+                idleClose_ = new QTimer(this);
+                idleClose_->setSingleShot(true);
+                connect(idleClose_, &QTimer::timeout, socket_, &QTcpSocket::disconnectFromHost);
+            }
+            idleClose_->start(route_.closeIdleAfterMs);
+        }
+        if (!buffer_.isEmpty()) QTimer::singleShot(0, this, &Connection::readRequest);
     }
 
     bool headSent() const { return headSent_; }
 
     FixtureServer* server_;
     QTcpSocket* socket_;
+    int number_;
     QByteArray buffer_;
     Route route_;
     bool answered_ = false;
     bool headSent_ = false;
     bool done_ = false;
     qint64 sent_ = 0;
+    int requestsHere_ = 0;
+    QTimer* throttle_ = nullptr;
+    QTimer* idleClose_ = nullptr;
 };
 
 FixtureServer::FixtureServer(QObject* parent) : QObject(parent)
@@ -289,7 +328,18 @@ FixtureServer::~FixtureServer() = default;
 
 bool FixtureServer::start(quint16 port)
 {
-    return server_.listen(QHostAddress::LocalHost, port);
+    return start(QHostAddress(QHostAddress::LocalHost), port);
+}
+
+bool FixtureServer::start(const QHostAddress& address, quint16 port)
+{
+    return server_.listen(address, port);
+}
+
+int FixtureServer::connectionsAccepted() const
+{
+    QMutexLocker lock(&mutex_);
+    return connections_;
 }
 
 quint16 FixtureServer::port() const
@@ -342,8 +392,14 @@ QList<ReceivedRequest> FixtureServer::requestsFor(const QString& path) const
 
 void FixtureServer::accept()
 {
-    while (QTcpSocket* socket = server_.nextPendingConnection())
-        new Connection(this, socket);
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        int number = 0;
+        {
+            QMutexLocker lock(&mutex_);
+            number = ++connections_;
+        }
+        new Connection(this, socket, number);
+    }
 }
 
 QString ReceivedRequest::formValue(const QString& name) const

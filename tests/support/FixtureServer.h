@@ -36,6 +36,15 @@ struct Route
     qint64 announcedLength = -1; // >= 0: the Content-Length sent, whatever the body's size
     int chunkBytes = 0;          // with chunked: the size of each chunk (0: 64 KiB)
     QByteArray raw;              // not empty: sent as the whole answer, status line and all, then closed
+    QByteArray version = "HTTP/1.1";
+    // The answer does not say "Connection: close", and the connection then waits for the next
+    // request (a body framed by neither a length nor chunks still ends with the close).
+    bool keepAlive = false;
+    int closeIdleAfterMs = -1; // with keepAlive, >= 0: the server closes the kept connection this long
+                               // after the answer, without a word, as an idle time-out does
+    bool closeOnReuse = false; // with keepAlive: a request that comes on a connection that has
+                               // answered one already is met by a close, without an answer
+    QByteArray afterBody;      // sent right after the answer, as a broken server's bytes too many
 
     static Route pdf(qint64 bytes);
     // The body a pdf(bytes) route sends.
@@ -50,13 +59,15 @@ struct ReceivedRequest
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;                       // as long as its Content-Length says (a form sent by POST)
     bool viaProxy = false;                 // the request line carried an absolute address
+    int connection = 0;                    // the server's number of the connection it came on (from 1)
 
     // A form's field, sent by POST (application/x-www-form-urlencoded); empty when there is none.
     QString formValue(const QString& name) const;
 };
 
 // A small HTTP/1.1 server on loopback for the transfer tests: routes by path (with or without the
-// query), records every request, and answers one request per connection.
+// query), records every request, and answers one request per connection, or more on a connection
+// where the route keeps it alive.
 class FixtureServer : public QObject
 {
     Q_OBJECT
@@ -66,6 +77,8 @@ public:
     ~FixtureServer() override;
 
     bool start(quint16 port = 0); // 0: any free port
+    // On another address than 127.0.0.1 (a name of this machine's that resolves to loopback).
+    bool start(const QHostAddress& address, quint16 port = 0);
     quint16 port() const;
     QString url(const QString& path) const;
 
@@ -75,6 +88,8 @@ public:
 
     QList<ReceivedRequest> requests() const;
     QList<ReceivedRequest> requestsFor(const QString& path) const;
+    // How many connections the server has accepted so far.
+    int connectionsAccepted() const;
 
 private:
     class Connection;
@@ -87,6 +102,7 @@ private:
     QHash<QByteArray, std::function<Route(const ReceivedRequest&)>> handlers_;
     mutable QMutex mutex_;
     QList<ReceivedRequest> requests_;
+    int connections_ = 0;
 };
 
 } // namespace Lunovex::Test

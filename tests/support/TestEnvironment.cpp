@@ -48,6 +48,11 @@ TestEnvironment::TestEnvironment()
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No proxy of the developer's: the transfers and the browser follow the system's, and a test that
+    // wants one names its own.
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                             "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
+        qunsetenv(name);
     // What only a window manager shows (a window maximised on the screen) is checked on an X display
     // of its own when one is named: LUNOVEX_TEST_DISPLAY=:99 (Xvfb with openbox, say).
     if (const QByteArray display = qgetenv("LUNOVEX_TEST_DISPLAY"); !display.isEmpty()) {

@@ -103,7 +103,7 @@ private slots:
         QTest::newRow("header line without a name") << ok + ": x\r\n\r\n"
                                                     << false << "failed" << 200 << QByteArray();
         QTest::newRow("headers without end")
-            << ok + "X: " + QByteArray(70000, 'a') << false << "failed" << 200 << QByteArray();
+            << ok + "X: " + QByteArray(110000, 'a') << false << "failed" << 200 << QByteArray();
         QTest::newRow("nothing at all") << QByteArray() << true << "failed" << 0 << QByteArray();
     }
 
@@ -124,6 +124,62 @@ private slots:
             if (status != 0) QCOMPARE(p.parser.status(), status);
             QCOMPARE(p.parser.bodyBytes(), qint64(body.size()));
         }
+    }
+
+    // Heads as large as browsers and curl read them: 256 KiB in all, each line up to 100 KiB; past
+    // that the answer fails as too large, and says so.
+    void headLimits_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("read");
+
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        // A header line of size bytes, CR LF not counted.
+        const auto line = [](int n, qsizetype size) {
+            return "X-" + QByteArray::number(n) + ": " +
+                   QByteArray(size - 4 - QByteArray::number(n).size(), 'v') + "\r\n";
+        };
+        QByteArray fiveOf16k;
+        for (int i = 0; i < 5; ++i)
+            fiveOf16k += line(i, 16000);
+        QTest::newRow("five lines of 16 KB") << ok + fiveOf16k << true;
+        QTest::newRow("one line of 100 KiB") << ok + line(0, 100 * 1024) << true;
+        QTest::newRow("one line of 100 KiB, LF only")
+            << ok + line(0, 100 * 1024).replace("\r\n", "\n") << true;
+        QTest::newRow("one line past 100 KiB") << ok + line(0, 100 * 1024 + 1) << false;
+        QByteArray justUnder;
+        for (int i = 0; i < 4; ++i)
+            justUnder += line(i, 64 * 1024 - 64);
+        QTest::newRow("about 256 KiB in all") << ok + justUnder << true;
+        QTest::newRow("past 256 KiB in all") << ok + justUnder + line(9, 2000) << false;
+    }
+    void headLimits()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, read);
+        const QByteArray answer = head + "Content-Length: 2\r\n\r\nhi";
+        for (int piece : {0, 4096, -1}) {
+            const Parsed p = parse(answer, piece, false);
+            QCOMPARE(p.parser.done(), read);
+            QCOMPARE(p.parser.headTooLarge(), !read);
+            if (read) QCOMPARE(p.body, QByteArray("hi"));
+        }
+    }
+
+    // What follows an answer is not taken: the caller learns where the answer ended.
+    void feedSaysWhereTheAnswerEnded()
+    {
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi";
+        HttpParser parser;
+        QByteArray body;
+        QCOMPARE(parser.feed((answer + "HTTP/1.1 200").constData(), answer.size() + 12, &body),
+                 answer.size());
+        QVERIFY(parser.done());
+        QVERIFY(!parser.bodyEndsWithConnection());
+        HttpParser untilClose;
+        const QByteArray open = "HTTP/1.1 200 OK\r\n\r\nhi";
+        QCOMPARE(untilClose.feed(open.constData(), open.size(), &body), open.size());
+        QVERIFY(untilClose.bodyEndsWithConnection());
     }
 
     void headerValues()

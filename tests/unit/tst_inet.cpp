@@ -22,6 +22,8 @@ using Lunovex::Test::FixtureServer;
 using Lunovex::Test::ReceivedRequest;
 using Lunovex::Test::Route;
 
+Q_DECLARE_METATYPE(Lunovex::Test::Route)
+
 namespace {
 
 // Reads the whole body the way the download loop does.
@@ -383,6 +385,8 @@ private slots:
         QCOMPARE(inet.GetHeader(), QString());
         QVERIFY(inet.TransferFailed());
         QCOMPARE(inet.ResponseCode(), int(QNetworkReply::SslHandshakeFailedError));
+        QCOMPARE(inet.Failure().kind, FailureKind::CertificateUntrusted);
+        QCOMPARE(inet.Failure().host, QStringLiteral("127.0.0.1"));
 
         const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
         QSslConfiguration trusting = before;
@@ -392,7 +396,214 @@ private slots:
         QVERIFY(waitHeaders(inet));
         QCOMPARE(readAll(inet), QByteArray("%PDF-1.4\n"));
         QVERIFY(inet.BodyComplete());
+        // Trusted, but named for another server than the one asked.
+        inet.Execute(QString(tls.url()).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")),
+                     QStringLiteral("GET"));
+        QVERIFY(waitHeaders(inet));
+        QVERIFY(inet.TransferFailed());
+        QCOMPARE(inet.Failure().kind, FailureKind::CertificateNameMismatch);
+        QCOMPARE(inet.Failure().host, QStringLiteral("localhost"));
         QSslConfiguration::setDefaultConfiguration(before);
+    }
+
+    // A connection whose answer ended exactly at its framing, and that the server keeps, carries the
+    // next request to the same place; anything else is closed, and the next request has a new one.
+    void connectionsAreKeptOnlyWhenWhole_data()
+    {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<bool>("kept"); // the second of two requests came on the first one's connection
+
+        Route kept = Route::pdf(30000);
+        kept.keepAlive = true;
+        QTest::newRow("length, kept alive") << kept << true;
+        Route chunked = kept;
+        chunked.chunked = true;
+        chunked.chunkBytes = 4000;
+        QTest::newRow("chunked, kept alive") << chunked << true;
+        Route compressed;
+        compressed.body = Test::deflated(Route::pdfBody(30000), 31);
+        compressed.headers = {{"Content-Type", "application/pdf"}, {"Content-Encoding", "gzip"}};
+        compressed.keepAlive = true;
+        QTest::newRow("compressed, kept alive") << compressed << true;
+        QTest::newRow("the server says close") << Route::pdf(30000) << false;
+        Route old = kept;
+        old.version = "HTTP/1.0";
+        QTest::newRow("HTTP/1.0 without keep-alive") << old << false;
+        Route oldKept = old;
+        oldKept.headers.append(qMakePair(QByteArray("Connection"), QByteArray("keep-alive")));
+        QTest::newRow("HTTP/1.0 with keep-alive") << oldKept << true;
+        Route untilClose = kept;
+        untilClose.sendLength = false;
+        QTest::newRow("framed by the close") << untilClose << false;
+        Route tooMuch = kept;
+        tooMuch.afterBody = "HTTP/1.1 200 OK\r\n";
+        QTest::newRow("bytes past the answer") << tooMuch << false;
+        Route idleClosed = kept;
+        idleClosed.closeIdleAfterMs = 0;
+        QTest::newRow("closed by the server once answered") << idleClosed << false;
+    }
+    void connectionsAreKeptOnlyWhenWhole()
+    {
+        QFETCH(Route, route);
+        QFETCH(bool, kept);
+        const QString path =
+            QStringLiteral("/kept/") +
+            QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        server.route(path, route);
+        const quint64 openedBefore = HttpGet::connectionsOpened();
+        Inet inet;
+        for (int i = 0; i < 2; ++i) {
+            inet.Execute(server.url(path), QStringLiteral("GET"));
+            QVERIFY(waitHeaders(inet));
+            QCOMPARE(readAll(inet), Route::pdfBody(30000));
+            QVERIFY(inet.BodyComplete());
+            Test::serveFor(milliseconds(50)); // a close the server sent is seen before the next request
+        }
+        const QList<ReceivedRequest> requests = server.requestsFor(path);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[1].connection == requests[0].connection, kept);
+        // The first may have come on a connection an earlier request left kept; the second opened
+        // one of its own exactly when it was not kept.
+        QVERIFY(HttpGet::connectionsOpened() - openedBefore >= quint64(kept ? 0 : 1));
+        QVERIFY(HttpGet::connectionsOpened() - openedBefore <= 2);
+    }
+
+    // A kept connection that the server lets go of just as the next request goes out: a GET is asked
+    // again on a new connection; a POST, which may not be sent twice, fails.
+    void aKeptConnectionClosedUnderTheRequest_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("asksAgain");
+        QTest::newRow("GET") << QStringLiteral("GET") << true;
+        QTest::newRow("POST") << QStringLiteral("POST") << false;
+    }
+    void aKeptConnectionClosedUnderTheRequest()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, asksAgain);
+        const QString path = QStringLiteral("/closes-on-reuse-") + operation;
+        Route r = Route::pdf(5000);
+        r.keepAlive = true;
+        r.closeOnReuse = true;
+        server.route(path, r);
+        Inet inet;
+        inet.Execute(server.url(path), QStringLiteral("GET"));
+        QVERIFY(waitHeaders(inet));
+        QCOMPARE(readAll(inet).size(), 5000);
+        const qsizetype asked = server.requestsFor(path).size();
+        const int kept = server.requestsFor(path).last().connection;
+
+        inet.Execute(server.url(path), operation, "form=1");
+        QVERIFY(waitHeaders(inet));
+        const QList<ReceivedRequest> requests = server.requestsFor(path).mid(asked);
+        QCOMPARE(requests.first().connection, kept);
+        if (asksAgain) {
+            QCOMPARE(readAll(inet), Route::pdfBody(5000));
+            QVERIFY(inet.BodyComplete());
+            QCOMPARE(requests.size(), 2); // the one met by the close, and again on a new connection
+            QVERIFY(requests[1].connection != kept);
+        } else {
+            QCOMPARE(inet.GetHeader(), QString());
+            QVERIFY(inet.TransferFailed());
+            QCOMPARE(inet.Failure().kind, FailureKind::CutShort);
+            QCOMPARE(requests.size(), 1);
+        }
+    }
+
+    // A transfer stopped in the middle leaves its connection in a state no next answer could be read
+    // from: it is closed, never kept.
+    void aStoppedTransfersConnectionIsNotKept()
+    {
+        Route slow = Route::pdf(400000);
+        slow.keepAlive = true;
+        slow.throttleBytes = 4000;
+        slow.throttleMs = 10;
+        server.route(QStringLiteral("/kept-slow.pdf"), slow);
+        Inet inet;
+        inet.Execute(server.url(QStringLiteral("/kept-slow.pdf")), QStringLiteral("GET"));
+        QVERIFY(waitHeaders(inet));
+        QVERIFY(!Test::awaited(inet.GetChunk(2048)).isEmpty() || !Test::awaited(inet.GetChunk(2048)).isEmpty());
+        inet.Cancel();
+        slow.throttleMs = 0;
+        server.route(QStringLiteral("/kept-slow.pdf"), slow);
+        inet.Execute(server.url(QStringLiteral("/kept-slow.pdf")), QStringLiteral("GET"));
+        QVERIFY(waitHeaders(inet));
+        QCOMPARE(readAll(inet), Route::pdfBody(400000));
+        const QList<ReceivedRequest> requests = server.requestsFor(QStringLiteral("/kept-slow.pdf"));
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(requests[1].connection != requests[0].connection);
+    }
+
+    // Why a transfer failed, as data the window words: the kind, and whose fault (the server, or the
+    // proxy for the proxy's failures).
+    void failuresSayWhy_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("proxy"); // the named proxy, "host:port", or none
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("host");
+
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const quint16 nobody = closed.serverPort();
+        closed.close();
+
+        Route cut = Route::pdf(50000);
+        cut.closeAfter = 3000;
+        server.route(QStringLiteral("/why/cut.pdf"), cut);
+        Route garbage;
+        garbage.raw = "HELLO THERE\r\n\r\n";
+        server.route(QStringLiteral("/why/garbage"), garbage);
+        Route bigHead = Route::pdf(100);
+        for (int i = 0; i < 3; ++i)
+            bigHead.headers.append({"X-Big-" + QByteArray::number(i), QByteArray(90 * 1024, 'h')});
+        server.route(QStringLiteral("/why/big-head.pdf"), bigHead);
+        Route loop;
+        loop.redirectTo = "/why/loop";
+        server.route(QStringLiteral("/why/loop"), loop);
+        // A proxy that wants a password answers in its own name, as the server in its place here.
+        Route wantsPassword = Route::html("<html><body>Proxy Authentication Required</body></html>");
+        wantsPassword.status = 407;
+        wantsPassword.reason = "Proxy Authentication Required";
+        wantsPassword.headers.append(
+            qMakePair(QByteArray("Proxy-Authenticate"), QByteArray("Basic realm=\"proxy\"")));
+        server.route(QStringLiteral("/why/needs-password.pdf"), wantsPassword);
+
+        const QString self = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1/x.pdf").arg(nobody) << QString()
+                                 << int(FailureKind::ConnectionRefused) << "127.0.0.1";
+        QTest::newRow("cut short") << server.url(QStringLiteral("/why/cut.pdf")) << QString()
+                                   << int(FailureKind::CutShort) << "127.0.0.1";
+        QTest::newRow("not HTTP") << server.url(QStringLiteral("/why/garbage")) << QString()
+                                  << int(FailureKind::NotHttp) << "127.0.0.1";
+        QTest::newRow("head over 256 KiB") << server.url(QStringLiteral("/why/big-head.pdf")) << QString()
+                                           << int(FailureKind::HeadTooLarge) << "127.0.0.1";
+        QTest::newRow("redirects without end") << server.url(QStringLiteral("/why/loop")) << QString()
+                                               << int(FailureKind::BadRedirect) << "127.0.0.1";
+        QTest::newRow("proxy refuses")
+            << QStringLiteral("http://journals.example.org/x.pdf")
+            << QStringLiteral("127.0.0.1:%1").arg(nobody) << int(FailureKind::ProxyRefused) << "127.0.0.1";
+        QTest::newRow("proxy wants a password")
+            << QStringLiteral("http://journals.example.org/why/needs-password.pdf") << self
+            << int(FailureKind::ProxyNeedsPassword) << "127.0.0.1";
+    }
+    void failuresSayWhy()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, proxy);
+        QFETCH(int, kind);
+        QFETCH(QString, host);
+        Inet inet;
+        inet.AccessType = proxy.isEmpty() ? Inet::icUseDefault : Inet::icNamedProxy;
+        inet.Proxy = proxy;
+        inet.Execute(address, QStringLiteral("GET"));
+        QVERIFY(waitHeaders(inet));
+        readAll(inet);
+        QVERIFY(inet.TransferFailed());
+        QCOMPARE(int(inet.Failure().kind), kind);
+        QCOMPARE(inet.Failure().host, host);
+        // Nothing of a proxy's own page passes for the server's answer.
+        if (kind == int(FailureKind::ProxyNeedsPassword)) QCOMPARE(inet.GetHeader(), QString());
     }
 
     void namedProxyCarriesTheRequest()
