@@ -36,12 +36,20 @@ void fFileDownload::StartDownloads()
     enable(Timer_Down);
 }
 
+// The scheduling tick stops (a stop, the run's end, the stop after five failures): a countdown it
+// showed has nothing left to count.
+void fFileDownload::stopScheduling()
+{
+    Timer_Down->stop();
+    clearCountdown();
+}
+
 void fFileDownload::StopDownloads()
 {
     Check4->setChecked(false);
     Check3->setChecked(false);
     Inet1->Cancel();
-    Timer_Down->stop();
+    stopScheduling();
     stopRequested_ = true; // a method-one transfer ends after its current chunk
     for (int k = 1; k < int(Downloader1.size()); ++k)
         unloadSlot(k);
@@ -60,7 +68,7 @@ bool fFileDownload::DownloadBusy() const
 void fFileDownload::Timer_Down_Timer()
 {
     if (ListView3->count() == 0) {
-        Timer_Down->stop();
+        stopScheduling();
         return;
     }
     const double interval = Combo2->currentText().toDouble();
@@ -73,6 +81,7 @@ void fFileDownload::Timer_Down_Timer()
         showPublisherPause(qint64(std::ceil(left)));
         return;
     }
+    clearCountdown(); // the publisher's pause is over
     if (Globals().DownloadMethod == 1)
         scheduleMethodOne();
     else
@@ -93,7 +102,7 @@ void fFileDownload::pauseForPublisher(const QString& retryAfter)
 
 void fFileDownload::showPublisherPause(qint64 secondsLeft)
 {
-    StatusPanels[1]->setText(tr("服务器要求暂停下载，%1秒后继续").arg(secondsLeft));
+    showCountdown(tr("服务器要求暂停下载，%1秒后继续").arg(secondsLeft));
 }
 
 // The wait of "两个文件下载间隔" counts down where the publisher's pause does, while a next file is
@@ -102,10 +111,24 @@ void fFileDownload::showIntervalLeft(qint64 secondsLeft)
 {
     const bool canStart =
         Globals().DownloadMethod == 1 ? !DownloadBusy() : CountLoadedSlots() - 1 < slotCount();
-    const bool waiting = secondsLeft > 0 && canStart && anyRowIn(Waiting);
-    const QString text = waiting ? tr("%1秒后下载下一个文件").arg(secondsLeft) : QString();
-    if (waiting || intervalShown_) StatusPanels[1]->setText(text);
-    intervalShown_ = waiting;
+    if (secondsLeft > 0 && canStart && anyRowIn(Waiting))
+        showCountdown(tr("%1秒后下载下一个文件").arg(secondsLeft));
+    else
+        clearCountdown();
+}
+
+// Status panel 2 also tells the transfers ("正在下载:…") and the file clicked last: a countdown is
+// taken away only while the panel still shows it.
+void fFileDownload::showCountdown(const QString& text)
+{
+    StatusPanels[1]->setText(text);
+    countdownShown_ = text;
+}
+
+void fFileDownload::clearCountdown()
+{
+    if (!countdownShown_.isEmpty() && StatusPanels[1]->text() == countdownShown_) StatusPanels[1]->clear();
+    countdownShown_.clear();
 }
 
 void fFileDownload::scheduleMethodOne()
@@ -172,7 +195,7 @@ void fFileDownload::Timer1_Timer()
     if (检测是否下载列表完毕()) {
         menu下载全部->setEnabled(true);
         if (Timer_Down->isActive()) {
-            Timer_Down->stop();
+            stopScheduling();
             if (Check6->isChecked()) PlayWaveSound(102);
         }
     } else {
@@ -190,7 +213,7 @@ void fFileDownload::Timer1_Timer()
     if (Check3->isChecked() && !Timer_Down->isActive()) autoRedownload();
 
     if (Check5->isChecked() && CountProblemItems() >= 5 && Timer_Down->isActive()) {
-        Timer_Down->stop();
+        stopScheduling();
         if (Check6->isChecked()) PlayWaveSound(102);
     }
 }

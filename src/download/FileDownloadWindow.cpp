@@ -569,7 +569,6 @@ void fFileDownload::Form_Unload()
 {
     unloaded_ = true;
     Timer1->stop();
-    Timer_Down->stop();
     StopDownloads();
     // What runs ends here, before the list is kept: a transfer's row ends as a stop leaves it.
     flows_.stopAll();

@@ -171,6 +171,9 @@ private:
     void pauseForPublisher(const QString& retryAfter);
     void showPublisherPause(qint64 secondsLeft);
     void showIntervalLeft(qint64 secondsLeft);
+    void showCountdown(const QString& text);
+    void clearCountdown();
+    void stopScheduling();
 
     // DownloadMethodTwo.cpp
     void 多线程下载(int slot, int row, const QString& address, const QString& path);
@@ -233,7 +236,7 @@ private:
     double LastFinishTime = 0;
     QPointer<Flow> methodOne_;   // the method-one transfer (one at most)
     Guard closeAsked_;           // the close question is up
-    bool intervalShown_ = false; // status panel 2 counts down the interval between two files
+    QString countdownShown_;     // the countdown status panel 2 shows (the interval, the publisher's pause)
     double pausedUntil_ = 0;     // the publisher asked for a pause until then (Clock seconds)
     int throttledInARow_ = 0;    // such answers one after another, each doubling the pause
     bool stopRequested_ = false; // "停止下载" asks the method-one transfer to end

@@ -217,7 +217,12 @@ void fWebSearch::buildHelpMenu()
 
 void fWebSearch::connectBrowserEvents()
 {
-    connect(WebBrowser1, &Browser::statusTextChanged, StatusPanels[1], &QLabel::setText);
+    // During a multi-page run the panel tells the run's progress; the browser's own texts (an address
+    // under the mouse, "loading…") would overwrite it between the run's steps, so they wait for the run
+    // to end.
+    connect(WebBrowser1, &Browser::statusTextChanged, this, [this](const QString& text) {
+        if (!(harvest_ && harvest_->running())) StatusPanels[1]->setText(text);
+    });
     connect(WebBrowser1, &QWebEngineView::titleChanged, this, [this] { 记录url(QString()); });
     connect(WebBrowser1, &Browser::beforeNavigate, this, &fWebSearch::WebBrowser1_BeforeNavigate);
     connect(WebBrowser1, &Browser::newWindowRequested, this, &fWebSearch::WebBrowser1_NewWindow);

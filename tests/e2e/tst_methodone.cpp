@@ -145,6 +145,31 @@ private slots:
         Clock::setTestSource({});
     }
 
+    // A countdown goes with what it counts: "停止下载" during the interval takes it away at once.
+    void intervalCountdownEndsWithTheStop()
+    {
+        double now = 1000;
+        Clock::setTestSource([&] { return now; });
+        for (const char* name : {"s1", "s2"}) {
+            const QString path = QStringLiteral("/%1.pdf").arg(QLatin1String(name));
+            server.route(path, Route::pdf(3000));
+            w->AddDownloadItem(server.url(path), QLatin1String(name), QStringLiteral("pdf"), dir, {});
+        }
+        control<QComboBox>(w, "Combo2")->setCurrentText(QStringLiteral("3"));
+        w->StartDownloads();
+        QTRY_COMPARE(w->item(0).state(), Finished);
+        auto* panel = control<QLabel>(w, "StatusBar1Panel2");
+        now += 0.5;
+        QTRY_COMPARE(panel->text(), QStringLiteral("3秒后下载下一个文件"));
+        control<QPushButton>(w, "Command31")->click();
+        QCOMPARE(panel->text(), QString());
+        now += 5.0;
+        Test::serveFor(milliseconds(300));
+        QCOMPARE(panel->text(), QString());
+        QCOMPARE(w->item(1).state(), Waiting);
+        Clock::setTestSource({});
+    }
+
     void connectionSettings_data()
     {
         QTest::addColumn<QString>("address");

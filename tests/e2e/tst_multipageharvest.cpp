@@ -293,15 +293,19 @@ private slots:
     }
 
     // The status bar follows the run: the page read, the pause's seconds left, and at the end how
-    // many pages were read and how many entries came in.
+    // many pages were read and how many entries came in. The browser's own status texts (the mouse
+    // over a link) do not overwrite them while the run goes on, and show again after it.
     void progressInTheStatusBar()
     {
         open(QStringLiteral("/a"));
         control<QComboBox>(w, "Combo2")->setCurrentIndex(3); // three "seconds" of 100 ms here
         auto* panel = control<QLabel>(w, "StatusBar1Panel2");
+        const QString hover = QStringLiteral("https://hover.example/");
         QStringList seen;
         QTimer watch;
+        auto* button = control<QPushButton>(w, "Command4");
         connect(&watch, &QTimer::timeout, this, [&] {
+            if (button->text() == QStringLiteral("停止加入全部")) emit w->browser()->statusTextChanged(hover);
             if (seen.isEmpty() || seen.last() != panel->text()) seen << panel->text();
         });
         watch.start(5);
@@ -309,6 +313,11 @@ private slots:
         watch.stop();
         seen << panel->text();
         seen.removeDuplicates();
+        QVERIFY2(!seen.mid(1).contains(hover), qPrintable(seen.join(QStringLiteral(" | "))));
+        emit w->browser()->statusTextChanged(hover);
+        QCOMPARE(panel->text(), hover);
+        emit w->browser()->statusTextChanged(QString());
+        seen.removeAll(QString());
         QCOMPARE(seen.last(), QStringLiteral("已读取3页，共加入3项"));
         for (const QString& expected : {QStringLiteral("正在读取第1页"), QStringLiteral("3秒后读取下一页"),
                                         QStringLiteral("1秒后读取下一页"), QStringLiteral("正在读取第2页"),

@@ -335,7 +335,7 @@ private slots:
         const DownloadItem it = w->item(0);
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
-                                     milliseconds(20000)));
+                                 milliseconds(20000)));
         QCOMPARE(int(it.state()), int(Failed));
         QCOMPARE(it.FailureReason(), reason);
         const QModelIndex name = w->list()->model()->index(0, ColumnName);
@@ -387,7 +387,7 @@ private slots:
         const int before = server.connectionsAccepted();
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
-                                     milliseconds(20000)));
+                                 milliseconds(20000)));
         const int connections = server.connectionsAccepted() - before;
         articles += 6;
         qInfo("%s: 6 articles, %d connections (%.2f per article)", QTest::currentDataTag(), connections,
@@ -429,9 +429,14 @@ private slots:
         QList<qint64> askedAt;
         QElapsedTimer clock;
         clock.start();
+        fFileDownload* w = nullptr;
+        QString shownAtRetry;
         server.handle(path, [&](const Test::ReceivedRequest&) {
             askedAt << clock.elapsed();
-            if (askedAt.size() > 1) return Route::pdf(kBody);
+            if (askedAt.size() > 1) {
+                shownAtRetry = w->findChild<QLabel*>(QStringLiteral("StatusBar1Panel2"))->text();
+                return Route::pdf(kBody);
+            }
             Route busy =
                 Route::html("<html><head><title>Too many</title></head><body>slow down</body></html>");
             busy.status = status;
@@ -441,7 +446,7 @@ private slots:
         });
         SaveSetting(Setting::DownloadMethod(), QString::number(method));
         ScriptedPrompts prompts;
-        auto* w = new fFileDownload;
+        w = new fFileDownload;
         w->AddDownloadItem(server.url(path), QStringLiteral("paced"), QStringLiteral("pdf"), dir, QString());
         const DownloadItem it = w->item(0);
         bool pauseShown = false;
@@ -458,6 +463,8 @@ private slots:
         QCOMPARE(askedAt.size(), 2);
         QVERIFY(askedAt[1] - askedAt[0] >= 900);
         QVERIFY(pauseShown);
+        // The pause is over once the next request goes: its countdown no longer shows.
+        QVERIFY2(!shownAtRetry.startsWith(QStringLiteral("服务器要求暂停下载")), qPrintable(shownAtRetry));
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("paced.pdf")});
         prompts.answer(PromptAnswer::Yes);
         w->close();
