@@ -1,6 +1,7 @@
 #include "download/DownloadItem.h"
 
 #include "app/Language.h"
+#include "download/FailureReason.h"
 #include "widgets/ReportList.h"
 
 #include <QCoreApplication>
@@ -198,12 +199,12 @@ void DownloadItem::setFetchAgain(bool again) const
 
 QString DownloadItem::FailureReason() const
 {
-    return list_->cell(row(), ColumnFailureReason);
+    return FailureReasonWords(list_->cell(row(), ColumnFailureReason));
 }
 
-void DownloadItem::setFailureReason(const QString& reason) const
+void DownloadItem::setFailureReason(const QString& code) const
 {
-    if (exists()) list_->setCell(row(), ColumnFailureReason, reason);
+    if (exists()) list_->setCell(row(), ColumnFailureReason, code);
 }
 
 // The icon list holds the four states in order, so a state's icon is its number less one.

@@ -99,8 +99,9 @@ public:
     bool fetchAgain() const;
     void setFetchAgain(bool again) const;
     // Why a failed row failed, in words; any state but Failed clears it.
+    // Why the row failed, in words; it keeps the reason's code (FailureReasonCode).
     QString FailureReason() const;
-    void setFailureReason(const QString& reason) const;
+    void setFailureReason(const QString& code) const;
     ItemState state() const;
     void setState(ItemState state) const;
     // The state of the row at a position, for passes over the whole list that need no item.

@@ -168,7 +168,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
         item.clearProgress();
         break;
     }
-    if (item.state() == Failed) showFailureReason(item, FailureReasonText(result));
+    if (item.state() == Failed) showFailureReason(item, FailureReasonCode(result));
 }
 
 Task<> fFileDownload::finishTransfer(DownloadItem item)

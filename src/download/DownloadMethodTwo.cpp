@@ -86,7 +86,7 @@ void fFileDownload::Downloader1_DownloadComplete(int slot, qint64 received, qint
     if (total > 0 && total >= received) writeSlotProgress(*it, received, total);
     it->setState(it->ProgressText() == QStringLiteral("100%") ? Finished : Failed);
     if (it->state() == Failed)
-        showFailureReason(*it, FailureReasonText(TransferFailure{FailureKind::CutShort,
+        showFailureReason(*it, FailureReasonCode(TransferFailure{FailureKind::CutShort,
                                                                  QUrl(选择url(it->AddressList())).host()}));
     unloadSlot(slot);
     CorrectItemFileType(*it);
@@ -109,7 +109,7 @@ void fFileDownload::Downloader1_DownloadError(int slot)
     if (it) {
         it->setState(Failed);
         if (const Downloader* downloader = Downloader1[size_t(slot)])
-            showFailureReason(*it, FailureReasonText(downloader->failure()));
+            showFailureReason(*it, FailureReasonCode(downloader->failure()));
     }
     unloadSlot(slot);
     LastFinishTime = Clock::seconds();

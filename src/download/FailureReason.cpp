@@ -2,58 +2,78 @@
 
 #include <QCoreApplication>
 
+#include <array>
+
 namespace Lunovex {
 
-QString FailureReasonText(const TransferFailure& failure)
+namespace {
+
+QString translated(const char* text)
 {
-    const QString& host = failure.host;
-    switch (failure.kind) {
-    case FailureKind::None:
-        return QCoreApplication::translate("Lunovex::FailureReason", "服务器没有送来文件内容");
-    case FailureKind::HostNotFound:
-        return QCoreApplication::translate("Lunovex::FailureReason", "找不到服务器 %1").arg(host);
-    case FailureKind::ConnectionRefused:
-        return QCoreApplication::translate("Lunovex::FailureReason", "服务器 %1 拒绝连接").arg(host);
-    case FailureKind::CertificateUntrusted:
-        return QCoreApplication::translate("Lunovex::FailureReason", "%1 的证书不受系统信任").arg(host);
-    case FailureKind::CertificateNameMismatch:
-        return QCoreApplication::translate("Lunovex::FailureReason", "证书与服务器名 %1 不符").arg(host);
-    case FailureKind::CertificateExpired:
-        return QCoreApplication::translate("Lunovex::FailureReason", "%1 的证书已过期或尚未生效").arg(host);
-    case FailureKind::SecureChannelFailed:
-        return QCoreApplication::translate("Lunovex::FailureReason", "无法与 %1 建立加密连接").arg(host);
-    case FailureKind::ProxyRefused:
-        return QCoreApplication::translate("Lunovex::FailureReason", "代理服务器 %1 拒绝连接或无法访问")
-            .arg(host);
-    case FailureKind::ProxyNeedsPassword:
-        return QCoreApplication::translate("Lunovex::FailureReason", "代理服务器 %1 要求输入用户名和密码")
-            .arg(host);
-    case FailureKind::TimedOut:
-        return QCoreApplication::translate("Lunovex::FailureReason", "超时：%1 长时间没有送来数据").arg(host);
-    case FailureKind::HeadTooLarge:
-        return QCoreApplication::translate("Lunovex::FailureReason", "%1 的应答头太大（超过256 KB）")
-            .arg(host);
-    case FailureKind::BodyTooLarge:
-        return QCoreApplication::translate("Lunovex::FailureReason", "文件超过大小限制");
-    case FailureKind::CutShort:
-        return QCoreApplication::translate("Lunovex::FailureReason", "与 %1 的连接中断，文件没有传完")
-            .arg(host);
-    case FailureKind::NotHttp:
-        return QCoreApplication::translate("Lunovex::FailureReason", "%1 的应答不是有效的HTTP应答").arg(host);
-    case FailureKind::BadRedirect:
-        return QCoreApplication::translate("Lunovex::FailureReason",
-                                           "%1 重定向次数过多，或转向了不允许的网址")
-            .arg(host);
-    case FailureKind::WriteFailed:
-        return QCoreApplication::translate("Lunovex::FailureReason",
-                                           "文件无法写入（磁盘已满或没有写入权限）");
-    case FailureKind::Other:
-        break;
-    }
-    return QCoreApplication::translate("Lunovex::FailureReason", "与 %1 通讯时出现了错误").arg(host);
+    return QCoreApplication::translate("Lunovex::FailureReason", text);
 }
 
-QString FailureReasonText(const TransferResult& result)
+// Each reason a row can give: its code's name, and its words (%1 the host, where it names one).
+struct Reason
+{
+    const char* name;
+    const char* words;
+};
+
+// FailureKind's reasons, in the enum's order.
+constexpr std::array<Reason, 17> kKindReasons{{
+    {"no-content", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器没有送来文件内容")},
+    {"host-not-found", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "找不到服务器 %1")},
+    {"refused", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器 %1 拒绝连接")},
+    {"certificate-untrusted", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的证书不受系统信任")},
+    {"certificate-name", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "证书与服务器名 %1 不符")},
+    {"certificate-expired", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的证书已过期或尚未生效")},
+    {"secure-channel", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "无法与 %1 建立加密连接")},
+    {"proxy-refused", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 拒绝连接或无法访问")},
+    {"proxy-password", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 要求输入用户名和密码")},
+    {"timed-out", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "超时：%1 长时间没有送来数据")},
+    {"head-too-large", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的应答头太大（超过256 KB）")},
+    {"body-too-large", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "文件超过大小限制")},
+    {"cut-short", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "与 %1 的连接中断，文件没有传完")},
+    {"not-http", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的应答不是有效的HTTP应答")},
+    {"bad-redirect", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 重定向次数过多，或转向了不允许的网址")},
+    {"write-failed", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "文件无法写入（磁盘已满或没有写入权限）")},
+    {"other", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "与 %1 通讯时出现了错误")},
+}};
+static_assert(kKindReasons.size() == size_t(FailureKind::Other) + 1, "a reason for every kind");
+
+// The reasons only a row's own steps give.
+constexpr Reason kFolderFailed{"folder-failed",
+                               QT_TRANSLATE_NOOP("Lunovex::FailureReason", "保存文件夹无法建立")};
+constexpr Reason kCannotReplace{"cannot-replace",
+                                QT_TRANSLATE_NOOP("Lunovex::FailureReason", "同名的旧文件无法删除")};
+constexpr Reason kStopped{"stopped", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "下载已被停止")};
+constexpr Reason kEmptyAnswer{"empty-answer",
+                              QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器的应答没有内容")};
+
+QString code(const Reason& reason, const QString& host = {})
+{
+    const QString name = QLatin1String(reason.name);
+    return host.isEmpty() ? name : name + QLatin1Char(' ') + host;
+}
+
+const Reason* reasonNamed(QStringView name)
+{
+    for (const Reason& reason : kKindReasons)
+        if (name == QLatin1String(reason.name)) return &reason;
+    for (const Reason* reason : {&kFolderFailed, &kCannotReplace, &kStopped, &kEmptyAnswer})
+        if (name == QLatin1String(reason->name)) return reason;
+    return nullptr;
+}
+
+} // namespace
+
+QString FailureReasonCode(const TransferFailure& failure)
+{
+    return code(kKindReasons[size_t(failure.kind)], failure.host);
+}
+
+QString FailureReasonCode(const TransferResult& result)
 {
     switch (result.outcome) {
     case TransferOutcome::Complete:
@@ -62,23 +82,33 @@ QString FailureReasonText(const TransferResult& result)
     case TransferOutcome::Throttled:
         return {};
     case TransferOutcome::FolderFailed:
-        return QCoreApplication::translate("Lunovex::FailureReason", "保存文件夹无法建立");
+        return code(kFolderFailed);
     case TransferOutcome::CannotReplace:
-        return QCoreApplication::translate("Lunovex::FailureReason", "同名的旧文件无法删除");
+        return code(kCannotReplace);
     case TransferOutcome::CannotCreate:
     case TransferOutcome::CannotWrite:
-        return FailureReasonText(TransferFailure{FailureKind::WriteFailed, {}});
+        return FailureReasonCode(TransferFailure{FailureKind::WriteFailed, {}});
     case TransferOutcome::Cancelled:
-        return QCoreApplication::translate("Lunovex::FailureReason", "下载已被停止");
+        return code(kStopped);
     case TransferOutcome::Empty:
-        return QCoreApplication::translate("Lunovex::FailureReason", "服务器的应答没有内容");
+        return code(kEmptyAnswer);
     case TransferOutcome::NoAnswer:
     case TransferOutcome::Stalled:
     case TransferOutcome::CutShort:
     case TransferOutcome::NothingByFallback:
         break;
     }
-    return FailureReasonText(result.failure);
+    return FailureReasonCode(result.failure);
+}
+
+QString FailureReasonWords(const QString& code)
+{
+    const qsizetype space = code.indexOf(QLatin1Char(' '));
+    const Reason* reason = reasonNamed(QStringView(code).left(space < 0 ? code.size() : space));
+    if (!reason) return code;
+    const QString words = translated(reason->words);
+    return words.contains(QLatin1String("%1")) ? words.arg(space < 0 ? QString() : code.mid(space + 1))
+                                               : words;
 }
 
 } // namespace Lunovex

@@ -7,11 +7,14 @@
 
 namespace Lunovex {
 
-// Why a download row failed, in the words its tooltip and the status bar say it: the one place
-// where a transfer's failure becomes text.
-QString FailureReasonText(const TransferFailure& failure);
+// Why a download row failed. The row (and the list kept on disk) holds a code — the reason's name,
+// then the host it is about — and the words are made from it in the language of the window that
+// shows it: the one place where a transfer's failure becomes text.
+QString FailureReasonCode(const TransferFailure& failure);
 // Method one's row: its outcome, with the transfer's own reason where the network failed. Empty for
 // an outcome that is no failure.
-QString FailureReasonText(const TransferResult& result);
+QString FailureReasonCode(const TransferResult& result);
+// The words for a code, in the interface's language; what is no code is shown as it stands.
+QString FailureReasonWords(const QString& code);
 
 } // namespace Lunovex

@@ -7,6 +7,7 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "app/WindowPlacement.h"
+#include "download/FailureReason.h"
 #include "download/LoginPanel.h"
 #include "net/Inet.h"
 #include "platform/Clock.h"
@@ -89,7 +90,7 @@ void fFileDownload::buildControls()
                                    tr("文件大小的状态"), tr("百分比的状态"), tr("失败原因")})
         ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
     ListView3->shareWidthAmong({ColumnName, ColumnFolder});
-    ListView3->setNoteColumn(ColumnFailureReason);
+    ListView3->setNoteColumn(ColumnFailureReason, FailureReasonWords);
     ListView3->setProgressColumn(ColumnProgress);
     QStringList progressTexts = {QStringLiteral("100%")};
     for (RowWord word : {RowWord::TooLarge, RowWord::CannotReplace, RowWord::FileMissing,
@@ -438,9 +439,9 @@ void fFileDownload::ListView3_ItemClick(int row)
     showSelectedRowReason();
 }
 
-void fFileDownload::showFailureReason(const DownloadItem& item, const QString& reason)
+void fFileDownload::showFailureReason(const DownloadItem& item, const QString& code)
 {
-    item.setFailureReason(reason);
+    item.setFailureReason(code);
     if (item.row() == ListView3->currentRow()) showSelectedRowReason();
 }
 

@@ -104,7 +104,7 @@ private:
     void ListView3_ItemClick(int row);
     // Why a row failed: kept on the row (its tooltip), and said whole in status panel 3 while the row
     // is selected.
-    void showFailureReason(const DownloadItem& item, const QString& reason);
+    void showFailureReason(const DownloadItem& item, const QString& code);
     void showSelectedRowReason();
     void ListView3_DblClick();
     void ListView3_ContextMenu(const QPoint& globalPos);

@@ -83,7 +83,8 @@ public:
         case Qt::ToolTipRole: {
             // A row's note (why it failed) is told over each of its cells, under the cell's own text.
             const QString text = row->cells.value(index.column());
-            const QString note = noteColumn >= 0 ? row->cells.value(noteColumn) : QString();
+            QString note = noteColumn >= 0 ? row->cells.value(noteColumn) : QString();
+            if (!note.isEmpty() && noteWords) note = noteWords(note);
             if (note.isEmpty()) return text;
             return text.isEmpty() || index.column() == noteColumn ? note : text + QLatin1Char('\n') + note;
         }
@@ -104,6 +105,7 @@ public:
     std::function<bool(int row)> attention;
     QColor attentionText;
     int noteColumn = -1;
+    std::function<QString(const QString&)> noteWords;
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -641,9 +643,10 @@ void ReportList::setProgressColumn(int column)
     viewport()->update();
 }
 
-void ReportList::setNoteColumn(int column)
+void ReportList::setNoteColumn(int column, std::function<QString(const QString& cell)> words)
 {
     model_->noteColumn = column;
+    model_->noteWords = std::move(words);
 }
 
 void ReportList::setAttentionRows(const std::function<bool(int row)>& attention, const QColor& text,

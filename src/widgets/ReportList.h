@@ -107,8 +107,8 @@ public:
     void setProgressColumn(int column);
 
     // A row whose cell in column (usually a hidden one) is not empty shows that text in the tooltip
-    // of each of its cells, below the cell's own text.
-    void setNoteColumn(int column);
+    // of each of its cells, below the cell's own text; words, when given, turn the cell into the text.
+    void setNoteColumn(int column, std::function<QString(const QString& cell)> words = {});
 
     // Rows for which attention(row) holds (asked as they are drawn) show their text in the first
     // colour and their progress bar in the second: rows that ended other than they should have.

@@ -5,6 +5,7 @@
 #include "app/Language.h"
 #include "app/Settings.h"
 #include "download/DownloadItem.h"
+#include "download/FailureReason.h"
 #include "download/fFileDownload.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
@@ -353,7 +354,8 @@ private slots:
 
     // Rows keep their states and what their words say, not the words: a list kept by a Chinese
     // window reads in English in an English one (the rows' words, the harvest's statuses), and back
-    // in Chinese; a row kept before rows kept their words is read from its Chinese text.
+    // in Chinese (why a row failed too); a row kept before rows kept their words is read from its Chinese
+    // text.
     void aListKeptInChineseIsReadInEnglish()
     {
         ListKeeper::setEnabled(true);
@@ -392,6 +394,8 @@ private slots:
                 QCOMPARE(rows[i].sizeColumn ? it.SizeText() : it.ProgressText(),
                          QString::fromUtf8(rows[i].chinese));
             }
+            w->item(0).setFailureReason(
+                FailureReasonCode(TransferFailure{FailureKind::TimedOut, QStringLiteral("a.example")}));
             prompts.answer(PromptAnswer::Yes); // force the close
             w->close();
             QTRY_VERIFY(w.isNull());
@@ -430,6 +434,8 @@ private slots:
                 QCOMPARE(rows[i].sizeColumn ? it.SizeText() : it.ProgressText(),
                          say(context, rows[i].chinese));
             }
+            QCOMPARE(w->item(0).FailureReason(), say("Lunovex::FailureReason", "超时：%1 长时间没有送来数据")
+                                                     .arg(QStringLiteral("a.example")));
             w->close();
             QTRY_VERIFY(w.isNull());
 
