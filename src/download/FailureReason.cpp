@@ -81,4 +81,21 @@ QString FailureReasonText(const TransferResult& result)
     return FailureReasonText(result.failure);
 }
 
+QString FailureReasonText(FileFault fault, const QString& host)
+{
+    switch (fault) {
+    case FileFault::WebPage:
+        return QCoreApplication::translate("Lunovex::FailureReason",
+                                           "%1 送来的是网页（登录页或出错页），不是所要的文件")
+            .arg(host);
+    case FileFault::NotWhole:
+        return QCoreApplication::translate("Lunovex::FailureReason", "送来的PDF文件不完整或已损坏");
+    case FileFault::Missing:
+        return QCoreApplication::translate("Lunovex::FailureReason", "下载完的文件不见了（已被删除或移走）");
+    case FileFault::CannotReplace:
+        break;
+    }
+    return QCoreApplication::translate("Lunovex::FailureReason", "新文件无法替换原来的文件");
+}
+
 } // namespace Lunovex

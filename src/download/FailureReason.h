@@ -14,4 +14,13 @@ QString FailureReasonText(const TransferFailure& failure);
 // an outcome that is no failure.
 QString FailureReasonText(const TransferResult& result);
 
+// What a whole body turned out to be when its row ended, where it was not the file asked for.
+enum class FileFault {
+    WebPage,       // a web page (a sign-in page, an error page)
+    NotWhole,      // a PDF cut short or one that does not open
+    Missing,       // gone before the row ended (deleted or moved meanwhile)
+    CannotReplace, // could not take the earlier file's place
+};
+QString FailureReasonText(FileFault fault, const QString& host);
+
 } // namespace Lunovex

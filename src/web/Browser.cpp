@@ -27,6 +27,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 
+#include <memory>
+
 #include <unistd.h>
 
 namespace Lunovex {
@@ -183,6 +185,39 @@ std::optional<Browser::PendingSave> Browser::takePendingSave(const QString& name
     return save;
 }
 
+void Browser::watchSave(QWebEngineDownloadRequest* download, const PendingSave& save)
+{
+    const auto told = std::make_shared<bool>(false);
+    const auto failed = [download, save, told] {
+        if (*told || download->state() != QWebEngineDownloadRequest::DownloadInterrupted) return;
+        *told = true;
+        const QWebEngineDownloadRequest::DownloadInterruptReason reason = download->interruptReason();
+        const QString address = download->url().toString(QUrl::RemoveUserInfo);
+        qCInfo(lcBrowser).noquote() << "a saved link failed:" << LoggableAddress(address)
+                                    << download->interruptReasonString();
+        // Nothing of it is kept: cancelled, the download takes its part with it.
+        download->cancel();
+        QString why;
+        if (reason >= QWebEngineDownloadRequest::ServerFailed &&
+            reason <= QWebEngineDownloadRequest::ServerUnreachable)
+            why = tr("服务器拒绝了请求（文件不存在或无权访问）");
+        else if (reason >= QWebEngineDownloadRequest::NetworkFailed &&
+                 reason <= QWebEngineDownloadRequest::NetworkInvalidRequest)
+            why = tr("与服务器的连接失败或中断");
+        else if (reason >= QWebEngineDownloadRequest::FileFailed &&
+                 reason <= QWebEngineDownloadRequest::FileHashMismatch)
+            why = tr("无法写入所选的文件");
+        else
+            why = tr("下载中断");
+        const QString text = tr("链接没有保存：%1。\n%2").arg(why, address);
+        // Told from the event loop, not from inside the engine's report.
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [owner = save.owner, text] { MsgBox(owner, text, PromptIcon::Critical); });
+    };
+    QObject::connect(download, &QWebEngineDownloadRequest::stateChanged, download, failed);
+    QTimer::singleShot(0, download, failed); // interrupted before it was accepted
+}
+
 QWebEngineProfile* Browser::sharedProfile()
 {
     static QWebEngineProfile* profile = [] {
@@ -201,6 +236,7 @@ QWebEngineProfile* Browser::sharedProfile()
                 }
                 download->setDownloadDirectory(QFileInfo(save->path).absolutePath());
                 download->setDownloadFileName(QFileInfo(save->path).fileName());
+                watchSave(download, *save);
                 download->accept();
             });
         Network::setUserAgent(p->httpUserAgent());
@@ -259,7 +295,7 @@ void Browser::saveLink(const QUrl& link)
         AskSaveFileName(window(), QStringLiteral("linkSave"), tr("链接另存为"), name, QString());
     if (path.isEmpty()) return;
     const QString saveName = QUuid::createUuid().toString(QUuid::Id128);
-    pendingSaves().insert(saveName, {path, Clock::seconds()});
+    pendingSaves().insert(saveName, {path, Clock::seconds(), window()});
     page()->download(link, saveName);
 }
 
