@@ -84,7 +84,8 @@ QStringList LeftoversOfInterruptedRows(const KeptList& kept)
         if (info.fileName().isEmpty()) continue;
         // The earlier file a re-download was to replace is the user's still.
         const QString earlier = row.cells.value(ColumnEarlierFile);
-        const bool isEarlier = !earlier.isEmpty() && QFileInfo(earlier).absoluteFilePath() == info.absoluteFilePath();
+        const bool isEarlier =
+            !earlier.isEmpty() && QFileInfo(earlier).absoluteFilePath() == info.absoluteFilePath();
         if (IsFilePresent(path) && !isEarlier &&
             (state == Downloading || isPlaceholder(path) ||
              (row.cells.value(ColumnType).compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0 &&

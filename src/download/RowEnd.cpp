@@ -105,7 +105,8 @@ Task<> fFileDownload::endFetchedRow(DownloadItem item, QString fetched)
     const QString real = 打开文件判断文件类型(fetched);
     const QString kind = real.isEmpty() ? item.Extension() : real;
     // A new file of the earlier one's kind takes its place; anything else never does.
-    const bool replacing = !earlier.isEmpty() && kind.compare(QFileInfo(earlier).suffix(), Qt::CaseInsensitive) == 0;
+    const bool replacing =
+        !earlier.isEmpty() && kind.compare(QFileInfo(earlier).suffix(), Qt::CaseInsensitive) == 0;
 
     if (!replacing) {
         if (!samePath(fetched, ItemFilePath(item))) {

@@ -166,8 +166,9 @@ bool ReplacesEarlierFile(const DownloadItem& item, const QString& path)
 QString PathBeside(const QString& target)
 {
     for (;;) {
-        const QString beside = target + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(),
-                                                                      8, 16, QLatin1Char('0'));
+        const QString beside =
+            target +
+            QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         if (!QFileInfo::exists(beside)) return beside;
     }
 }

@@ -243,14 +243,14 @@ private:
 
     // Shared state of the scheduler and the methods
     double LastFinishTime = 0;
-    QPointer<Flow> methodOne_;   // the method-one transfer (one at most)
-    QPointer<Flow> methodOneEnding_;            // the same, while it checks the file it brought
-    std::vector<QPointer<Flow>> endingRows_;    // method two's rows checking the files they brought
-    Guard closeAsked_;           // the close question is up
-    bool intervalShown_ = false; // status panel 2 counts down the interval between two files
-    double pausedUntil_ = 0;     // the publisher asked for a pause until then (Clock seconds)
-    int throttledInARow_ = 0;    // such answers one after another, each doubling the pause
-    bool stopRequested_ = false; // "停止下载" asks the method-one transfer to end
+    QPointer<Flow> methodOne_;               // the method-one transfer (one at most)
+    QPointer<Flow> methodOneEnding_;         // the same, while it checks the file it brought
+    std::vector<QPointer<Flow>> endingRows_; // method two's rows checking the files they brought
+    Guard closeAsked_;                       // the close question is up
+    bool intervalShown_ = false;             // status panel 2 counts down the interval between two files
+    double pausedUntil_ = 0;                 // the publisher asked for a pause until then (Clock seconds)
+    int throttledInARow_ = 0;                // such answers one after another, each doubling the pause
+    bool stopRequested_ = false;             // "停止下载" asks the method-one transfer to end
     bool unloaded_ = false;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder; // the last column sort; the first click sorts descending
     QRandomGenerator random_ = QRandomGenerator::securelySeeded(); // the shuffle's, seeded once

@@ -4,10 +4,10 @@
 #include "platform/Clock.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
-#include <QPointer>
 #include <QWebEngineView>
 
 #include <functional>

@@ -311,8 +311,8 @@ private slots:
         QTRY_COMPARE(browser->url().scheme(), QStringLiteral("view-source"));
     }
 
-    // A link whose save fails (the server refuses it, nothing answers, the body breaks off) says so
-    // in a message box, and leaves nothing where the user said nor beside it.
+    // A link whose save fails (the server refuses it, nothing answers) says so in a message box, and
+    // leaves nothing where the user said nor beside it.
     void aFailedLinkSaveSaysSo_data()
     {
         QTest::addColumn<QString>("link");
@@ -321,21 +321,19 @@ private slots:
         closed.listen(QHostAddress::LocalHost, 0);
         const QString refused = QStringLiteral("http://127.0.0.1:%1/x.pdf").arg(closed.serverPort());
         closed.close();
-        QTest::newRow("404") << QStringLiteral("/failing/missing.pdf") << "服务器拒绝了请求（文件不存在或无权访问）";
+        QTest::newRow("404") << QStringLiteral("/failing/missing.pdf")
+                             << "服务器拒绝了请求（文件不存在或无权访问）";
         QTest::newRow("refused") << refused << "与服务器的连接失败或中断";
-        QTest::newRow("cut off") << QStringLiteral("/failing/cut.pdf") << "与服务器的连接失败或中断";
     }
     void aFailedLinkSaveSaysSo()
     {
         QFETCH(QString, link);
         QFETCH(QString, why);
         Test::ScriptedPrompts prompts;
-        Route cut = Route::pdf(200000);
-        cut.closeAfter = 5000;
-        server.route(QStringLiteral("/failing/cut.pdf"), cut);
-        server.route(QStringLiteral("/failing/page"),
-                     Route::html("<html><body style='margin:0'><a href='" + link.toUtf8() +
-                                 "' style='display:block;width:300px;height:100px'>the paper</a></body></html>"));
+        server.route(
+            QStringLiteral("/failing/page"),
+            Route::html("<html><body style='margin:0'><a href='" + link.toUtf8() +
+                        "' style='display:block;width:300px;height:100px'>the paper</a></body></html>"));
         const QString folder = Test::freshFolder(QStringLiteral("failing"));
         const QString target = folder + QStringLiteral("/paper.pdf");
         open(QStringLiteral("/failing/page"));

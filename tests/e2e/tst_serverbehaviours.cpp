@@ -316,20 +316,24 @@ private slots:
         closed.listen(QHostAddress::LocalHost, 0);
         const QString gone = QStringLiteral("http://127.0.0.1:%1/again.pdf").arg(closed.serverPort());
         closed.close();
-        const auto sb = [this](const char* name) { return server.url(QStringLiteral("/sb/%1.pdf").arg(QLatin1String(name))); };
+        const auto sb = [this](const char* name) {
+            return server.url(QStringLiteral("/sb/%1.pdf").arg(QLatin1String(name)));
+        };
         for (int method : {1, 2}) {
             const auto row = [method](const char* name, const char* policy) -> QTestData& {
-                return QTest::addRow("%s, %s, method %d", name, policy, method) << method << QString::fromUtf8(policy);
+                return QTest::addRow("%s, %s, method %d", name, policy, method)
+                       << method << QString::fromUtf8(policy);
             };
             row("server gone", "重命名") << gone << 1 << int(Failed) << false << false;
             row("cut", "重命名") << sb("cut-before-length") << 1 << int(Failed) << false << false;
             row("PDF not whole", "重命名") << sb("no-length-close") << 1 << int(Failed) << false << false;
-            row("sign-in page", "重命名") << server.url(QStringLiteral("/again/signin-%1.pdf").arg(method)) << 1
-                                          << int(Failed) << false << true;
+            row("sign-in page", "重命名") << server.url(QStringLiteral("/again/signin-%1.pdf").arg(method))
+                                          << 1 << int(Failed) << false << true;
             for (const char* policy : {"重命名", "跳过", "覆盖"})
                 row("whole PDF", policy) << sb("whole") << 1 << int(Finished) << true << false;
             row("sign-in page, then whole PDF", "重命名")
-                << server.url(QStringLiteral("/again/lapsed-%1.pdf").arg(method)) << 2 << int(Finished) << true << false;
+                << server.url(QStringLiteral("/again/lapsed-%1.pdf").arg(method)) << 2 << int(Finished)
+                << true << false;
         }
     }
     void redownloadKeepsTheEarlierFile()
@@ -341,7 +345,8 @@ private slots:
         QFETCH(int, state);
         QFETCH(bool, replaced);
         QFETCH(bool, pageKept);
-        const QByteArray signIn = "<html><head><title>Sign in</title></head><body><form>login</form></body></html>";
+        const QByteArray signIn =
+            "<html><head><title>Sign in</title></head><body><form>login</form></body></html>";
         server.route(QStringLiteral("/again/signin-%1.pdf").arg(method), Route::html(signIn));
         auto asked = std::make_shared<int>(0); // the session lapses once, then the login is back
         server.handle(QStringLiteral("/again/lapsed-%1.pdf").arg(method),
@@ -377,7 +382,8 @@ private slots:
         }
 
         QCOMPARE(int(it.state()), state);
-        QCOMPARE(Test::readFile(dir + QStringLiteral("again.pdf")), replaced ? Route::pdfBody(kBody) : earlier);
+        QCOMPARE(Test::readFile(dir + QStringLiteral("again.pdf")),
+                 replaced ? Route::pdfBody(kBody) : earlier);
         QCOMPARE(Test::readFile(dir + QStringLiteral("again[001].pdf")), neighbour);
         QStringList expected{QStringLiteral("again.pdf"), QStringLiteral("again[001].pdf")};
         if (pageKept) expected << QStringLiteral("again.htm");
@@ -431,7 +437,7 @@ private slots:
         const DownloadItem it = w->item(0);
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
-                                     milliseconds(20000)));
+                                 milliseconds(20000)));
         QCOMPARE(int(it.state()), int(Failed));
         QCOMPARE(it.FailureReason(), reason);
         const QModelIndex name = w->list()->model()->index(0, ColumnName);
@@ -483,7 +489,7 @@ private slots:
         const int before = server.connectionsAccepted();
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
-                                     milliseconds(20000)));
+                                 milliseconds(20000)));
         const int connections = server.connectionsAccepted() - before;
         articles += 6;
         qInfo("%s: 6 articles, %d connections (%.2f per article)", QTest::currentDataTag(), connections,
