@@ -61,6 +61,28 @@
         <source>网页消息 - %1</source>
         <translation>Message from the page - %1</translation>
     </message>
+    <message>
+        <source>服务器拒绝了请求（文件不存在或无权访问）</source>
+        <translation>the server refused the request (no such file, or no access)</translation>
+    </message>
+    <message>
+        <source>与服务器的连接失败或中断</source>
+        <translation>the connection to the server failed or broke off</translation>
+    </message>
+    <message>
+        <source>无法写入所选的文件</source>
+        <translation>the chosen file could not be written</translation>
+    </message>
+    <message>
+        <source>下载中断</source>
+        <translation>the download was interrupted</translation>
+    </message>
+    <message>
+        <source>链接没有保存：%1。
+%2</source>
+        <translation>The link was not saved: %1.
+%2</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::Downloader</name>
@@ -158,6 +180,22 @@
     <message>
         <source>服务器的应答没有内容</source>
         <translation>The server&apos;s response was empty</translation>
+    </message>
+    <message>
+        <source>%1 送来的是网页（登录页或出错页），不是所要的文件</source>
+        <translation>%1 sent a web page (a sign-in or error page), not the file asked for</translation>
+    </message>
+    <message>
+        <source>送来的PDF文件不完整或已损坏</source>
+        <translation>The PDF that came is incomplete or damaged</translation>
+    </message>
+    <message>
+        <source>下载完的文件不见了（已被删除或移走）</source>
+        <translation>The downloaded file is gone (deleted or moved)</translation>
+    </message>
+    <message>
+        <source>新文件无法替换原来的文件</source>
+        <translation>The new file could not replace the earlier one</translation>
     </message>
 </context>
 <context>
@@ -967,6 +1005,10 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>失败原因</source>
         <translation>Reason for failure</translation>
+    </message>
+    <message>
+        <source>待替换的文件</source>
+        <translation>File to replace</translation>
     </message>
 </context>
 <context>

@@ -197,6 +197,16 @@ void DownloadItem::setFetchAgain(bool again) const
     if (exists()) list_->setCell(row(), ColumnFetchAgain, again ? QStringLiteral("1") : QString());
 }
 
+QString DownloadItem::EarlierFile() const
+{
+    return list_->cell(row(), ColumnEarlierFile);
+}
+
+void DownloadItem::setEarlierFile(const QString& path) const
+{
+    if (exists()) list_->setCell(row(), ColumnEarlierFile, path);
+}
+
 QString DownloadItem::FailureReason() const
 {
     return FailureReasonWords(list_->cell(row(), ColumnFailureReason));

@@ -14,7 +14,8 @@ enum ItemState { Waiting = 1, Downloading = 2, Finished = 3, Failed = 4 };
 // library and the reference exports), and, while a row names a file fetched before in another run,
 // the row's own folder, name and extension, and whether the user asked to fetch it again; then the
 // words "文件大小" and "百分比" say, as numbers (RowWord), and why a failed row failed (its
-// tooltip). The row carries them, and the kept list keeps them.
+// tooltip); then, while a re-download runs, the earlier file it is to replace. The row carries them,
+// and the kept list keeps them.
 enum DownloadColumn {
     ColumnName = 0,
     ColumnType,
@@ -28,7 +29,8 @@ enum DownloadColumn {
     ColumnFetchAgain,
     ColumnSizeWord,
     ColumnProgressWord,
-    ColumnFailureReason
+    ColumnFailureReason,
+    ColumnEarlierFile
 };
 
 // The words a row shows in "文件大小" or "百分比" instead of a number. A row keeps the word beside
@@ -98,6 +100,10 @@ public:
     // The user asked for the article again: the library is not asked the next time.
     bool fetchAgain() const;
     void setFetchAgain(bool again) const;
+    // The file a re-download is to replace once a whole new one has come (its full path); empty
+    // when the row has none. It stays where it is until then.
+    QString EarlierFile() const;
+    void setEarlierFile(const QString& path) const;
     // Why a failed row failed, in words; any state but Failed clears it.
     // Why the row failed, in words; it keeps the reason's code (FailureReasonCode).
     QString FailureReason() const;

@@ -178,11 +178,28 @@ void fFileDownload::DeleteItemFile(const DownloadItem& it)
     if (IsFilePresent(path)) QFile::remove(path);
 }
 
+// A re-download keeps the row's file until a whole new one of its kind replaces it (by a rename,
+// where the row ends); a web page that came instead of the file goes at once, as it always did.
+void fFileDownload::keepFileUntilReplaced(const DownloadItem& it)
+{
+    const QString path = ItemFilePath(it);
+    if (IsFilePresent(path)) {
+        if (IsWebPageExtension(it.Extension(), WebPageKinds::HtmHtmlXml))
+            QFile::remove(path);
+        else
+            it.setEarlierFile(QFileInfo(path).absoluteFilePath());
+    }
+    // The library would find the earlier file there and skip the row.
+    if (!it.EarlierFile().isEmpty() && IsFilePresent(it.EarlierFile())) it.setFetchAgain(true);
+}
+
 void fFileDownload::RequeueItem(const DownloadItem& it, bool forceXxx)
 {
     // A row that names a file fetched before in another run gets its own place back; that file is
-    // the other run's and stays, and the library is not asked this time.
+    // the other run's and stays, and the library is not asked this time. Only when its own place
+    // names that very file is the file the row's to replace.
     if (const QStringList own = it.OwnPlace().split(QLatin1Char('\n')); own.size() == 3) {
+        const QString named = ItemFilePath(it);
         it.setTargetFolder(own[0]);
         it.setBaseName(own[1]);
         it.setExtension(own[2]);
@@ -190,15 +207,16 @@ void fFileDownload::RequeueItem(const DownloadItem& it, bool forceXxx)
         it.setFetchAgain(true);
         it.setState(Waiting);
         it.clearProgress();
+        if (ItemFilePath(it) == named) keepFileUntilReplaced(it);
         ListView3->setKey(it.row(), 对调url(it.AddressList()));
         return;
     }
-    DeleteItemFile(it);
+    keepFileUntilReplaced(it);
     it.setState(Waiting);
     if (forceXxx || IsWebPageExtension(it.Extension(), WebPageKinds::HtmHtml))
         it.setExtension(QStringLiteral("xxx"));
     it.clearProgress();
-    DeleteItemFile(it);
+    if (!ReplacesEarlierFile(it, ItemFilePath(it))) DeleteItemFile(it);
     // The next alternative address goes first; a rotation that meets another row's key is skipped.
     ListView3->setKey(it.row(), 对调url(it.AddressList()));
 }

@@ -82,14 +82,20 @@ QStringList LeftoversOfInterruptedRows(const KeptList& kept)
         const QString path = pathOf(row);
         const QFileInfo info(path);
         if (info.fileName().isEmpty()) continue;
-        if (IsFilePresent(path) &&
+        // The earlier file a re-download was to replace is the user's still.
+        const QString earlier = row.cells.value(ColumnEarlierFile);
+        const bool isEarlier =
+            !earlier.isEmpty() && QFileInfo(earlier).absoluteFilePath() == info.absoluteFilePath();
+        if (IsFilePresent(path) && !isEarlier &&
             (state == Downloading || isPlaceholder(path) ||
              (row.cells.value(ColumnType).compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0 &&
               !IsWholePdf(path))))
             leftovers << path;
         if (state != Downloading) continue;
-        // A body being written beside its target ("name.XXXXXX").
-        static const QRegularExpression temporary(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+        // A body being written beside its target ("name.XXXXXX", "name.<8 hex>.part", the latter's
+        // own part while a transfer writes it).
+        static const QRegularExpression temporary(
+            QStringLiteral("^\\.([A-Za-z0-9]{6}|[0-9a-f]{8}\\.part(\\.[0-9a-f]{8}\\.part)?)$"));
         for (const QString& name :
              info.dir().entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
             if (temporary.match(name.mid(info.fileName().size())).hasMatch())

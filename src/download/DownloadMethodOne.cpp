@@ -95,7 +95,6 @@ Task<> fFileDownload::Inet下载文件(DownloadItem item)
     InetTransfer transfer(*Inet1, item, selectedPolicy(), [this] { return stopRequested_; });
     const TransferResult result = co_await transfer.run();
     showOutcome(item, result);
-    outcome.shown();
     qCInfo(lcTransfers).nospace().noquote()
         << "method one " << LoggableAddress(address) << ": status " << result.status << ", "
         << TransferOutcomeName(result.outcome) << ", " << result.received << " of " << result.announced
@@ -106,21 +105,23 @@ Task<> fFileDownload::Inet下载文件(DownloadItem item)
         throttledInARow_ = 0;
     if (result.outcome == TransferOutcome::Complete ||
         result.outcome == TransferOutcome::CompleteByFallback) {
-        CorrectItemFileType(item);
-        KeepOnlyWholePdf(item);
-        recordFetched(item);
+        // A stop meanwhile ends this check, and the row as a stop leaves it.
+        methodOneEnding_ = methodOne_;
+        co_await endFetchedRow(item, transfer.savedPath());
+        methodOneEnding_ = nullptr;
     }
+    outcome.shown();
     co_await finishTransfer(item);
 }
 
 // What each outcome leaves in the row. A column not written here keeps what the transfer last
-// wrote into it (the size announced or "未知", the bytes so far, the last percentage).
+// wrote into it (the size announced or "未知", the bytes so far, the last percentage). A whole body
+// leaves the row Downloading: it ends once its file is known to be the article (endFetchedRow).
 void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& result)
 {
     const QString received = QString::number(result.received);
     switch (result.outcome) {
     case TransferOutcome::Complete:
-        item.setState(Finished);
         // The size column said "未知" (no length, or a decoded body); the bytes received are the size.
         if (result.shown <= 0) {
             item.setSizeText(received);
@@ -128,7 +129,6 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
         }
         break;
     case TransferOutcome::CompleteByFallback:
-        item.setState(Finished);
         item.setSizeText(received);
         item.setReceivedText(received);
         item.setProgressText(QStringLiteral("100%"));

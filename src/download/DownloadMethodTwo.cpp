@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QUrl>
 
@@ -30,8 +32,8 @@ void fFileDownload::多线程下载(int slot, int row, const QString& address, c
                 Downloader1_DownloadProgress(slot, received, total);
             });
     connect(downloader, &Downloader::DownloadComplete, this,
-            [this, slot](qint64 received, qint64 total, const QString&) {
-                Downloader1_DownloadComplete(slot, received, total);
+            [this, slot](qint64 received, qint64 total, const QString& saveFile) {
+                Downloader1_DownloadComplete(slot, received, total, saveFile);
             });
     connect(downloader, &Downloader::DownloadThrottled, this,
             [this, slot](const QString& retryAfter, const QString&) {
@@ -78,27 +80,44 @@ void fFileDownload::Downloader1_DownloadProgress(int slot, qint64 received, qint
     }
 }
 
-void fFileDownload::Downloader1_DownloadComplete(int slot, qint64 received, qint64 total)
+void fFileDownload::Downloader1_DownloadComplete(int slot, qint64 received, qint64 total,
+                                                 const QString& saveFile)
 {
     const std::optional<DownloadItem> it = slotItem_[size_t(slot)];
     if (slot == 0 || !it || !it->exists()) return;
     throttledInARow_ = 0;
     if (total > 0 && total >= received) writeSlotProgress(*it, received, total);
-    it->setState(it->ProgressText() == QStringLiteral("100%") ? Finished : Failed);
-    if (it->state() == Failed)
+    const bool whole = it->ProgressText() == QStringLiteral("100%");
+    if (!whole) {
+        it->setState(Failed);
         showFailureReason(*it, FailureReasonCode(TransferFailure{FailureKind::CutShort,
                                                                  QUrl(选择url(it->AddressList())).host()}));
-    unloadSlot(slot);
-    CorrectItemFileType(*it);
-    KeepOnlyWholePdf(*it);
-    recordFetched(*it);
-    StatusPanels[1]->setText(tr("完成下载:") + it->BaseName());
-    if (Check6->isChecked()) {
-        if (IsWebPageExtension(it->Extension(), WebPageKinds::HtmHtml)) PlayWaveSound(101);
-        if (it->state() == Failed) PlayWaveSound(103);
     }
+    unloadSlot(slot);
     LastFinishTime = Clock::seconds();
-    if (PicWebBK->autoLoginArmed() && IsWebPageExtension(it->Extension(), WebPageKinds::HtmHtml))
+    // The row ends in a flow of the window's: its file is looked at aside, and a stop or the window
+    // closing meanwhile ends the look with it.
+    std::erase_if(endingRows_, [](const QPointer<Flow>& flow) { return !flow; });
+    endingRows_.push_back(flows_.start(endSlotRow(*it, saveFile, whole)));
+}
+
+Task<> fFileDownload::endSlotRow(DownloadItem item, QString fetched, bool whole)
+{
+    if (whole) {
+        co_await endFetchedRow(item, fetched);
+    } else {
+        // A body beside an earlier file is not the row's file: it goes, the earlier one stays.
+        if (QFileInfo(fetched).absoluteFilePath() != QFileInfo(ItemFilePath(item)).absoluteFilePath())
+            QFile::remove(fetched);
+        CorrectItemFileType(item);
+    }
+    if (!item.exists()) co_return;
+    StatusPanels[1]->setText(tr("完成下载:") + item.BaseName());
+    if (Check6->isChecked()) {
+        if (IsWebPageExtension(item.Extension(), WebPageKinds::HtmHtml)) PlayWaveSound(101);
+        if (item.state() == Failed) PlayWaveSound(103);
+    }
+    if (PicWebBK->autoLoginArmed() && IsWebPageExtension(item.Extension(), WebPageKinds::HtmHtml))
         PicWebBK->startLogin();
 }
 

@@ -53,6 +53,11 @@ void fFileDownload::StopDownloads()
     stopRequested_ = true; // a method-one transfer ends after its current chunk
     for (int k = 1; k < int(Downloader1.size()); ++k)
         unloadSlot(k);
+    // A row checking the file it brought ends as a stopped transfer does, without the file.
+    if (methodOneEnding_) methodOneEnding_->stop();
+    for (const QPointer<Flow>& ending : endingRows_)
+        if (ending) ending->stop();
+    endingRows_.clear();
     for (int row = 0; row < ListView3->count(); ++row)
         if (DownloadItem::stateAt(ListView3, row) == Downloading)
             DownloadItem::setStateAt(ListView3, row, Failed);
@@ -178,9 +183,15 @@ void fFileDownload::scheduleMethodTwo()
         const DownloadItem it = item(chosen);
         it.setState(Downloading);
         scrollToStartedRow(chosen);
-        QString name = it.BaseName();
-        const QString path = MakeNumberedSavePath(it.TargetFolder(), &name, it.Extension(), policy);
-        it.setBaseName(name);
+        QString path;
+        if (ReplacesEarlierFile(it, ItemFilePath(it))) {
+            // Fetched again: what was there stays whole until the new body is.
+            path = PathBeside(ItemFilePath(it));
+        } else {
+            QString name = it.BaseName();
+            path = MakeNumberedSavePath(it.TargetFolder(), &name, it.Extension(), policy);
+            it.setBaseName(name);
+        }
         多线程下载(k, chosen, 选择url(it.AddressList()), path);
     }
 }

@@ -51,6 +51,16 @@ constexpr Reason kStopped{"stopped", QT_TRANSLATE_NOOP("Lunovex::FailureReason",
 constexpr Reason kEmptyAnswer{"empty-answer",
                               QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器的应答没有内容")};
 
+// What a whole body turned out to be at its row's end.
+constexpr Reason kWebPage{"web-page", QT_TRANSLATE_NOOP("Lunovex::FailureReason",
+                                                        "%1 送来的是网页（登录页或出错页），不是所要的文件")};
+constexpr Reason kNotWhole{"not-whole",
+                           QT_TRANSLATE_NOOP("Lunovex::FailureReason", "送来的PDF文件不完整或已损坏")};
+constexpr Reason kMissing{
+    "missing", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "下载完的文件不见了（已被删除或移走）")};
+constexpr Reason kCannotTakePlace{"cannot-take-place",
+                                  QT_TRANSLATE_NOOP("Lunovex::FailureReason", "新文件无法替换原来的文件")};
+
 QString code(const Reason& reason, const QString& host = {})
 {
     const QString name = QLatin1String(reason.name);
@@ -61,7 +71,8 @@ const Reason* reasonNamed(QStringView name)
 {
     for (const Reason& reason : kKindReasons)
         if (name == QLatin1String(reason.name)) return &reason;
-    for (const Reason* reason : {&kFolderFailed, &kCannotReplace, &kStopped, &kEmptyAnswer})
+    for (const Reason* reason : {&kFolderFailed, &kCannotReplace, &kStopped, &kEmptyAnswer, &kWebPage,
+                                 &kNotWhole, &kMissing, &kCannotTakePlace})
         if (name == QLatin1String(reason->name)) return reason;
     return nullptr;
 }
@@ -109,6 +120,21 @@ QString FailureReasonWords(const QString& code)
     const QString words = translated(reason->words);
     return words.contains(QLatin1String("%1")) ? words.arg(space < 0 ? QString() : code.mid(space + 1))
                                                : words;
+}
+
+QString FailureReasonCode(FileFault fault, const QString& host)
+{
+    switch (fault) {
+    case FileFault::WebPage:
+        return code(kWebPage, host);
+    case FileFault::NotWhole:
+        return code(kNotWhole);
+    case FileFault::Missing:
+        return code(kMissing);
+    case FileFault::CannotReplace:
+        break;
+    }
+    return code(kCannotTakePlace);
 }
 
 } // namespace Lunovex

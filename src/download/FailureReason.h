@@ -17,4 +17,13 @@ QString FailureReasonCode(const TransferResult& result);
 // The words for a code, in the interface's language; what is no code is shown as it stands.
 QString FailureReasonWords(const QString& code);
 
+// What a whole body turned out to be when its row ended, where it was not the file asked for.
+enum class FileFault {
+    WebPage,       // a web page (a sign-in page, an error page)
+    NotWhole,      // a PDF cut short or one that does not open
+    Missing,       // gone before the row ended (deleted or moved meanwhile)
+    CannotReplace, // could not take the earlier file's place
+};
+QString FailureReasonCode(FileFault fault, const QString& host);
+
 } // namespace Lunovex

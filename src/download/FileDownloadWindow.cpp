@@ -85,9 +85,11 @@ void fFileDownload::buildControls()
     }
     // The harvested title, the article's address, the row's own place while it names a file fetched
     // before, whether it is to be fetched again, the words the size and progress columns say, and
-    // why it failed (told in its tooltip): carried by the row and not shown.
+    // why it failed (told in its tooltip), the earlier file a re-download replaces: carried by the
+    // row and not shown.
     for (const QString& caption : {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取"),
-                                   tr("文件大小的状态"), tr("百分比的状态"), tr("失败原因")})
+                                   tr("文件大小的状态"), tr("百分比的状态"), tr("失败原因"),
+                                   tr("待替换的文件")})
         ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
     ListView3->shareWidthAmong({ColumnName, ColumnFolder});
     ListView3->setNoteColumn(ColumnFailureReason, FailureReasonWords);
@@ -467,7 +469,7 @@ void fFileDownload::ListView3_DblClick()
             MsgBox(this, tr("文件不存在！"), PromptIcon::Critical);
         break;
     case Failed:
-        if (IsFilePresent(path)) QFile::remove(path);
+        keepFileUntilReplaced(it);
         it.setState(Waiting);
         it.clearProgress();
         break;

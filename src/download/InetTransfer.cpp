@@ -134,7 +134,10 @@ Task<TransferResult> InetTransfer::run()
     item_.setTargetFolder(folder + PathSeparator());
     if (!extension.isEmpty()) item_.setExtension(extension);
 
-    if (policy_ == NamePolicy::Rename) {
+    if (ReplacesEarlierFile(item_, ItemFilePath(item_))) {
+        // Fetched again: what was there stays whole until the new body is.
+        path_ = PathBeside(ItemFilePath(item_));
+    } else if (policy_ == NamePolicy::Rename) {
         QString name = item_.BaseName();
         path_ = MakeNumberedSavePath(item_.TargetFolder(), &name, item_.Extension(), NamePolicy::Rename);
         item_.setBaseName(name);

@@ -53,7 +53,8 @@ struct TransferResult
 // One row fetched through the window's Inet control into the row's file. run() ends with the
 // transfer; on the way it settles the row's name, folder and extension and keeps its progress
 // columns ("文件大小", "已下载数", "百分比") up to date, and every exit goes through one place that
-// ends the request and keeps the file only when it is whole. Destroyed while run() waits (its flow
+// ends the request and keeps the file only when it is whole (whether it is the article is decided
+// where the row ends). Destroyed while run() waits (its flow
 // ended), it leaves as a stop would: the request ended, no file of its own.
 class InetTransfer
 {
@@ -66,6 +67,9 @@ public:
     InetTransfer& operator=(const InetTransfer&) = delete;
 
     Task<TransferResult> run();
+    // The file the body went into: the row's path, or, for a re-download whose path is the earlier
+    // file, a file of its own beside it (the earlier one is replaced only once the new one is whole).
+    QString savedPath() const { return path_; }
 
 private:
     Task<TransferResult> readBody(qint64 length, double lastGrowth);

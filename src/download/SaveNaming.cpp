@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cmath>
@@ -70,7 +71,7 @@ bool 重命名保存路径(const DownloadItem& item, NamePolicy policy)
 {
     const QString path =
         ItemFilePath(WithTrailingSeparator(item.TargetFolder()), item.BaseName(), item.Extension());
-    if (IsFilePresent(path) && policy == NamePolicy::Skip) {
+    if (IsFilePresent(path) && policy == NamePolicy::Skip && !ReplacesEarlierFile(item, path)) {
         const QString length = QString::number(QFileInfo(path).size());
         item.setState(Finished);
         item.setSizeText(length);
@@ -149,16 +150,27 @@ bool CorrectItemFileType(const DownloadItem& item)
     return true;
 }
 
-bool KeepOnlyWholePdf(const DownloadItem& item)
+bool IsWholeArticlePdf(const QString& path)
 {
-    if (item.state() != Finished || item.Extension().toLower() != QLatin1String("pdf")) return true;
-    const QString path = ItemFilePath(item);
-    // The two small reads first: a file cut short is told without opening it.
-    if (!IsFilePresent(path) || (IsWholePdf(path) && IsReadablePdf(path))) return true;
-    QFile::remove(path);
-    item.setState(Failed);
-    item.setProgressWord(RowWord::Incomplete);
-    return false;
+    // The small read first: a file cut short is told without opening it.
+    return IsWholePdf(path) && IsReadablePdf(path);
+}
+
+bool ReplacesEarlierFile(const DownloadItem& item, const QString& path)
+{
+    const QString earlier = item.EarlierFile();
+    return !earlier.isEmpty() && IsFilePresent(earlier) &&
+           QFileInfo(earlier).absoluteFilePath() == QFileInfo(path).absoluteFilePath();
+}
+
+QString PathBeside(const QString& target)
+{
+    for (;;) {
+        const QString beside =
+            target +
+            QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(beside)) return beside;
+    }
 }
 
 } // namespace Lunovex

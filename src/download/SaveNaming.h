@@ -20,7 +20,8 @@ NamePolicy NamePolicyFromText(const QString& text);
 QString InitialBaseName(const QString& title, const QString& address, bool useOriginalFileName);
 
 // Applies the skip policy before a row is started: false (and the row Finished with "已存在，跳过")
-// when its file exists and the policy is Skip.
+// when its file exists and the policy is Skip. The earlier file a re-download replaces is no
+// reason to skip.
 bool 重命名保存路径(const DownloadItem& item, NamePolicy policy);
 
 // The path a file is saved under: folder/name.extension, numbered name[001] ... when taken (unless
@@ -36,9 +37,15 @@ QString ResponseExtension(const QString& contentType, const QString& headerBlock
 // paper.htm, or paper[0001].htm when that is taken); true when it did.
 bool CorrectItemFileType(const DownloadItem& item);
 
-// A finished row whose file is a PDF that is not whole (cut short, a preview, one Poppler cannot
-// open or that has no page) is no article: the file goes and the row fails with "文件不完整", so it
-// counts as a problem and "出错项" fetches it again. False when it did.
-bool KeepOnlyWholePdf(const DownloadItem& item);
+// A PDF that is whole: its end is there and Poppler opens it with a page. Pure work (a few
+// milliseconds, a few tenths of a second for a PDF without a cross-reference table), run aside.
+bool IsWholeArticlePdf(const QString& path);
+
+// The path is the earlier file the row's re-download is to replace (and it is still there): the new
+// body then goes beside it, never onto it, and the name is neither skipped nor numbered for it.
+bool ReplacesEarlierFile(const DownloadItem& item, const QString& path);
+// A name of its own beside target ("<target>.<8 hex>.part"), free now, for a body that replaces
+// target only once it is whole.
+QString PathBeside(const QString& target);
 
 } // namespace Lunovex

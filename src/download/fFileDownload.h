@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -31,6 +32,7 @@ class Inet;
 class LoginPanel;
 class ReportList;
 struct TransferResult;
+enum class FileFault;
 
 // The download window: the download list and its options, the scheduler that starts rows, and
 // download method one. Its members are spread over one file per area:
@@ -41,6 +43,8 @@ struct TransferResult;
 //   DownloadListCommands.cpp the menus and the commands over the list
 //   DownloadListKeeping.cpp the list kept in a file, offered back after a crash or a close
 //   FetchedLibrary.cpp      the library of fetched articles: skip what was fetched before, record
+//   RowEnd.cpp              a row whose body came whole: its file's kind, whether it is whole, the
+//                           earlier file it replaces
 // The web login panel over the list is a LoginPanel of its own.
 class fFileDownload : public QMainWindow
 {
@@ -122,6 +126,7 @@ private:
     bool IsTransferActive() const;
     bool refusedWhileTransferring();
     void DeleteItemFile(const DownloadItem& item);
+    void keepFileUntilReplaced(const DownloadItem& item);
     void RequeueItem(const DownloadItem& item, bool forceXxx);
     void ListView3_ColumnClick(int column);
     void 随机排序列表();
@@ -158,6 +163,12 @@ private:
     // Records a row that ended as a whole PDF.
     void recordFetched(const DownloadItem& item);
 
+    // RowEnd.cpp
+    // Ends a Downloading row whose transfer brought a whole body into fetched: Finished only with
+    // its whole file in its place (an earlier file it replaces renamed over), else Failed.
+    Task<> endFetchedRow(DownloadItem item, QString fetched);
+    void failFetchedRow(const DownloadItem& item, FileFault fault);
+
     // DownloadScheduler.cpp
     static void enable(QTimer* timer);
     void Timer_Down_Timer();
@@ -178,7 +189,8 @@ private:
     // DownloadMethodTwo.cpp
     void 多线程下载(int slot, int row, const QString& address, const QString& path);
     void Downloader1_DownloadProgress(int slot, qint64 received, qint64 total);
-    void Downloader1_DownloadComplete(int slot, qint64 received, qint64 total);
+    void Downloader1_DownloadComplete(int slot, qint64 received, qint64 total, const QString& saveFile);
+    Task<> endSlotRow(DownloadItem item, QString fetched, bool whole);
     void Downloader1_DownloadError(int slot);
     void Downloader1_DownloadThrottled(int slot, const QString& retryAfter);
     void writeSlotProgress(const DownloadItem& item, qint64 received, qint64 total);
@@ -234,9 +246,11 @@ private:
 
     // Shared state of the scheduler and the methods
     double LastFinishTime = 0;
-    QPointer<Flow> methodOne_;   // the method-one transfer (one at most)
-    Guard closeAsked_;           // the close question is up
-    QString countdownShown_;     // the countdown status panel 2 shows (the interval, the publisher's pause)
+    QPointer<Flow> methodOne_;               // the method-one transfer (one at most)
+    QPointer<Flow> methodOneEnding_;         // the same, while it checks the file it brought
+    std::vector<QPointer<Flow>> endingRows_; // method two's rows checking the files they brought
+    Guard closeAsked_;                       // the close question is up
+    QString countdownShown_;     // the countdown status panel 2 shows (interval, publisher's pause)
     double pausedUntil_ = 0;     // the publisher asked for a pause until then (Clock seconds)
     int throttledInARow_ = 0;    // such answers one after another, each doubling the pause
     bool stopRequested_ = false; // "停止下载" asks the method-one transfer to end

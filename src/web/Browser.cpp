@@ -2,6 +2,7 @@
 
 #include "flow/Wait.h"
 #include "net/Network.h"
+#include "platform/Clock.h"
 #include "platform/DialogFolders.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
@@ -26,6 +27,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -183,6 +186,55 @@ std::optional<Browser::PendingSave> Browser::takePendingSave(const QString& name
     return save;
 }
 
+void Browser::watchSave(QWebEngineDownloadRequest* download, const PendingSave& save)
+{
+    // Told once, from the event loop (not from inside the engine's report); nothing of the save is
+    // kept: cancelled, the download takes its part with it.
+    const auto told = std::make_shared<bool>(false);
+    const auto fail = [download, save, told](const QString& why, const QString& logged) {
+        if (*told) return;
+        *told = true;
+        const QString address = download->url().toString(QUrl::RemoveUserInfo);
+        qCInfo(lcBrowser).noquote() << "a saved link failed:" << LoggableAddress(address) << logged;
+        download->cancel();
+        const QString text = tr("链接没有保存：%1。\n%2").arg(why, address);
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [owner = save.owner, text] { MsgBox(owner, text, PromptIcon::Critical); });
+    };
+    const auto interrupted = [download, fail] {
+        if (download->state() != QWebEngineDownloadRequest::DownloadInterrupted) return;
+        const QWebEngineDownloadRequest::DownloadInterruptReason reason = download->interruptReason();
+        QString why;
+        if (reason >= QWebEngineDownloadRequest::ServerFailed &&
+            reason <= QWebEngineDownloadRequest::ServerUnreachable)
+            why = tr("服务器拒绝了请求（文件不存在或无权访问）");
+        else if (reason >= QWebEngineDownloadRequest::NetworkFailed &&
+                 reason <= QWebEngineDownloadRequest::NetworkInvalidRequest)
+            why = tr("与服务器的连接失败或中断");
+        else if (reason >= QWebEngineDownloadRequest::FileFailed &&
+                 reason <= QWebEngineDownloadRequest::FileHashMismatch)
+            why = tr("无法写入所选的文件");
+        else
+            why = tr("下载中断");
+        fail(why, download->interruptReasonString());
+    };
+    QObject::connect(download, &QWebEngineDownloadRequest::stateChanged, download, interrupted);
+    QTimer::singleShot(0, download, interrupted); // interrupted before it was accepted
+    // A body cut off without a word from the engine stays "in progress" for ever: nothing coming for
+    // the stall limit ends it as a broken connection.
+    auto* stall = new QTimer(download);
+    stall->setSingleShot(true);
+    stall->setInterval(Timing::current().transferStall);
+    QObject::connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, stall,
+                     qOverload<>(&QTimer::start));
+    QObject::connect(stall, &QTimer::timeout, download, [download, fail] {
+        if (download->state() == QWebEngineDownloadRequest::DownloadInProgress)
+            fail(tr("与服务器的连接失败或中断"), QStringLiteral("nothing came for the stall limit"));
+    });
+    QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, stall, &QTimer::stop);
+    stall->start();
+}
+
 QWebEngineProfile* Browser::sharedProfile()
 {
     static QWebEngineProfile* profile = [] {
@@ -201,6 +253,7 @@ QWebEngineProfile* Browser::sharedProfile()
                 }
                 download->setDownloadDirectory(QFileInfo(save->path).absolutePath());
                 download->setDownloadFileName(QFileInfo(save->path).fileName());
+                watchSave(download, *save);
                 download->accept();
             });
         Network::setUserAgent(p->httpUserAgent());
@@ -259,7 +312,7 @@ void Browser::saveLink(const QUrl& link)
         AskSaveFileName(window(), QStringLiteral("linkSave"), tr("链接另存为"), name, QString());
     if (path.isEmpty()) return;
     const QString saveName = QUuid::createUuid().toString(QUuid::Id128);
-    pendingSaves().insert(saveName, {path, Clock::seconds()});
+    pendingSaves().insert(saveName, {path, Clock::seconds(), window()});
     page()->download(link, saveName);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -15,6 +16,8 @@
 #include <memory>
 
 class QWebEngineProfile;
+
+class QWebEngineDownloadRequest;
 
 namespace Lunovex {
 
@@ -117,7 +120,10 @@ private:
     {
         QString path;
         double askedAt = 0;
+        QPointer<QWidget> owner; // where a failure is told
     };
+    // A save the server refused or that broke off: its part goes, and the user is told.
+    static void watchSave(QWebEngineDownloadRequest* download, const PendingSave& save);
     static QHash<QString, PendingSave>& pendingSaves();
     // The save of that name, taken; none when there is none or it lapsed (Timing::linkSaveWait).
     static std::optional<PendingSave> takePendingSave(const QString& name);

@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "harvest/ResultExtraction.h"
+#include "platform/Clock.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"
 #include "support/RunFlow.h"
@@ -16,10 +17,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -307,6 +311,48 @@ private slots:
         onPage->findChild<QAction*>(QStringLiteral("actionViewSource"))->trigger();
         onPage->close();
         QTRY_COMPARE(browser->url().scheme(), QStringLiteral("view-source"));
+    }
+
+    // A link whose save fails (the server refuses it, nothing answers, the body is cut off) says so in
+    // a message box, and leaves nothing where the user said nor beside it.
+    void aFailedLinkSaveSaysSo_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("why");
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const QString refused = QStringLiteral("http://127.0.0.1:%1/x.pdf").arg(closed.serverPort());
+        closed.close();
+        QTest::newRow("404") << QStringLiteral("/failing/missing.pdf")
+                             << "服务器拒绝了请求（文件不存在或无权访问）";
+        QTest::newRow("refused") << refused << "与服务器的连接失败或中断";
+        QTest::newRow("cut off") << QStringLiteral("/failing/cut.pdf") << "与服务器的连接失败或中断";
+    }
+    void aFailedLinkSaveSaysSo()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, why);
+        Test::ScriptedPrompts prompts;
+        Route cut = Route::pdf(50000);
+        cut.closeAfter = 1000;
+        server.route(QStringLiteral("/failing/cut.pdf"), cut);
+        const milliseconds stall = Timing::current().transferStall;
+        Timing::current().transferStall = milliseconds(2000);
+        const auto restore = qScopeGuard([stall] { Timing::current().transferStall = stall; });
+        server.route(
+            QStringLiteral("/failing/page"),
+            Route::html("<html><body style='margin:0'><a href='" + link.toUtf8() +
+                        "' style='display:block;width:300px;height:100px'>the paper</a></body></html>"));
+        const QString folder = Test::freshFolder(QStringLiteral("failing"));
+        const QString target = folder + QStringLiteral("/paper.pdf");
+        open(QStringLiteral("/failing/page"));
+        QVERIFY(saveLinkAt(QPoint(50, 50), prompts, target));
+        QVERIFY(Test::serveUntil([&] { return !prompts.messages().isEmpty(); }, milliseconds(15000)));
+        const QString address = link.startsWith(QLatin1Char('/')) ? server.url(link) : link;
+        QCOMPARE(prompts.messages().last(), QStringLiteral("链接没有保存：%1。\n%2").arg(why, address));
+        QCOMPARE(prompts.records().last().icon, PromptIcon::Critical);
+        Test::serveFor(milliseconds(300));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A saved link is the user's alone: a page that starts downloads of its own meanwhile gets none

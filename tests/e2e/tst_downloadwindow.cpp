@@ -214,9 +214,9 @@ private slots:
         w->item(0).setProgressText(QStringLiteral("100%"));
         w->item(1).setState(Failed);
         w->item(1).setSizeText(QStringLiteral("下载失败"));
-        QFile partial(dir + QStringLiteral("bad.pdf"));
-        QVERIFY(partial.open(QIODevice::WriteOnly));
-        partial.close();
+        QFile earlier(dir + QStringLiteral("bad.pdf")); // kept by a fetch before, that failed again
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.close();
 
         ScriptedPrompts prompts;
         RecordingShell shell;
@@ -236,17 +236,18 @@ private slots:
         emit list->rowClicked(0);
         QCOMPARE(panel(w, 2), dir + QStringLiteral("done.pdf"));
 
-        // A failed row: its partial file goes and it waits again.
+        // A failed row waits again; the file at its place stays until a whole new one replaces it.
         list->setSelected(0, false);
         list->setCurrentRow(1);
         list->setSelected(1, true);
         emit list->rowDoubleClicked(1);
-        QVERIFY(!QFile::exists(dir + QStringLiteral("bad.pdf")));
+        QVERIFY(QFile::exists(dir + QStringLiteral("bad.pdf")));
+        QCOMPARE(w->item(1).EarlierFile(), dir + QStringLiteral("bad.pdf"));
         QCOMPARE(w->item(1).state(), Waiting);
         QCOMPARE(w->item(1).SizeText(), QString());
         QCOMPARE(w->统计未下载项数目(), 1); // queued again
         emit list->rowClicked(1);
-        QCOMPARE(panel(w, 2), QString());
+        QCOMPARE(panel(w, 2), dir + QStringLiteral("bad.pdf")); // a click names the file that is there
 
         prompts.answer(PromptAnswer::Yes);
         w->close();

@@ -333,6 +333,31 @@ private slots:
         QVERIFY(!w->DownloadBusy());
     }
 
+    // A file that is gone when its row ends (taken by another program meanwhile) fails the row:
+    // nothing ends "100%" without its file.
+    void aFileGoneBeforeItsEndFailsItsRow()
+    {
+        server.route(QStringLiteral("/vanish.pdf"), slowPdf());
+        w->AddDownloadItem(server.url(QStringLiteral("/vanish.pdf")), QStringLiteral("vanish"),
+                           QStringLiteral("pdf"), dir, QString());
+        const DownloadItem it = w->item(0);
+        bool removed = false;
+        QTimer other;
+        connect(&other, &QTimer::timeout, this, [&] {
+            if (!removed && it.ReceivedText().toInt() > 8000)
+                removed = QFile::remove(dir + QStringLiteral("vanish.pdf"));
+        });
+        other.start(10);
+        w->StartDownloads();
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
+                                 milliseconds(20000)));
+        QVERIFY(removed);
+        QCOMPARE(it.state(), Failed);
+        QCOMPARE(it.ProgressText(), QStringLiteral("不存在"));
+        QCOMPARE(it.FailureReason(), QStringLiteral("下载完的文件不见了（已被删除或移走）"));
+        QVERIFY(filesIn(dir).isEmpty());
+    }
+
     // While a run goes on the title says how far it has come; afterwards it is the window's own.
     // A row that brought a web page counts as no whole file: it shows in the problem colour, and
     // the title counts only rows that ended as their file.
@@ -367,8 +392,12 @@ private slots:
         QCOMPARE(w->windowTitle(), caption);
 
         const QAbstractItemModel* rows = w->list()->model();
-        QCOMPARE(w->item(1).state(), Finished);
+        // The sign-in page is kept for a look, but it is no article: it counts as failed.
+        QCOMPARE(w->item(1).state(), Failed);
         QCOMPARE(w->item(1).Extension(), QStringLiteral("htm"));
+        QVERIFY(QFile::exists(dir + QStringLiteral("signin.htm")));
+        QCOMPARE(control<QLabel>(w, "StatusBar1Panel4")->text(),
+                 QStringLiteral("总数:3 正在下载:0 等待:0 已完成:1 失败:2"));
         QVERIFY(rows->index(1, 0).data(Qt::ForegroundRole).isValid());  // the problem colour
         QVERIFY(!rows->index(0, 0).data(Qt::ForegroundRole).isValid()); // a whole PDF as any row
     }
@@ -405,7 +434,7 @@ private slots:
         page.sendLength = false;
         server.route(QStringLiteral("/gone.pdf"), page);
         const DownloadItem it = download(QStringLiteral("/gone.pdf"), QStringLiteral("gone"));
-        check(it, {Finished, "66", "66", "100%"});
+        check(it, {Failed, "66", "66", "100%"}); // a web page: no article
         QCOMPARE(it.Extension(), QStringLiteral("htm"));
         QCOMPARE(server.requestsFor(QStringLiteral("/gone.pdf")).size(), 2);
 
@@ -491,7 +520,7 @@ private slots:
         server.route(QStringLiteral("/login.pdf"),
                      Route::html("<html><head><title>Log in</title></head><body>x</body></html>"));
         const DownloadItem page = download(QStringLiteral("/login.pdf"), QStringLiteral("login"));
-        QCOMPARE(page.state(), Finished);
+        QCOMPARE(page.state(), Failed);
         QCOMPARE(page.Extension(), QStringLiteral("htm"));
         QVERIFY(QFile::exists(dir + QStringLiteral("login.htm")));
         QVERIFY(
@@ -626,12 +655,12 @@ private slots:
         }
         QCOMPARE(w->item(0).BaseName(), QStringLiteral("Article 1 part1"));
         QCOMPARE(w->item(1).BaseName(), QStringLiteral("Article 1 part1[001]"));
-        QCOMPARE(w->item(15).state(), Finished);
+        QCOMPARE(w->item(15).state(), Failed); // a sign-in page is no article
         QCOMPARE(w->item(15).Extension(), QStringLiteral("htm"));
         check(w->item(16), {Finished, "", "", "大文件，跳过"});
         QCOMPARE(w->item(17).state(), Failed);
         QCOMPARE(w->item(17).SizeText(), QStringLiteral("下载失败"));
-        QCOMPARE(w->item(18).state(), Finished); // an error page is read like a file
+        QCOMPARE(w->item(18).state(), Failed); // an error page is read like a file, and is no article
         QCOMPARE(w->item(18).Extension(), QStringLiteral("htm"));
         check(w->item(19), {Finished, "12345", "12345", "100%"});
 
@@ -646,7 +675,7 @@ private slots:
         QCOMPARE(filesIn(dir), expected);
         QCOMPARE(QFileInfo(dir + QStringLiteral("Article 20 part20.pdf")).size(), 12345);
         QCOMPARE(control<QLabel>(w, "StatusBar1Panel4")->text(),
-                 QStringLiteral("总数:20 正在下载:0 等待:0 已完成:19 失败:1"));
+                 QStringLiteral("总数:20 正在下载:0 等待:0 已完成:17 失败:3"));
     }
 };
 

@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(row(0).SizeText(), QStringLiteral("20001"));
         QCOMPARE(row(0).ProgressText(), QStringLiteral("100%"));
         QCOMPARE(QFileInfo(dir + QStringLiteral("row0.pdf")).size(), 20001);
-        QCOMPARE(row(2).state(), Finished);
+        QCOMPARE(row(2).state(), Failed); // a web page where the PDF was asked for
         QCOMPARE(row(2).Extension(), QStringLiteral("htm")); // written as .pdf, then corrected
         QVERIFY(QFile::exists(dir + QStringLiteral("row2.htm")));
         QCOMPARE(row(3).state(), Finished);
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && w->CountLoadedSlots() == 1; },
                                  milliseconds(20000)));
         QCOMPARE(w->item(0).state(), Failed);   // redirected forever
-        QCOMPARE(w->item(1).state(), Finished); // an error page is saved as the page it is
+        QCOMPARE(w->item(1).state(), Failed); // an error page is saved as the page it is, no article
         QCOMPARE(w->item(1).Extension(), QStringLiteral("htm"));
         QCOMPARE(w->item(2).state(), Failed); // timed out
         QCOMPARE(w->item(3).state(), Failed); // cut short, and the whole-file attempt too

@@ -186,8 +186,12 @@ private slots:
         control<QPushButton>(downloads, "Command4")->click();
         QVERIFY(Test::serveUntil(
             [&] {
-                for (int i = 0; i < downloads->list()->count(); ++i)
-                    if (downloads->item(i).state() != Finished) return false;
+                // Every row finished, but the sign-in answer's, which is no article.
+                for (int i = 0; i < downloads->list()->count(); ++i) {
+                    const DownloadItem it = downloads->item(i);
+                    const bool signIn = 选择url(it.AddressList()) == server.url(SampleSite::signInPdfPath());
+                    if (it.state() != (signIn ? Failed : Finished)) return false;
+                }
                 return !downloads->DownloadBusy();
             },
             milliseconds(60'000)));

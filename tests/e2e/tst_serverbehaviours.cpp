@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 #include "widgets/ReportList.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -231,8 +232,9 @@ private slots:
                               << "" << QByteArray();
             row("2gb-length-then-silence") << int(Finished) << "大文件，跳过"
                                            << "" << QByteArray();
+            // An error page is kept as the page it is, but it is no article.
             row("error-page")
-                << int(Finished) << "100%"
+                << int(Failed) << "100%"
                 << "error-page.htm"
                 << QByteArray("<html><head><title>Server error</title></head><body>oops</body></html>");
             // A compressed body is saved as the file it stands for; a broken stream is a cut one.
@@ -292,6 +294,106 @@ private slots:
             QCOMPARE(Test::readFile(dir + file), bytes);
             QCOMPARE(it.ReceivedText(), QString::number(bytes.size()));
         }
+        prompts.answer(PromptAnswer::Yes);
+        w->close();
+    }
+
+    // A re-download keeps the row's earlier PDF until a whole new one has come, then the new one
+    // takes exactly its place (never a numbered name beside it, never the neighbour's file), under
+    // both methods and every same-name policy; a fetch that fails, breaks off or brings a sign-in
+    // page leaves the earlier PDF as it was.
+    void redownloadKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("policy");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("passes"); // re-downloads: "选中项", then "出错项"
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<bool>("pageKept"); // the sign-in page lies beside it, for a look
+
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const QString gone = QStringLiteral("http://127.0.0.1:%1/again.pdf").arg(closed.serverPort());
+        closed.close();
+        const auto sb = [this](const char* name) {
+            return server.url(QStringLiteral("/sb/%1.pdf").arg(QLatin1String(name)));
+        };
+        for (int method : {1, 2}) {
+            const auto row = [method](const char* name, const char* policy) -> QTestData& {
+                return QTest::addRow("%s, %s, method %d", name, policy, method)
+                       << method << QString::fromUtf8(policy);
+            };
+            row("server gone", "重命名") << gone << 1 << int(Failed) << false << false;
+            row("cut", "重命名") << sb("cut-before-length") << 1 << int(Failed) << false << false;
+            row("PDF not whole", "重命名") << sb("no-length-close") << 1 << int(Failed) << false << false;
+            row("sign-in page", "重命名") << server.url(QStringLiteral("/again/signin-%1.pdf").arg(method))
+                                          << 1 << int(Failed) << false << true;
+            for (const char* policy : {"重命名", "跳过", "覆盖"})
+                row("whole PDF", policy) << sb("whole") << 1 << int(Finished) << true << false;
+            row("sign-in page, then whole PDF", "重命名")
+                << server.url(QStringLiteral("/again/lapsed-%1.pdf").arg(method)) << 2 << int(Finished)
+                << true << false;
+        }
+    }
+    void redownloadKeepsTheEarlierFile()
+    {
+        QFETCH(int, method);
+        QFETCH(QString, policy);
+        QFETCH(QString, address);
+        QFETCH(int, passes);
+        QFETCH(int, state);
+        QFETCH(bool, replaced);
+        QFETCH(bool, pageKept);
+        const QByteArray signIn =
+            "<html><head><title>Sign in</title></head><body><form>login</form></body></html>";
+        server.route(QStringLiteral("/again/signin-%1.pdf").arg(method), Route::html(signIn));
+        auto asked = std::make_shared<int>(0); // the session lapses once, then the login is back
+        server.handle(QStringLiteral("/again/lapsed-%1.pdf").arg(method),
+                      [asked, signIn](const Test::ReceivedRequest&) {
+                          return ++*asked == 1 ? Route::html(signIn) : Route::pdf(kBody);
+                      });
+
+        SaveSetting(Setting::DownloadMethod(), QString::number(method));
+        SaveSetting(Setting::DuplicateNamePolicy(), policy);
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        const QByteArray earlier = Route::pdfBody(3000);
+        const QByteArray neighbour = Route::pdfBody(4000);
+        Test::writeFile(dir + QStringLiteral("again.pdf"), earlier);
+        Test::writeFile(dir + QStringLiteral("again[001].pdf"), neighbour);
+        w->AddDownloadItem(address, QStringLiteral("again"), QStringLiteral("pdf"), dir, QString());
+        const DownloadItem it = w->item(0);
+        it.setState(Finished);
+        it.setSizeText(QStringLiteral("3000"));
+        it.setReceivedText(QStringLiteral("3000"));
+        it.setProgressText(QStringLiteral("100%"));
+        w->list()->setSelected(0, true);
+        for (int pass = 0; pass < passes; ++pass) {
+            w->findChild<QAction*>(pass == 0 ? QStringLiteral("menu重新下载选中项")
+                                             : QStringLiteral("menu重新下载出错项"))
+                ->trigger();
+            QCOMPARE(it.state(), Waiting);
+            QCOMPARE(Test::readFile(dir + QStringLiteral("again.pdf")), earlier); // still there meanwhile
+            w->StartDownloads();
+            QVERIFY(Test::serveUntil(
+                [&] { return w->检测是否下载列表完毕() && !w->DownloadBusy() && w->CountLoadedSlots() == 1; },
+                milliseconds(20000)));
+        }
+
+        QCOMPARE(int(it.state()), state);
+        QCOMPARE(Test::readFile(dir + QStringLiteral("again.pdf")),
+                 replaced ? Route::pdfBody(kBody) : earlier);
+        QCOMPARE(Test::readFile(dir + QStringLiteral("again[001].pdf")), neighbour);
+        QStringList expected{QStringLiteral("again.pdf"), QStringLiteral("again[001].pdf")};
+        if (pageKept) expected << QStringLiteral("again.htm");
+        expected.sort();
+        QStringList onDisk = QDir(dir).entryList(QDir::Files);
+        onDisk.sort();
+        QCOMPARE(onDisk, expected);
+        // The row names its file: the new one, or the earlier one it still has (or the page).
+        if (!pageKept) QCOMPARE(ItemFilePath(it), dir + QStringLiteral("again.pdf"));
+        QCOMPARE(it.EarlierFile().isEmpty(), replaced);
         prompts.answer(PromptAnswer::Yes);
         w->close();
     }
