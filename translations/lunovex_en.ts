@@ -61,6 +61,10 @@
         <source>网页消息 - %1</source>
         <translation>Message from the page - %1</translation>
     </message>
+    <message>
+        <source>禁止此网页再显示对话框</source>
+        <translation>Prevent this page from showing more dialogs</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::Downloader</name>
