@@ -438,6 +438,7 @@ private slots:
         QFETCH(QByteArray, call);
         QFETCH(int, answeredYes);
         Test::ScriptedPrompts prompts;
+        Timing::current().pageBoxRepeat = milliseconds(10'000); // "soon" even on a busy machine
         const auto answerOne = [&] {
             call.startsWith("prompt") ? prompts.answerText(QStringLiteral("typed"))
                                       : prompts.answer(PromptAnswer::Ok);
@@ -465,7 +466,8 @@ private slots:
         tick.start(10);
         browser->navigate(server.url(QStringLiteral("/loop")));
         QTRY_VERIFY2_WITH_TIMEOUT(browser->title().startsWith(QStringLiteral("done")),
-                                  qPrintable(browser->title() + QString::number(prompts.records().size())), 20'000);
+                                  qPrintable(browser->title() + QString::number(prompts.records().size())),
+                                  20'000);
         QCOMPARE(browser->title(), QStringLiteral("done %1").arg(answeredYes));
         QVERIFY(ticks > 5);
         QCOMPARE(prompts.records().size(), 2);
@@ -486,6 +488,7 @@ private slots:
         QVERIFY(waitForPage(browser, server.url(QStringLiteral("/after"))));
         QCOMPARE(prompts.records().size(), 3);
         QCOMPARE(prompts.records()[2].check, QString());
+        Timing::current().pageBoxRepeat = Timing().pageBoxRepeat;
     }
 
     // A page that opens window after window gets a few; the rest are refused, and no page is left

@@ -26,7 +26,7 @@ public:
         PromptButtons buttons = PromptButtons::Ok;
         QString start; // initial text, start folder or path
         bool scripted = false;
-        QString check;       // the check box the box offered, empty: none
+        QString check{};     // the check box the box offered, empty: none
         bool ticked = false; // the check box left ticked
         // The prompt named an owner window that no longer exists: a real dialog would have been
         // built on a deleted window.
