@@ -495,7 +495,6 @@ private slots:
     // for them.
     void aFloodOfWindowsIsRefused()
     {
-        Test::ScriptedPrompts prompts;
         Timing::current().newWindowSpan = milliseconds(60'000);
         Timing::current().newWindowWait = milliseconds(60'000); // not what takes the pages
         server.route(
