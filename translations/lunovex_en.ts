@@ -83,6 +83,10 @@
         <translation>The link was not saved: %1.
 %2</translation>
     </message>
+    <message>
+        <source>禁止此网页再显示对话框</source>
+        <translation>Prevent this page from showing more dialogs</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::Downloader</name>

@@ -258,12 +258,15 @@ Task<> LoginPanel::fillAccount()
     // all in the document that was checked: a page that has moved on since gets nothing. Typing lets
     // the page's own handlers run, so the place is compared again before the press, and where the
     // press would send the form is held to the same rule (the page may have changed it meanwhile);
-    // refused, the fields are emptied again.
+    // refused or moved, the fields are emptied again. The fields typed into are kept in our own
+    // script world of that document, for emptying them once the press is done.
     const QString body =
         QStringLiteral(
             "var user=%1, pass=%2, userNames=%3, passNames=%4, loginHost=%5, filled=0, typed=[];"
+            "window.typedAccountFields=typed;"
             "function type(e,v){e.value=v;typed.push(e);e.dispatchEvent(new Event('input',{bubbles:true}));"
             "e.dispatchEvent(new Event('change',{bubbles:true}));}"
+            "function empty(){typed.forEach(function(t){t.value='';});}"
             "function target(e){var a=e.getAttribute('formaction');if(a)return new URL(a,document.baseURI);"
             "var f=e.form;var fa=f?f.getAttribute('action'):null;"
             "return new URL(fa||document.URL,document.baseURI);}"
@@ -275,18 +278,24 @@ Task<> LoginPanel::fillAccount()
             "if(userNames.indexOf(name)>=0){++filled;type(e,user);}"
             "if(passNames.indexOf(name)>=0){++filled;type(e,pass);}"
             "if((e.getAttribute('type')||'').toLowerCase()==='submit'&&filled>1){"
-            "if(!stillThere())return 'moved';"
+            "if(!stillThere()){empty();return 'moved';}"
             "var to=null;try{to=target(e);}catch(x){}"
-            "if(!to||!mayReceive(to)){typed.forEach(function(t){t.value='';});return 'refused';}"
+            "if(!to||!mayReceive(to)){empty();return 'refused';}"
             "e.click();return 'pressed';}}"
             "return 'none';")
             .arg(Browser::scriptLiteral(Text2->text().trimmed()),
                  Browser::scriptLiteral(Text3->text().trimmed()), scriptList(kUserFieldNames),
                  scriptList(kPasswordFieldNames), Browser::scriptLiteral(loginHost()));
-    // A handler of the page that sends the form elsewhere once pressed is refused by the browser.
+    // A handler of the page that sends the form elsewhere, once pressed or at any time later, is
+    // refused by the browser for as long as the document lives.
     Web1->setFormSubmissionGate([this](const QUrl& to) { return mayReceiveAccount(to.toString()); });
-    if (co_await pressInDocument(place, body) == QLatin1String("refused")) emit statusText(refused);
-    Web1->setFormSubmissionGate({});
+    const QString answer = co_await pressInDocument(place, body);
+    if (answer == QLatin1String("refused")) emit statusText(refused);
+    // The press is done: a document that is still there keeps nothing of the account in its fields
+    // (a document that came since has none of ours to empty).
+    if (answer == QLatin1String("pressed"))
+        co_await Web1->runScript(
+            QStringLiteral("(window.typedAccountFields||[]).forEach(function(t){t.value='';});true"));
 }
 
 Task<> LoginPanel::clickIpLogin()

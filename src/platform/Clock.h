@@ -32,6 +32,8 @@ struct Timing
     milliseconds pauseSecond{1'000};         // harvest: one second of the chosen pause between pages
     milliseconds newWindowWait{10'000};      // browser: how long a new window may take to name its address
     milliseconds linkSaveWait{300'000};      // browser: how long a link the user saves may take to start
+    milliseconds pageBoxRepeat{1'000};       // browser: a page's box this soon after its last may drop more
+    milliseconds newWindowSpan{2'000};       // browser: new windows a page opens within it count together
     milliseconds loginWaitLong{10'000};      // web login: wait for the login page
     milliseconds loginWaitShort{5'000};      // web login: wait after submitting
     milliseconds supervisionTick{1'000};     // download window Timer1

@@ -2,14 +2,19 @@
 
 #include "platform/Captions.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
 namespace Lunovex {
 
@@ -92,15 +97,77 @@ private:
     bool captionKept_ = false;
 };
 
+// An input box with a check box under its field (QInputDialog has no room for one).
+class CheckedInputDialog final : public QDialog
+{
+public:
+    CheckedInputDialog(QWidget* owner, const QString& caption, const QString& prompt, const QString& initial,
+                       const QString& checkText)
+        : QDialog(owner)
+    {
+        setWindowTitle(caption);
+        auto* rows = new QVBoxLayout(this);
+        rows->setSizeConstraint(QLayout::SetMinAndMaxSize);
+        rows->addWidget(new QLabel(prompt, this));
+        field_ = new QLineEdit(initial, this);
+        rows->addWidget(field_);
+        check_ = new QCheckBox(checkText, this);
+        check_->setObjectName(QStringLiteral("promptCheck"));
+        rows->addWidget(check_);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        rows->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        KeepCaptionWhole(this);
+        field_->setFocus();
+    }
+
+    QString text() const { return field_->text(); }
+    bool ticked() const { return check_->isChecked(); }
+
+private:
+    QLineEdit* field_ = nullptr;
+    QCheckBox* check_ = nullptr;
+};
+
 class DialogPrompts final : public Prompts
 {
 public:
     PromptAnswer message(QWidget* owner, const QString& text, PromptIcon icon, PromptButtons buttons,
                          const QString& caption) override
     {
+        return showMessage(owner, text, icon, buttons, caption, nullptr);
+    }
+
+    PromptAnswer checkedMessage(QWidget* owner, const QString& text, PromptIcon icon, PromptButtons buttons,
+                                const QString& caption, PromptCheck& check) override
+    {
+        return showMessage(owner, text, icon, buttons, caption, &check);
+    }
+
+    std::optional<QString> checkedInput(QWidget* owner, const QString& prompt, const QString& caption,
+                                        const QString& initial, PromptCheck& check) override
+    {
+        if (check.text.isEmpty()) return input(owner, prompt, caption, initial);
+        CheckedInputDialog dialog(owner, caption, prompt, initial, check.text);
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        check.ticked = dialog.ticked();
+        if (!accepted) return std::nullopt;
+        return dialog.text();
+    }
+
+    static PromptAnswer showMessage(QWidget* owner, const QString& text, PromptIcon icon,
+                                    PromptButtons buttons, const QString& caption, PromptCheck* check)
+    {
         MessageBox box(boxIcon(icon), caption, text, boxButtons(buttons), owner);
+        auto* tick = check && !check->text.isEmpty() ? new QCheckBox(check->text, &box) : nullptr;
+        if (tick) {
+            tick->setObjectName(QStringLiteral("promptCheck"));
+            box.setCheckBox(tick);
+        }
         KeepCaptionWhole(&box);
         const int chosen = box.exec();
+        if (tick) check->ticked = tick->isChecked();
         if (box.dismissed() && buttons == PromptButtons::YesNo) return PromptAnswer::Dismissed;
         switch (chosen) {
         case QMessageBox::Yes:

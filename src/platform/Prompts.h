@@ -13,6 +13,13 @@ enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
 // Dismissed: a question closed by Esc or the title bar's close button, none of its buttons chosen.
 enum class PromptAnswer { Ok, Cancel, Yes, No, Dismissed };
 
+// A check box a box offers under its text; after the box, whether the user left it ticked.
+struct PromptCheck
+{
+    QString text;
+    bool ticked = false;
+};
+
 // Every message box, question, input box, file dialog and folder picker of the product goes
 // through the installed Prompts, so that tests can answer them without a person. The caption of a
 // message box is the application's display name unless one is given.
@@ -26,6 +33,12 @@ public:
     // nullopt when cancelled.
     virtual std::optional<QString> input(QWidget* owner, const QString& prompt, const QString& caption,
                                          const QString& initial) = 0;
+    // The same boxes offering check under their text (none when its text is empty).
+    virtual PromptAnswer checkedMessage(QWidget* owner, const QString& text, PromptIcon icon,
+                                        PromptButtons buttons, const QString& caption,
+                                        PromptCheck& check) = 0;
+    virtual std::optional<QString> checkedInput(QWidget* owner, const QString& prompt, const QString& caption,
+                                                const QString& initial, PromptCheck& check) = 0;
     // Empty when cancelled. filter uses Qt's form: "Web pages (*.htm *.html)".
     virtual QString openFileName(QWidget* owner, const QString& caption, const QString& startFolder,
                                  const QString& filter) = 0;

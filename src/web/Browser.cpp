@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QNetworkCookieJar>
+#include <QPointer>
 #include <QTimer>
 #include <QUuid>
 #include <QVariant>
@@ -24,11 +25,15 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <type_traits>
 
 #include <unistd.h>
 
@@ -43,18 +48,50 @@ bool isBlankPage(const QUrl& url)
 
 } // namespace
 
-// Keeps pages from closing the browser, opens new windows in it and silences script dialogs.
+// Windows a page may open within Timing::newWindowSpan; more are refused.
+constexpr std::size_t kNewWindowsAtATime = 3;
+
+// Every override of the browser's page: which navigations go (only http and https leave a page,
+// a login's form only where its gate allows), where new windows open (here, a few at a time) and
+// how a page's boxes are shown (as the program's own, never so many that they lock the window).
 class Browser::Page final : public QWebEnginePage
 {
 public:
     Page(QWebEngineProfile* profile, Browser* browser) : QWebEnginePage(profile, browser), browser_(browser)
-    {}
+    {
+        // What the user decided about a page's boxes holds for its document. A document comes
+        // when the address a load set out for is committed, or (a redirect, a reload) when the
+        // load succeeds; a new fragment or a pushed state is no new document.
+        connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& load) {
+            if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                arriving_ = load.url();
+                arrivingLoad_ = ++loadsStarted_;
+                return;
+            }
+            if (load.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !arriving_.isEmpty())
+                newDocument();
+            arriving_.clear();
+        });
+        connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+            if (!arriving_.isEmpty() && url == arriving_) {
+                newDocument();
+                arriving_.clear();
+            }
+        });
+    }
+
+    // The gate holds for the document shown now: only a document whose load began after this
+    // call lifts it, so a page that starts to leave and sends its form meanwhile is still held.
+    void setSubmissionGate(std::function<bool(const QUrl&)> allowed)
+    {
+        gate_ = std::move(allowed);
+        gateSetAtLoad_ = loadsStarted_;
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        if (type == NavigationTypeFormSubmitted && browser_->submissionGate_ &&
-            !browser_->submissionGate_(url)) {
+        if (type == NavigationTypeFormSubmitted && gate_ && !gate_(url)) {
             qCInfo(lcBrowser).noquote()
                 << "a form sent to" << LoggableAddress(url.toString()) << "was refused";
             return false;
@@ -68,34 +105,86 @@ protected:
 
     // A page's boxes are the program's, in the interface's language (Qt's own are captioned in
     // English whatever the language), captioned with the page they come from; the page's text is
-    // shown as text, never as markup with links to follow.
+    // shown as text, never as markup with links to follow. Unseen (silent mode, or dropped by the
+    // user), an alert is nothing, a question is never answered yes for the user and a prompt is
+    // cancelled.
     void javaScriptAlert(const QUrl& origin, const QString& message) override
     {
-        if (browser_->silent()) return;
-        Prompts::current().message(browser_->window(), asText(message), PromptIcon::Information,
-                                   PromptButtons::Ok, pageCaption(origin));
+        if (unseen()) return;
+        shown([&](PromptCheck& check) {
+            return Prompts::current().checkedMessage(browser_->window(), asText(message),
+                                                     PromptIcon::Information, PromptButtons::Ok,
+                                                     pageCaption(origin), check);
+        });
     }
 
-    // Unseen, a question is never answered yes for the user.
     bool javaScriptConfirm(const QUrl& origin, const QString& message) override
     {
-        if (browser_->silent()) return false;
-        return Prompts::current().message(browser_->window(), asText(message), PromptIcon::Question,
-                                          PromptButtons::OkCancel, pageCaption(origin)) == PromptAnswer::Ok;
+        // Asked whether it may be left, a page unseen is let go: answered no, it could never be left.
+        if (unseen()) return isLeaveQuestion(message);
+        return shown([&](PromptCheck& check) {
+                   return Prompts::current().checkedMessage(browser_->window(), asText(message),
+                                                            PromptIcon::Question, PromptButtons::OkCancel,
+                                                            pageCaption(origin), check);
+               }) == PromptAnswer::Ok;
     }
 
     bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& initial,
                           QString* result) override
     {
-        if (browser_->silent()) return false;
-        const std::optional<QString> answer =
-            Prompts::current().input(browser_->window(), asText(message), pageCaption(origin), initial);
+        if (unseen()) return false;
+        const std::optional<QString> answer = shown([&](PromptCheck& check) {
+            return Prompts::current().checkedInput(browser_->window(), asText(message), pageCaption(origin),
+                                                   initial, check);
+        });
         if (!answer) return false;
         *result = *answer;
         return true;
     }
 
 private:
+    bool unseen() const { return browser_->silent() || boxesDropped_; }
+
+    // Shows one box through show, offering from the second box that comes soon after the last
+    // (as Chromium does) to drop the document's later boxes: a page that shows box after box
+    // would otherwise hold the window for good.
+    template <typename Show> std::invoke_result_t<Show, PromptCheck&> shown(Show show)
+    {
+        PromptCheck check;
+        const double repeat = std::chrono::duration<double>(Timing::current().pageBoxRepeat).count();
+        if (lastBoxClosedAt_ && Clock::seconds() - *lastBoxClosedAt_ < repeat)
+            check.text = Browser::tr("禁止此网页再显示对话框");
+        const QPointer<Page> self(this); // the box waits for a person: the page may have gone since
+        auto answer = show(check);
+        if (!self) return answer;
+        lastBoxClosedAt_ = Clock::seconds();
+        if (check.ticked) {
+            boxesDropped_ = true;
+            qCInfo(lcBrowser).noquote() << "the page's boxes are dropped until it is left";
+        }
+        return answer;
+    }
+
+    void newDocument()
+    {
+        boxesDropped_ = false;
+        lastBoxClosedAt_.reset();
+        if (gate_ && arrivingLoad_ > gateSetAtLoad_) {
+            gate_ = {};
+            qCDebug(lcBrowser) << "the form gate went with its document";
+        }
+    }
+
+    static bool isLeaveQuestion(const QString& message)
+    {
+        // The engine asks it through the page's confirm, in its own words through its own catalogue
+        // (named through variables: they are no text of ours to translate).
+        static const char* const context = "QWebEnginePage";
+        static const char* const question =
+            "Are you sure you want to leave this page? Changes that you made may not be saved.";
+        return message == QCoreApplication::translate(context, question);
+    }
+
     // Markup that shows the text as it is, its spaces and line breaks kept, long lines wrapped.
     static QString asText(const QString& message)
     {
@@ -108,12 +197,20 @@ private:
     }
 
     Browser* browser_;
+    QUrl arriving_; // where the load under way set out for
+    std::uint64_t loadsStarted_ = 0;
+    std::uint64_t arrivingLoad_ = 0; // that load's number
+    std::function<bool(const QUrl&)> gate_;
+    std::uint64_t gateSetAtLoad_ = 0;
+    bool boxesDropped_ = false;
+    std::optional<double> lastBoxClosedAt_;
+    std::deque<double> windowsOpenedAt_;
 };
 
 // Stands in for a new window: it loads nothing itself, catches the first address the window is
 // sent to and hands it to the browser. about:blank is no such address: the page may write into
 // the empty window, and may send it to a web page later, which then opens. A window that names no
-// web address goes after a while.
+// web address goes after a while. No one sees it, so it shows no boxes.
 class Browser::NewWindowCatcher final : public QWebEnginePage
 {
 public:
@@ -131,6 +228,10 @@ protected:
         return false;
     }
 
+    void javaScriptAlert(const QUrl&, const QString&) override {}
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+
 private:
     void take(const QUrl& url)
     {
@@ -144,8 +245,19 @@ private:
     bool taken_ = false;
 };
 
+// A few windows at a time; the rest are refused before a page is made for them, and the engine
+// lets the window it made for each go at once.
 QWebEnginePage* Browser::Page::createWindow(WebWindowType)
 {
+    const double now = Clock::seconds();
+    const double span = std::chrono::duration<double>(Timing::current().newWindowSpan).count();
+    while (!windowsOpenedAt_.empty() && now - windowsOpenedAt_.front() >= span)
+        windowsOpenedAt_.pop_front();
+    if (windowsOpenedAt_.size() >= kNewWindowsAtATime) {
+        qCInfo(lcBrowser) << "a new window beyond" << kNewWindowsAtATime << "at a time was refused";
+        return nullptr;
+    }
+    windowsOpenedAt_.push_back(now);
     return new NewWindowCatcher(profile(), browser_);
 }
 
@@ -318,7 +430,8 @@ void Browser::saveLink(const QUrl& link)
 
 Browser::Browser(QWidget* parent) : QWebEngineView(parent)
 {
-    setPage(new Page(sharedProfile(), this));
+    page_ = new Page(sharedProfile(), this);
+    setPage(page_);
     connect(page(), &QWebEnginePage::linkHovered, this, &Browser::statusTextChanged);
     connect(page(), &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
     connect(page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
@@ -330,6 +443,11 @@ Browser::Browser(QWidget* parent) : QWebEngineView(parent)
 }
 
 Browser::~Browser() = default;
+
+void Browser::setFormSubmissionGate(std::function<bool(const QUrl&)> allowed)
+{
+    page_->setSubmissionGate(std::move(allowed));
+}
 
 void Browser::navigate(const QString& address)
 {

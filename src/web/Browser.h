@@ -26,8 +26,9 @@ class Dom;
 // The embedded browser: one persistent profile for every browser of the product, whose cookies are
 // mirrored into the transfers' cookie jar and whose user agent the transfers send. Pages cannot close
 // it; a new window opens in it when its address is a web page (http, https) and is refused
-// otherwise (about:blank is let be as an empty window, which moves nothing); in silent mode script
-// dialogs stay unseen and answer Cancel.
+// otherwise (about:blank is let be as an empty window, which moves nothing), a few at a time; in
+// silent mode script dialogs stay unseen and answer Cancel, and a page that shows box after box may
+// be silenced by the user until it is left.
 //
 // Every script of the product (snapshots, the page source, fills and clicks) runs in the application's own
 // script world: the page's scripts share the document with it but none of its objects, so a page
@@ -83,12 +84,10 @@ public:
     // A text as a script's string literal; values travel in scripts only this way.
     static QString scriptLiteral(const QString& text);
 
-    // While set, a form submitted from the page (any frame) goes only where allowed says; a
-    // submission elsewhere is refused before a byte of it leaves. Empty: no gate.
-    void setFormSubmissionGate(std::function<bool(const QUrl&)> allowed)
-    {
-        submissionGate_ = std::move(allowed);
-    }
+    // For as long as the document shown now lives, a form submitted from it (any frame) goes only
+    // where allowed says; a submission elsewhere is refused before a byte of it leaves. The gate
+    // goes with the document, once a load begun after this call brings another. Empty: no gate.
+    void setFormSubmissionGate(std::function<bool(const QUrl&)> allowed);
 
     // Loads the page shown again.
     void refresh() { reload(); }
@@ -130,7 +129,7 @@ private:
 
     bool loading_ = false;
     bool silent_ = false;
-    std::function<bool(const QUrl&)> submissionGate_;
+    Page* page_ = nullptr;
 };
 
 } // namespace Lunovex

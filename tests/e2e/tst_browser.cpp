@@ -1,6 +1,6 @@
 // The embedded browser over pages that try to steer it: pages that redefine what a snapshot reads,
-// trees deeper than any parser builds, new windows to addresses that are not web pages, and script dialogs
-// in silent mode.
+// trees deeper than any parser builds, new windows to addresses that are not web pages or too many of
+// them, and script dialogs in silent mode or in a loop.
 
 #include "app/Application.h"
 #include "harvest/ResultExtraction.h"
@@ -464,6 +464,99 @@ private slots:
         QVERIFY2(prompts.records()[0].text.contains(QStringLiteral("&lt;a href=")),
                  qPrintable(prompts.records()[0].text));
         QCOMPARE(prompts.records()[2].start, QStringLiteral("x"));
+    }
+
+    // A page that shows box after box: from the second box that comes soon after the last, the box
+    // offers to drop the page's later boxes, and once ticked none comes (an alert is nothing, a
+    // question is no, a prompt is cancelled) while the window goes on serving its events, a new
+    // fragment or a pushed state changing nothing, and the page may still be left; the next
+    // document's boxes show again.
+    void aPageThatLoopsBoxesCanBeSilenced_data()
+    {
+        QTest::addColumn<QByteArray>("call");
+        QTest::addColumn<int>("answeredYes"); // by the two boxes shown
+        QTest::newRow("alert") << QByteArray("alert('again')") << 0;
+        QTest::newRow("confirm") << QByteArray("confirm('again?')") << 2;
+        QTest::newRow("prompt") << QByteArray("prompt('again?', 'x')") << 2;
+    }
+    void aPageThatLoopsBoxesCanBeSilenced()
+    {
+        QFETCH(QByteArray, call);
+        QFETCH(int, answeredYes);
+        Test::ScriptedPrompts prompts;
+        Timing::current().pageBoxRepeat = milliseconds(10'000); // "soon" even on a busy machine
+        const auto answerOne = [&] {
+            call.startsWith("prompt") ? prompts.answerText(QStringLiteral("typed"))
+                                      : prompts.answer(PromptAnswer::Ok);
+        };
+        answerOne();
+        prompts.tickNext();
+        answerOne();
+        server.route(
+            QStringLiteral("/loop"),
+            Route::html("<html><body style='margin:0;height:500px'>loop<script>"
+                        "window.addEventListener('beforeunload', function(e) {"
+                        "e.preventDefault(); e.returnValue = 'stay'; });"
+                        "var yes = 0; function ask() { var r = " +
+                        call +
+                        "; if (r === true || typeof r === "
+                        "'string') ++yes; }"
+                        "setTimeout(function() { for (var i = 0; i < 300; ++i) ask();"
+                        "location.hash = 'moved'; ask(); history.pushState({}, '', '?pushed'); ask();"
+                        "document.title = 'done ' + yes; }, 0);</script></body></html>"));
+        server.route(QStringLiteral("/after"),
+                     Route::html("<html><body><script>" + call + ";</script>after</body></html>"));
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(10);
+        browser->navigate(server.url(QStringLiteral("/loop")));
+        QTRY_VERIFY2_WITH_TIMEOUT(browser->title().startsWith(QStringLiteral("done")),
+                                  qPrintable(browser->title() + QString::number(prompts.records().size())),
+                                  20'000);
+        QCOMPARE(browser->title(), QStringLiteral("done %1").arg(answeredYes));
+        QVERIFY(ticks > 5);
+        QCOMPARE(prompts.records().size(), 2);
+        QCOMPARE(prompts.records()[0].check, QString());
+        QCOMPARE(prompts.records()[1].check, QStringLiteral("禁止此网页再显示对话框"));
+        QVERIFY(prompts.records()[1].ticked);
+
+        // Asked whether it may be left, the silenced page is let go (once a person has used it).
+        QVERIFY(Test::serveUntil(
+            [&] {
+                QTest::mouseClick(browser->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
+                return Test::awaited(
+                           browser->runScript(QStringLiteral("navigator.userActivation.hasBeenActive")))
+                    .toBool();
+            },
+            milliseconds(20000)));
+        browser->navigate(server.url(QStringLiteral("/after")));
+        QVERIFY(waitForPage(browser, server.url(QStringLiteral("/after"))));
+        QCOMPARE(prompts.records().size(), 3);
+        QCOMPARE(prompts.records()[2].check, QString());
+        Timing::current().pageBoxRepeat = Timing().pageBoxRepeat;
+    }
+
+    // A page that opens window after window gets a few; the rest are refused, and no page is left
+    // for them.
+    void aFloodOfWindowsIsRefused()
+    {
+        Timing::current().newWindowSpan = milliseconds(60'000);
+        Timing::current().newWindowWait = milliseconds(60'000); // not what takes the pages
+        server.route(
+            QStringLiteral("/flood"),
+            Route::html("<html><body><script>for (var i = 0; i < 300; ++i) window.open('/popup?' + i);"
+                        "document.title = 'opened';</script></body></html>"));
+        server.route(QStringLiteral("/popup"), Route::html("<html><body>popup</body></html>"));
+        QSignalSpy requested(browser, &Browser::newWindowRequested);
+        browser->navigate(server.url(QStringLiteral("/flood")));
+        QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 3, 10'000);
+        Test::serveFor(milliseconds(1000));
+        QCOMPARE(requested.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->findChildren<QWebEnginePage*>().size(), 1, 5000);
+        QCOMPARE(requested.last().first().toUrl().path(), QStringLiteral("/popup"));
+        Timing::current().newWindowSpan = Timing().newWindowSpan;
+        Timing::current().newWindowWait = milliseconds(300);
     }
 
     // A page that asks before it is left asks in the interface's language.

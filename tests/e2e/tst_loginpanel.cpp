@@ -317,6 +317,53 @@ private slots:
                 QVERIFY2(!(r.path + r.body).contains("s3cret"), (r.path + " " + r.body).constData());
     }
 
+    // A login page of the login host that keeps its document when pressed (it sends the account
+    // itself) and sends its form again to another host after the login has ended: the gate holds
+    // for as long as that document lives, and the fields no longer hold the account. The next
+    // document is free of it.
+    void aFormSentAgainLaterGetsNothing()
+    {
+        const QByteArray other = QStringLiteral("http://localhost:%1").arg(server.port()).toLatin1();
+        const QString path = QStringLiteral("/lp/again%1.html").arg(++pageNumber);
+        server.route(
+            path,
+            Route::html(page(
+                "<form id='f' action='/lp/done' method='post' onsubmit=\"event.preventDefault();"
+                "fetch('/lp/done', {method: 'POST', body: new FormData(this)});"
+                "setTimeout(function() { var f = document.getElementById('f'); f.action = '" +
+                other +
+                "/lp/taken'; f.submit(); }, 1500);\">"
+                "<input name='user'><input name='password' type='password'><input type='submit'></form>")));
+        server.route(QStringLiteral("/lp/other-form.html"),
+                     Route::html(page("<form id='f' action='" + other +
+                                      "/lp/taken' method='post'><input name='q' value='free'></form>")));
+        Timing::current().loginWaitLong = milliseconds(300); // the press brings no page: the wait ends first
+        setAccount(server.url(path));
+        const int before = server.requestsFor(QStringLiteral("/lp/done")).size();
+        press("Command5");
+        Timing::current().loginWaitLong = milliseconds(5000);
+        QCOMPARE(web()->locationUrl(), server.url(path));
+        const QList<ReceivedRequest> pressed = server.requestsFor(QStringLiteral("/lp/done")).mid(before);
+        QCOMPARE(pressed.size(), 1);
+        QVERIFY(pressed.first().body.contains("s3cret"));
+        QCOMPARE(Test::awaited(web()->runScript(
+                     QStringLiteral("Array.prototype.map.call(document.getElementsByTagName('input'),"
+                                    "function(e) { return e.value; }).join('|')"))),
+                 QVariant(QStringLiteral("||")));
+        Test::serveFor(milliseconds(2500)); // the page's second sending comes meanwhile
+        QVERIFY(server.requestsFor(QStringLiteral("/lp/taken")).isEmpty());
+        for (const ReceivedRequest& r : server.requests())
+            if (r.headers.value("host").startsWith("localhost"))
+                QVERIFY2(!(r.path + r.body).contains("s3cret"), (r.path + " " + r.body).constData());
+
+        web()->navigate(server.url(QStringLiteral("/lp/other-form.html")));
+        QTRY_COMPARE(web()->locationUrl(), server.url(QStringLiteral("/lp/other-form.html")));
+        QTRY_VERIFY(!web()->busy());
+        Test::awaited(web()->runScript(QStringLiteral("document.getElementById('f').submit()")));
+        QTRY_COMPARE(server.requestsFor(QStringLiteral("/lp/taken")).size(), 1);
+        QCOMPARE(server.requestsFor(QStringLiteral("/lp/taken")).first().body, QByteArray("q=free"));
+    }
+
     void newWindowOpensInTheLoginBrowser()
     {
         server.route(QStringLiteral("/lp/links.html"),

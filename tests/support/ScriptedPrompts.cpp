@@ -23,6 +23,35 @@ std::optional<ScriptedPrompts::Answer> ScriptedPrompts::next()
     return a;
 }
 
+bool ScriptedPrompts::takeTick(const PromptCheck& check)
+{
+    if (check.text.isEmpty() || answers_.empty() || answers_.front().kind != Answer::Tick) return false;
+    answers_.pop_front();
+    return true;
+}
+
+PromptAnswer ScriptedPrompts::checkedMessage(QWidget* owner, const QString& text, PromptIcon icon,
+                                             PromptButtons buttons, const QString& caption,
+                                             PromptCheck& check)
+{
+    check.ticked = takeTick(check);
+    const PromptAnswer answer = message(owner, text, icon, buttons, caption);
+    records_.last().check = check.text;
+    records_.last().ticked = check.ticked;
+    return answer;
+}
+
+std::optional<QString> ScriptedPrompts::checkedInput(QWidget* owner, const QString& prompt,
+                                                     const QString& caption, const QString& initial,
+                                                     PromptCheck& check)
+{
+    check.ticked = takeTick(check);
+    std::optional<QString> answer = input(owner, prompt, caption, initial);
+    records_.last().check = check.text;
+    records_.last().ticked = check.ticked;
+    return answer;
+}
+
 QStringList ScriptedPrompts::messages() const
 {
     QStringList texts;

@@ -26,6 +26,8 @@ public:
         PromptButtons buttons = PromptButtons::Ok;
         QString start; // initial text, start folder or path
         bool scripted = false;
+        QString check{};     // the check box the box offered, empty: none
+        bool ticked = false; // the check box left ticked
         // The prompt named an owner window that no longer exists: a real dialog would have been
         // built on a deleted window.
         bool ownerGone = false;
@@ -38,6 +40,8 @@ public:
     void answer(PromptAnswer a) { answers_.push_back({Answer::Button, a, {}}); }
     void answerText(const QString& text) { answers_.push_back({Answer::Text, PromptAnswer::Ok, text}); }
     void cancelNext() { answers_.push_back({Answer::Cancel, PromptAnswer::Cancel, {}}); }
+    // The next box's check box is ticked when it offers one (the box itself answered as it would be).
+    void tickNext() { answers_.push_back({Answer::Tick, PromptAnswer::Ok, {}}); }
 
     const QList<Record>& records() const { return records_; }
     QStringList messages() const;
@@ -51,6 +55,10 @@ public:
                          const QString& caption) override;
     std::optional<QString> input(QWidget* owner, const QString& prompt, const QString& caption,
                                  const QString& initial) override;
+    PromptAnswer checkedMessage(QWidget* owner, const QString& text, PromptIcon icon, PromptButtons buttons,
+                                const QString& caption, PromptCheck& check) override;
+    std::optional<QString> checkedInput(QWidget* owner, const QString& prompt, const QString& caption,
+                                        const QString& initial, PromptCheck& check) override;
     QString openFileName(QWidget* owner, const QString& caption, const QString& startFolder,
                          const QString& filter) override;
     QString saveFileName(QWidget* owner, const QString& caption, const QString& startPath,
@@ -61,11 +69,13 @@ public:
 private:
     struct Answer
     {
-        enum Kind { Button, Text, Cancel } kind;
+        enum Kind { Button, Text, Cancel, Tick } kind;
         PromptAnswer button;
         QString text;
     };
     std::optional<Answer> next();
+    // A Tick answer for a box that offers check, taken.
+    bool takeTick(const PromptCheck& check);
     QString textAnswer(Record& record);
 
     std::deque<Answer> answers_;

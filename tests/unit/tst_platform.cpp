@@ -9,11 +9,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -201,6 +204,61 @@ private slots:
         });
         QCOMPARE(int(AskQuestion(nullptr, QStringLiteral("恢复吗？"))), answer);
         QVERIFY(seen);
+    }
+
+    // A box that offers a check box under its text, as a message, a question and an input box:
+    // what the user ticked and answered comes back; with no check box's text it offers none.
+    void realBoxesOfferACheckBox_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("checkText");
+        QTest::addColumn<bool>("tick");
+        QTest::newRow("message, ticked") << "message"
+                                         << "不再显示" << true;
+        QTest::newRow("question, left") << "question"
+                                        << "不再显示" << false;
+        QTest::newRow("input, ticked") << "input"
+                                       << "不再显示" << true;
+        QTest::newRow("message without one") << "message"
+                                             << "" << false;
+        QTest::newRow("input without one") << "input"
+                                           << "" << false;
+    }
+    void realBoxesOfferACheckBox()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, checkText);
+        QFETCH(bool, tick);
+        QString offered = QStringLiteral("none");
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            if (auto* check = box->findChild<QCheckBox*>(QStringLiteral("promptCheck"))) {
+                offered = check->text();
+                QVERIFY(check->isVisibleTo(box));
+                check->setChecked(tick);
+            }
+            if (auto* field = box->findChild<QLineEdit*>()) field->setText(QStringLiteral("写的"));
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                message->button(QMessageBox::Ok)->click();
+            else if (auto* buttons = box->findChild<QDialogButtonBox*>())
+                buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        PromptCheck check{checkText};
+        if (kind == QLatin1String("input")) {
+            QCOMPARE(Prompts::current().checkedInput(nullptr, QStringLiteral("名字？"),
+                                                     QStringLiteral("网页消息"), QStringLiteral("x"), check),
+                     std::optional<QString>(QStringLiteral("写的")));
+        } else {
+            const PromptButtons buttons =
+                kind == QLatin1String("question") ? PromptButtons::OkCancel : PromptButtons::Ok;
+            QCOMPARE(Prompts::current().checkedMessage(nullptr, QStringLiteral("又一次"),
+                                                       PromptIcon::Question, buttons,
+                                                       QStringLiteral("网页消息"), check),
+                     PromptAnswer::Ok);
+        }
+        QCOMPARE(offered, checkText.isEmpty() ? QStringLiteral("none") : checkText);
+        QCOMPARE(check.ticked, tick);
     }
 
     // Save and open dialogs start where the user last chose for the same purpose, else in the
