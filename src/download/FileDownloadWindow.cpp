@@ -87,9 +87,9 @@ void fFileDownload::buildControls()
     // before, whether it is to be fetched again, the words the size and progress columns say, and
     // why it failed (told in its tooltip), the earlier file a re-download replaces: carried by the
     // row and not shown.
-    for (const QString& caption : {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取"),
-                                   tr("文件大小的状态"), tr("百分比的状态"), tr("失败原因"),
-                                   tr("待替换的文件")})
+    for (const QString& caption :
+         {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取"), tr("文件大小的状态"),
+          tr("百分比的状态"), tr("失败原因"), tr("待替换的文件")})
         ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
     ListView3->shareWidthAmong({ColumnName, ColumnFolder});
     ListView3->setNoteColumn(ColumnFailureReason, FailureReasonWords);
@@ -138,15 +138,15 @@ void fFileDownload::buildControls()
     counts->holdWhole(countsText(9999, 6, 9999, 9999, 9999));
     auto* caption = new StatusPanel(this, tr("Marlow & Vance 文献下载"));
     caption->holdWhole(caption->text());
-    // The transfer's report and why a selected row failed are shown whole where the window has room.
-    auto* report = new StatusPanel(this);
-    report->holdEachText(true);
-    StatusPanels = {caption, panel2, report, counts};
+    // The transfer's report and why a selected row failed are shown whole where the window has room
+    // (else cut, and whole in the panel's tooltip and the row's).
+    StatusPanels = {caption, panel2, new StatusPanel(this), counts};
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
     for (int i = 0; i < 4; ++i) {
         StatusPanels[size_t(i)]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i + 1));
-        bar->addWidget(StatusPanels[size_t(i)], i == 1 ? 3 : 1);
+        // The report takes its text's width (where there is room), the rest share what is left.
+        bar->addWidget(StatusPanels[size_t(i)], i == 1 ? 3 : i == 2 ? 0 : 1);
     }
     panel2->setCursor(Qt::PointingHandCursor);
 

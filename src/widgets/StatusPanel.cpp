@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -22,12 +21,6 @@ void StatusPanel::holdWhole(const QString& sample)
     updateGeometry();
 }
 
-void StatusPanel::holdEachText(bool hold)
-{
-    holdEachText_ = hold;
-    updateGeometry();
-}
-
 QSize StatusPanel::minimumSizeHint() const
 {
     // Room for a few characters, or for the sample held whole; the rest of a text is elided, not
@@ -36,10 +29,7 @@ QSize StatusPanel::minimumSizeHint() const
         return text.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text) + 2 * (margin() + 2) + 1;
     };
     const int few = fontMetrics().averageCharWidth() * 6;
-    int held = room(whole_);
-    if (holdEachText_)
-        held = std::max(held, std::min(room(text()), screen()->availableGeometry().width() / 2));
-    return {std::max(few, held) + 2 * frameWidth(), QLabel::minimumSizeHint().height()};
+    return {std::max(few, room(whole_)) + 2 * frameWidth(), QLabel::minimumSizeHint().height()};
 }
 
 void StatusPanel::paintEvent(QPaintEvent* event)

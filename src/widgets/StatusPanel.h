@@ -6,8 +6,9 @@
 
 namespace Lunovex {
 
-// A panel of a window's status bar. A long text (a file's path, a long report) is shown cut to the
-// panel's width with "…" and whole in its tooltip: it never widens the window. A click may run
+// A panel of a window's status bar. A long text (a file's path, a long report) asks for its whole
+// width where the window has room (the size hint), and is otherwise shown cut to the panel's width
+// with "…" and whole in its tooltip: it never widens the window beyond its smallest. A click may run
 // onClick.
 class StatusPanel final : public QLabel
 {
@@ -18,9 +19,6 @@ public:
 
     // The panel is never narrower than sample, so that texts like it show whole.
     void holdWhole(const QString& sample);
-    // The panel widens to show each text it is given whole, up to half the screen's width (a longer
-    // one is cut as any other): for a report that says why, which a cut would lose.
-    void holdEachText(bool hold);
 
     QSize minimumSizeHint() const override;
 
@@ -31,7 +29,6 @@ protected:
 private:
     Qt::TextElideMode elide_;
     QString whole_;
-    bool holdEachText_ = false;
 };
 
 } // namespace Lunovex

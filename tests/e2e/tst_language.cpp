@@ -9,6 +9,7 @@
 #include "app/fOption.h"
 #include "app/fSeleFileSavePath.h"
 #include "app/frmAbout.h"
+#include "download/FailureReason.h"
 #include "download/UrlReplace.h"
 #include "download/fFileDownload.h"
 #include "harvest/HarvestColumns.h"
@@ -153,6 +154,26 @@ const std::vector<Window>& windows()
          [] { return new fFileDownload; },
          {{"Command2", "浏览", "Open"}},
          [](QWidget* window) { window->findChild<QPushButton*>(QStringLiteral("Command1"))->click(); }},
+        {"download window telling why a row failed",
+         [] {
+             auto* w = new fFileDownload;
+             w->AddDownloadItem(QStringLiteral("https://journals.marlowvance.example/x.pdf"),
+                                QStringLiteral("x"), QStringLiteral("pdf"), QDir::tempPath(), {});
+             w->item(0).setState(Failed);
+             w->item(0).setFailureReason(
+                 FailureReasonCode(FileFault::WebPage, QStringLiteral("journals.marlowvance.example")));
+             return w;
+         },
+         {{"Command4", "开始下载", "Start downloading"}},
+         [](QWidget* window) {
+             auto* list = window->findChild<ReportList*>(QStringLiteral("ListView3"));
+             list->setCurrentRow(0);
+             list->setSelected(0, true);
+             // Shown whole where the window has room; it never makes the window wider.
+             auto* panel = window->findChild<QLabel*>(QStringLiteral("StatusBar1Panel3"));
+             QVERIFY(panel->text().contains(QStringLiteral("journals.marlowvance.example")));
+             QTRY_VERIFY(window->width() < 1300 || panel->width() >= panel->sizeHint().width());
+         }},
         {"settings dialog",
          [] { return new fOption; },
          {{"LabelLanguage", "界面语言：", "Interface language:"},
