@@ -12,12 +12,15 @@
 
 namespace Lunovex::Test {
 
-// A test (never the program) may serve the event queue while it waits for what it drives: until
-// done() holds or limit has passed; whether done() holds. Looks every millisecond.
-inline bool serveUntil(const std::function<bool()>& done, milliseconds limit)
+namespace detail {
+
+// Serves events until done() holds or limit has passed, looking every millisecond and whenever wake
+// (given the loop) connects it to look.
+template <typename Wake> bool serveUntil(const std::function<bool()>& done, milliseconds limit, Wake wake)
 {
     if (done()) return true;
     QEventLoop loop;
+    wake(loop);
     QTimer poll;
     const QDeadlineTimer deadline(limit == milliseconds::max() ? QDeadlineTimer(QDeadlineTimer::Forever)
                                                                : QDeadlineTimer(limit));
@@ -29,24 +32,24 @@ inline bool serveUntil(const std::function<bool()>& done, milliseconds limit)
     return done();
 }
 
+} // namespace detail
+
+// A test (never the program) may serve the event queue while it waits for what it drives: until
+// done() holds or limit has passed; whether done() holds. Looks every millisecond.
+inline bool serveUntil(const std::function<bool()>& done, milliseconds limit)
+{
+    return detail::serveUntil(done, limit, [](QEventLoop&) {});
+}
+
 // The same, looking at done() also each time sender emits signal.
 template <typename Sender, typename Signal>
 bool serveUntil(const std::function<bool()>& done, milliseconds limit, const Sender* sender, Signal signal)
 {
-    if (done()) return true;
-    QEventLoop loop;
-    QObject::connect(sender, signal, &loop, [&] {
-        if (done()) loop.quit();
+    return detail::serveUntil(done, limit, [&](QEventLoop& loop) {
+        QObject::connect(sender, signal, &loop, [&] {
+            if (done()) loop.quit();
+        });
     });
-    QTimer poll;
-    const QDeadlineTimer deadline(limit == milliseconds::max() ? QDeadlineTimer(QDeadlineTimer::Forever)
-                                                               : QDeadlineTimer(limit));
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired()) loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-    return done();
 }
 
 // Serves events for duration.
