@@ -352,6 +352,38 @@ private slots:
         QTRY_VERIFY(w.isNull());
     }
 
+    // A question put off keeps a killed run's rows while later rows fetch files: a later row that
+    // finished under the very name of a row that was downloading keeps its file when the old rows
+    // are restored at last; the old row's own part beside it still goes.
+    void restoringSparesTheFileOfAFinishedRow()
+    {
+        ListKeeper::setEnabled(true);
+        const QString folder = freshFolder(QStringLiteral("restored over")) + QLatin1Char('/');
+        const auto row = [&](const QString& key, ItemState state) {
+            QStringList cells(ColumnEarlierFile + 1);
+            cells[ColumnName] = QStringLiteral("x");
+            cells[ColumnType] = QStringLiteral("pdf");
+            cells[ColumnFolder] = folder;
+            return KeptRow{key, {}, state - 1, cells};
+        };
+        KeptList kept;
+        kept.kind = QStringLiteral("fFileDownload/ListView3");
+        kept.columns = ColumnEarlierFile + 1;
+        kept.rows = {row(QStringLiteral("https://b.example/x.pdf"), Finished),
+                     row(QStringLiteral("https://a.example/x.pdf"), Downloading)};
+        QVERIFY(ListFile::write(ListKeeper::keptListPath(kDownloadFile), kept));
+        writeFile(folder + QStringLiteral("x.pdf"), Route::pdfBody(3000));
+        writeFile(folder + QStringLiteral("x.pdf.0123abcd.part"), "%PDF-1.4 part");
+
+        ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Yes);
+        fFileDownload w;
+        QCOMPARE(w.list()->count(), 2);
+        QCOMPARE(w.item(1).state(), Waiting);
+        QCOMPARE(QFileInfo(folder + QStringLiteral("x.pdf")).size(), 3000);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("x.pdf.0123abcd.part")));
+    }
+
     // Rows keep their states and what their words say, not the words: a list kept by a Chinese
     // window reads in English in an English one (the rows' words, the harvest's statuses), and back
     // in Chinese (why a row failed too); a row kept before rows kept their words is read from its Chinese
