@@ -10,6 +10,7 @@
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
 #include "platform/Clock.h"
+#include "platform/EndSignals.h"
 #include "store/AppFolder.h"
 #include "store/ListKeeper.h"
 #include "support/FixtureServer.h"
@@ -63,6 +64,7 @@ bool sameList(const KeptList& a, const KeptList& b)
 int childRun(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QuitOnEndSignals(); // as the program does
     InitApplication(app);
     Browser::prepareProcess();
     const QString url = QString::fromLocal8Bit(argv[2]);
@@ -99,7 +101,9 @@ int childRun(int argc, char** argv)
         }
     });
     watch.start(20);
-    return app.exec();
+    const int result = app.exec();
+    EndApplication();
+    return result;
 }
 
 } // namespace
@@ -246,6 +250,31 @@ private slots:
         w->StopDownloads();
         w->close();
         QTRY_VERIFY(w.isNull());
+    }
+
+    // Asked to end by the system (a logout), the run ends as a quit does: the transfer leaves no part
+    // of its file, and the list is kept.
+    void aTerminatedRunLeavesNoPart()
+    {
+        const QString folder = freshFolder(QStringLiteral("terminated run"));
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--child-run"), server.url(QStringLiteral("/slow.pdf")), folder});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(Test::serveUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
+                                 milliseconds(60'000), &child, &QProcess::readyReadStandardOutput));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("running"));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
+        child.terminate();
+        QVERIFY(child.waitForFinished(30'000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
+        KeptList kept;
+        QCOMPARE(ListFile::read(ListKeeper::keptListPath(kDownloadFile),
+                                QStringLiteral("fFileDownload/ListView3"), &kept),
+                 ListFile::ReadResult::Read);
+        QCOMPARE(kept.rows.size(), size_t(4));
     }
 
     // "No" lets the rows go for good: the next window asks nothing.
