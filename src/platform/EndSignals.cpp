@@ -34,7 +34,9 @@ void QuitOnEndSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(g_signalled[1], &byte, 1);
-        QCoreApplication::quit();
+        // Every loop ends, a box's too (it answers as dismissed), and no window is asked to close:
+        // the caller of the application's loop ends the program from there.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = handOver;

@@ -22,6 +22,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -99,6 +100,28 @@ int childRun(int argc, char** argv)
             std::fflush(stdout);
             watch.stop();
         }
+    });
+    watch.start(20);
+    const int result = app.exec();
+    EndApplication();
+    return result;
+}
+
+// A download window that opens on a kept list and asks whether to restore it, with no one to answer.
+// Says "asking" once the question is up.
+int childAsk(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QuitOnEndSignals(); // as the program does
+    InitApplication(app);
+    Browser::prepareProcess();
+    QTimer::singleShot(0, [] { new fFileDownload; });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+        std::printf("asking\n");
+        std::fflush(stdout);
+        watch.stop();
     });
     watch.start(20);
     const int result = app.exec();
@@ -257,6 +280,13 @@ private slots:
     void aTerminatedRunLeavesNoPart()
     {
         const QString folder = freshFolder(QStringLiteral("terminated run"));
+        // No list of a test before (written aside after it ended) to be asked about.
+        ListWriter::waitFor(ListKeeper::keptListPath(kDownloadFile), milliseconds(10'000));
+        QFile::remove(ListKeeper::keptListPath(kDownloadFile));
+        Route slow = Route::pdf(4 * 1024 * 1024);
+        slow.throttleBytes = 4096;
+        slow.throttleMs = 20;
+        server.route(QStringLiteral("/slow.pdf"), slow);
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
         child.setArguments({QStringLiteral("--child-run"), server.url(QStringLiteral("/slow.pdf")), folder});
@@ -275,6 +305,37 @@ private slots:
                                 QStringLiteral("fFileDownload/ListView3"), &kept),
                  ListFile::ReadResult::Read);
         QCOMPARE(kept.rows.size(), size_t(4));
+    }
+
+    // The program asked to end while a restore question is up: no answer was given, and the rows stay
+    // in their file to be offered again.
+    void endingUnderTheQuestionKeepsTheRows()
+    {
+        const QString path = ListKeeper::keptListPath(kDownloadFile);
+        KeptList kept;
+        kept.kind = QStringLiteral("fFileDownload/ListView3");
+        kept.columns = ColumnEarlierFile + 1;
+        QStringList cells(kept.columns);
+        cells[ColumnName] = QStringLiteral("x");
+        cells[ColumnType] = QStringLiteral("pdf");
+        cells[ColumnFolder] = freshFolder(QStringLiteral("asked")) + QLatin1Char('/');
+        kept.rows.push_back({QStringLiteral("https://a.example/x.pdf"), {}, Waiting - 1, cells});
+        QVERIFY(ListFile::write(path, kept));
+
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--child-ask"), QString(), QString()});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(Test::serveUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
+                                 milliseconds(60'000), &child, &QProcess::readyReadStandardOutput));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("asking"));
+        child.terminate();
+        QVERIFY(child.waitForFinished(30'000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        KeptList after;
+        QCOMPARE(ListFile::read(path, kept.kind, &after), ListFile::ReadResult::Read);
+        QCOMPARE(after.rows.size(), size_t(1));
     }
 
     // "No" lets the rows go for good: the next window asks nothing.
@@ -579,6 +640,7 @@ private slots:
 int main(int argc, char** argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "--child-run") == 0) return childRun(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "--child-ask") == 0) return childAsk(argc, argv);
     TestEnvironment environment;
     QApplication app(argc, argv);
     environment.prepare(app);
