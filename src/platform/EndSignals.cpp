@@ -29,7 +29,8 @@ void handOver(int)
 
 void QuitOnEndSignals()
 {
-    if (g_signalled[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalled) != 0) return;
+    // Not handed down to the programs this one starts (the browser's processes, a file's viewer).
+    if (g_signalled[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalled) != 0) return;
     auto* notifier = new QSocketNotifier(g_signalled[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
