@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/Forms.h"
 #include "app/fCover.h"
+#include "platform/EndSignals.h"
 #include "platform/Log.h"
 #include "platform/SingleInstance.h"
 #include "web/Browser.h"
@@ -12,6 +13,8 @@ int main(int argc, char* argv[])
 {
     Lunovex::Browser::prepareProcess();
     QApplication app(argc, argv);
+    // Asked to end by the system (a logout, `kill`), the program ends as "退出软件" ends it.
+    Lunovex::QuitOnEndSignals();
     // One copy per user: a second start hands over to the running copy before it reads or writes
     // any setting, list or library.
     Lunovex::NameApplication();
@@ -32,6 +35,9 @@ int main(int argc, char* argv[])
         Lunovex::fCover cover;
         cover.Form_Load();
         result = app.exec();
+        // Once no loop runs any more: a quit that did not come through the start window ends as one
+        // that did.
+        cover.close();
     }
     Lunovex::EndApplication();
     return result;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace Lunovex {
 
@@ -75,6 +76,11 @@ KeptList RowsToResume(KeptList kept)
 
 QStringList LeftoversOfInterruptedRows(const KeptList& kept)
 {
+    // A finished row's file is whole, whatever another row of the same name left: rows put off by a
+    // question may meet rows that finished since under their names.
+    QSet<QString> finishedFiles;
+    for (const KeptRow& row : kept.rows)
+        if (stateOf(row) == Finished) finishedFiles.insert(QFileInfo(pathOf(row)).absoluteFilePath());
     QStringList leftovers;
     for (const KeptRow& row : kept.rows) {
         const ItemState state = stateOf(row);
@@ -86,7 +92,7 @@ QStringList LeftoversOfInterruptedRows(const KeptList& kept)
         const QString earlier = row.cells.value(ColumnEarlierFile);
         const bool isEarlier =
             !earlier.isEmpty() && QFileInfo(earlier).absoluteFilePath() == info.absoluteFilePath();
-        if (IsFilePresent(path) && !isEarlier &&
+        if (IsFilePresent(path) && !isEarlier && !finishedFiles.contains(info.absoluteFilePath()) &&
             (state == Downloading || isPlaceholder(path) ||
              (row.cells.value(ColumnType).compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0 &&
               !IsWholePdf(path))))

@@ -168,7 +168,11 @@ public:
         KeepCaptionWhole(&box);
         const int chosen = box.exec();
         if (tick) check->ticked = tick->isChecked();
-        if (box.dismissed() && buttons == PromptButtons::YesNo) return PromptAnswer::Dismissed;
+        // No button pressed: Esc, the close button, or the program ending while the box was up.
+        if (box.dismissed() || !box.clickedButton()) {
+            if (buttons == PromptButtons::YesNo) return PromptAnswer::Dismissed;
+            if (buttons != PromptButtons::Ok) return PromptAnswer::Cancel;
+        }
         switch (chosen) {
         case QMessageBox::Yes:
             return PromptAnswer::Yes;

@@ -10,7 +10,8 @@ namespace Lunovex {
 
 enum class PromptIcon { None, Information, Exclamation, Critical, Question };
 enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
-// Dismissed: a question closed by Esc or the title bar's close button, none of its buttons chosen.
+// Dismissed: a question closed by Esc, the title bar's close button or the program's end, none of its
+// buttons chosen (a box with a Cancel button answers Cancel then).
 enum class PromptAnswer { Ok, Cancel, Yes, No, Dismissed };
 
 // A check box a box offers under its text; after the box, whether the user left it ticked.

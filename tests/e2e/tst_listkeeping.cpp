@@ -10,6 +10,7 @@
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
 #include "platform/Clock.h"
+#include "platform/EndSignals.h"
 #include "store/AppFolder.h"
 #include "store/ListKeeper.h"
 #include "support/FixtureServer.h"
@@ -21,6 +22,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -63,6 +65,7 @@ bool sameList(const KeptList& a, const KeptList& b)
 int childRun(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QuitOnEndSignals(); // as the program does
     InitApplication(app);
     Browser::prepareProcess();
     const QString url = QString::fromLocal8Bit(argv[2]);
@@ -99,7 +102,31 @@ int childRun(int argc, char** argv)
         }
     });
     watch.start(20);
-    return app.exec();
+    const int result = app.exec();
+    EndApplication();
+    return result;
+}
+
+// A download window that opens on a kept list and asks whether to restore it, with no one to answer.
+// Says "asking" once the question is up.
+int childAsk(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QuitOnEndSignals(); // as the program does
+    InitApplication(app);
+    Browser::prepareProcess();
+    QTimer::singleShot(0, [] { new fFileDownload; });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+        std::printf("asking\n");
+        std::fflush(stdout);
+        watch.stop();
+    });
+    watch.start(20);
+    const int result = app.exec();
+    EndApplication();
+    return result;
 }
 
 } // namespace
@@ -248,6 +275,69 @@ private slots:
         QTRY_VERIFY(w.isNull());
     }
 
+    // Asked to end by the system (a logout), the run ends as a quit does: the transfer leaves no part
+    // of its file, and the list is kept.
+    void aTerminatedRunLeavesNoPart()
+    {
+        const QString folder = freshFolder(QStringLiteral("terminated run"));
+        // No list of a test before (written aside after it ended) to be asked about.
+        ListWriter::waitFor(ListKeeper::keptListPath(kDownloadFile), milliseconds(10'000));
+        QFile::remove(ListKeeper::keptListPath(kDownloadFile));
+        Route slow = Route::pdf(4 * 1024 * 1024);
+        slow.throttleBytes = 4096;
+        slow.throttleMs = 20;
+        server.route(QStringLiteral("/slow.pdf"), slow);
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--child-run"), server.url(QStringLiteral("/slow.pdf")), folder});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(Test::serveUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
+                                 milliseconds(60'000), &child, &QProcess::readyReadStandardOutput));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("running"));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
+        child.terminate();
+        QVERIFY(child.waitForFinished(30'000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
+        KeptList kept;
+        QCOMPARE(ListFile::read(ListKeeper::keptListPath(kDownloadFile),
+                                QStringLiteral("fFileDownload/ListView3"), &kept),
+                 ListFile::ReadResult::Read);
+        QCOMPARE(kept.rows.size(), size_t(4));
+    }
+
+    // The program asked to end while a restore question is up: no answer was given, and the rows stay
+    // in their file to be offered again.
+    void endingUnderTheQuestionKeepsTheRows()
+    {
+        const QString path = ListKeeper::keptListPath(kDownloadFile);
+        KeptList kept;
+        kept.kind = QStringLiteral("fFileDownload/ListView3");
+        kept.columns = ColumnEarlierFile + 1;
+        QStringList cells(kept.columns);
+        cells[ColumnName] = QStringLiteral("x");
+        cells[ColumnType] = QStringLiteral("pdf");
+        cells[ColumnFolder] = freshFolder(QStringLiteral("asked")) + QLatin1Char('/');
+        kept.rows.push_back({QStringLiteral("https://a.example/x.pdf"), {}, Waiting - 1, cells});
+        QVERIFY(ListFile::write(path, kept));
+
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--child-ask"), QString(), QString()});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(Test::serveUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
+                                 milliseconds(60'000), &child, &QProcess::readyReadStandardOutput));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("asking"));
+        child.terminate();
+        QVERIFY(child.waitForFinished(30'000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        KeptList after;
+        QCOMPARE(ListFile::read(path, kept.kind, &after), ListFile::ReadResult::Read);
+        QCOMPARE(after.rows.size(), size_t(1));
+    }
+
     // "No" lets the rows go for good: the next window asks nothing.
     void declinedRowsAreNotOfferedAgain()
     {
@@ -350,6 +440,38 @@ private slots:
         prompts.answer(PromptAnswer::Yes);
         w->close();
         QTRY_VERIFY(w.isNull());
+    }
+
+    // A question put off keeps a killed run's rows while later rows fetch files: a later row that
+    // finished under the very name of a row that was downloading keeps its file when the old rows
+    // are restored at last; the old row's own part beside it still goes.
+    void restoringSparesTheFileOfAFinishedRow()
+    {
+        ListKeeper::setEnabled(true);
+        const QString folder = freshFolder(QStringLiteral("restored over")) + QLatin1Char('/');
+        const auto row = [&](const QString& key, ItemState state) {
+            QStringList cells(ColumnEarlierFile + 1);
+            cells[ColumnName] = QStringLiteral("x");
+            cells[ColumnType] = QStringLiteral("pdf");
+            cells[ColumnFolder] = folder;
+            return KeptRow{key, {}, state - 1, cells};
+        };
+        KeptList kept;
+        kept.kind = QStringLiteral("fFileDownload/ListView3");
+        kept.columns = ColumnEarlierFile + 1;
+        kept.rows = {row(QStringLiteral("https://b.example/x.pdf"), Finished),
+                     row(QStringLiteral("https://a.example/x.pdf"), Downloading)};
+        QVERIFY(ListFile::write(ListKeeper::keptListPath(kDownloadFile), kept));
+        writeFile(folder + QStringLiteral("x.pdf"), Route::pdfBody(3000));
+        writeFile(folder + QStringLiteral("x.pdf.0123abcd.part"), "%PDF-1.4 part");
+
+        ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Yes);
+        fFileDownload w;
+        QCOMPARE(w.list()->count(), 2);
+        QCOMPARE(w.item(1).state(), Waiting);
+        QCOMPARE(QFileInfo(folder + QStringLiteral("x.pdf")).size(), 3000);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("x.pdf.0123abcd.part")));
     }
 
     // Rows keep their states and what their words say, not the words: a list kept by a Chinese
@@ -518,6 +640,7 @@ private slots:
 int main(int argc, char** argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "--child-run") == 0) return childRun(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "--child-ask") == 0) return childAsk(argc, argv);
     TestEnvironment environment;
     QApplication app(argc, argv);
     environment.prepare(app);

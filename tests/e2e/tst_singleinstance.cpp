@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
+
 using namespace Lunovex;
 using namespace Lunovex::Test;
 
@@ -92,6 +94,28 @@ private slots:
         QCOMPARE(third->state(), QProcess::Running);
         third->kill();
         QVERIFY(third->waitForFinished(30'000));
+    }
+
+    // Asked to end by the system (SIGTERM at a logout, SIGINT, SIGHUP), the copy ends as its start
+    // window's "退出软件" ends it: whole, letting go of its lock.
+    void anEndSignalEndsTheCopyWhole_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void anEndSignalEndsTheCopyWhole()
+    {
+        QFETCH(int, signal);
+        std::unique_ptr<QProcess> copy = start();
+        QVERIFY(copy->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(lockHolder() == copy->processId() && isUp(), 60'000);
+        ::kill(pid_t(copy->processId()), signal);
+        QVERIFY(copy->waitForFinished(60'000));
+        QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(copy->exitCode(), 0);
+        QCOMPARE(lockHolder(), 0);
     }
 };
 
