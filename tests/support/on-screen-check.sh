@@ -20,7 +20,8 @@ grep -q "window manager" "$scratch/err" || { echo "FAIL: no word of the window m
 TMPDIR="$scratch/tmp" setsid bash -c 'echo $$ >"$1"; exec "$2" sleep 60' - "$scratch/run" "$here/on-screen.sh" &
 for _ in $(seq 100); do [ -s "$scratch/run" ] && break; sleep 0.1; done
 run="$(cat "$scratch/run")"
-for _ in $(seq 100); do pgrep -s "$run" -x sleep >/dev/null && break; sleep 0.1; done
+# Xvfb and openbox may take a while to come up on a busy machine.
+for _ in $(seq 600); do pgrep -s "$run" -x sleep >/dev/null && break; sleep 0.1; done
 pgrep -s "$run" -x sleep >/dev/null || { echo "FAIL: the test never started" >&2; exit 1; }
 kill -KILL -- "-$run"
 wait 2>/dev/null || true
