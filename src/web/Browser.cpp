@@ -210,20 +210,28 @@ private:
 // Stands in for a new window: it loads nothing itself, catches the first address the window is
 // sent to and hands it to the browser. about:blank is no such address: the page may write into
 // the empty window, and may send it to a web page later, which then opens. A window that names no
-// web address goes after a while. No one sees it, so it shows no boxes.
+// web address goes after a while. No one sees it, so it shows no boxes. A form its opener sends into
+// it is held to the opener's gate: sent by the new window's page, it never passes the opener's.
 class Browser::NewWindowCatcher final : public QWebEnginePage
 {
 public:
-    NewWindowCatcher(QWebEngineProfile* profile, Browser* browser)
-        : QWebEnginePage(profile, browser), browser_(browser)
+    NewWindowCatcher(QWebEngineProfile* profile, Browser* browser, std::function<bool(const QUrl&)> gate)
+        : QWebEnginePage(profile, browser), browser_(browser), gate_(std::move(gate))
     {
         connect(this, &QWebEnginePage::urlChanged, this, &NewWindowCatcher::take);
         QTimer::singleShot(Timing::current().newWindowWait, this, [this] { deleteLater(); });
     }
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
+        if (type == NavigationTypeFormSubmitted && gate_ && !gate_(url)) {
+            qCInfo(lcBrowser).noquote()
+                << "a form sent to" << LoggableAddress(url.toString()) << "in a new window was refused";
+            taken_ = true;
+            deleteLater();
+            return false;
+        }
         if (isMainFrame) take(url);
         return false;
     }
@@ -242,6 +250,7 @@ private:
     }
 
     Browser* browser_;
+    std::function<bool(const QUrl&)> gate_; // the opener's, when the window was made
     bool taken_ = false;
 };
 
@@ -258,7 +267,7 @@ QWebEnginePage* Browser::Page::createWindow(WebWindowType)
         return nullptr;
     }
     windowsOpenedAt_.push_back(now);
-    return new NewWindowCatcher(profile(), browser_);
+    return new NewWindowCatcher(profile(), browser_, gate_);
 }
 
 void Browser::openNewWindow(const QUrl& url)
