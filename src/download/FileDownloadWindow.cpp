@@ -87,9 +87,9 @@ void fFileDownload::buildControls()
     // before, whether it is to be fetched again, the words the size and progress columns say, and
     // why it failed (told in its tooltip), the earlier file a re-download replaces: carried by the
     // row and not shown.
-    for (const QString& caption : {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取"),
-                                   tr("文件大小的状态"), tr("百分比的状态"), tr("失败原因"),
-                                   tr("待替换的文件")})
+    for (const QString& caption :
+         {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取"), tr("文件大小的状态"),
+          tr("百分比的状态"), tr("失败原因"), tr("待替换的文件")})
         ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
     ListView3->shareWidthAmong({ColumnName, ColumnFolder});
     ListView3->setNoteColumn(ColumnFailureReason, FailureReasonWords);
@@ -163,6 +163,9 @@ void fFileDownload::buildControls()
     connect(ListView3->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &fFileDownload::showSelectedRowReason);
     connect(ListView3->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &fFileDownload::showSelectedRowReason);
+    // A row's reason goes with its failed state (a row made to wait again): the panel follows.
+    connect(ListView3->model(), &QAbstractItemModel::dataChanged, this,
             &fFileDownload::showSelectedRowReason);
     connect(ListView3, &ReportList::rowDoubleClicked, this, &fFileDownload::ListView3_DblClick);
     connect(ListView3, &ReportList::contextMenuRequestedAt, this,
@@ -447,12 +450,18 @@ void fFileDownload::showFailureReason(const DownloadItem& item, const QString& c
     if (item.row() == ListView3->currentRow()) showSelectedRowReason();
 }
 
+// Status panel 3 also tells method one's transfer and the login page: a reason is taken away, when
+// the row selected has none (another row, or this one waiting again), only while the panel shows it.
 void fFileDownload::showSelectedRowReason()
 {
     const int row = ListView3->currentRow();
-    if (row < 0 || !ListView3->isSelected(row)) return;
-    const QString reason = item(row).FailureReason();
-    if (!reason.isEmpty()) StatusPanels[2]->setText(reason);
+    const QString reason = row >= 0 && ListView3->isSelected(row) ? item(row).FailureReason() : QString();
+    if (!reason.isEmpty()) {
+        StatusPanels[2]->setText(reason);
+    } else if (!reasonShown_.isEmpty() && StatusPanels[2]->text() == reasonShown_) {
+        StatusPanels[2]->clear();
+    }
+    reasonShown_ = reason;
 }
 
 void fFileDownload::ListView3_DblClick()
