@@ -164,6 +164,9 @@ void fFileDownload::buildControls()
             &fFileDownload::showSelectedRowReason);
     connect(ListView3->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &fFileDownload::showSelectedRowReason);
+    // A row's reason goes with its failed state (a row made to wait again): the panel follows.
+    connect(ListView3->model(), &QAbstractItemModel::dataChanged, this,
+            &fFileDownload::showSelectedRowReason);
     connect(ListView3, &ReportList::rowDoubleClicked, this, &fFileDownload::ListView3_DblClick);
     connect(ListView3, &ReportList::contextMenuRequestedAt, this,
             [this](int, const QPoint& pos) { ListView3_ContextMenu(pos); });
@@ -447,12 +450,18 @@ void fFileDownload::showFailureReason(const DownloadItem& item, const QString& c
     if (item.row() == ListView3->currentRow()) showSelectedRowReason();
 }
 
+// Status panel 3 also tells method one's transfer and the login page: a reason is taken away, when
+// the row selected has none (another row, or this one waiting again), only while the panel shows it.
 void fFileDownload::showSelectedRowReason()
 {
     const int row = ListView3->currentRow();
-    if (row < 0 || !ListView3->isSelected(row)) return;
-    const QString reason = item(row).FailureReason();
-    if (!reason.isEmpty()) StatusPanels[2]->setText(reason);
+    const QString reason = row >= 0 && ListView3->isSelected(row) ? item(row).FailureReason() : QString();
+    if (!reason.isEmpty()) {
+        StatusPanels[2]->setText(reason);
+    } else if (!reasonShown_.isEmpty() && StatusPanels[2]->text() == reasonShown_) {
+        StatusPanels[2]->clear();
+    }
+    reasonShown_ = reason;
 }
 
 void fFileDownload::ListView3_DblClick()

@@ -251,6 +251,7 @@ private:
     std::vector<QPointer<Flow>> endingRows_; // method two's rows checking the files they brought
     Guard closeAsked_;                       // the close question is up
     QString countdownShown_;     // the countdown status panel 2 shows (interval, publisher's pause)
+    QString reasonShown_;        // the failed row's reason status panel 3 shows
     double pausedUntil_ = 0;     // the publisher asked for a pause until then (Clock seconds)
     int throttledInARow_ = 0;    // such answers one after another, each doubling the pause
     bool stopRequested_ = false; // "停止下载" asks the method-one transfer to end

@@ -360,18 +360,21 @@ ArticleMetadata MergedMetadata(const ArticleMetadata& fromXmp, const ArticleMeta
     return m;
 }
 
+// A PDF locked by a user password opens as a document that must not be asked for anything (Poppler
+// 22 crashes counting its pages): it is whole as far as can be told without the password the reader
+// will ask for, and says nothing of its article.
 bool IsReadablePdf(const QString& path)
 {
     quietPoppler();
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    return document && document->numPages() > 0;
+    return document && (document->isLocked() || document->numPages() > 0);
 }
 
 ArticleMetadata ReadPdfMetadata(const QString& path)
 {
     quietPoppler();
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document) return {};
+    if (!document || document->isLocked()) return {};
     PdfInfo info;
     info.title = document->info(QStringLiteral("Title"));
     info.author = document->info(QStringLiteral("Author"));

@@ -69,12 +69,12 @@ public:
                 return;
             }
             if (load.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !arriving_.isEmpty())
-                newDocument();
+                newDocument(load.url());
             arriving_.clear();
         });
         connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
             if (!arriving_.isEmpty() && url == arriving_) {
-                newDocument();
+                newDocument(url);
                 arriving_.clear();
             }
         });
@@ -87,6 +87,10 @@ public:
         gate_ = std::move(allowed);
         gateSetAtLoad_ = loadsStarted_;
     }
+
+    // The next document is one the user asked for (an address, back, forward, reload), not one the
+    // page brought itself.
+    void userNavigates() { boxesOrigin_.clear(); }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
@@ -165,10 +169,20 @@ private:
         return answer;
     }
 
-    void newDocument()
+    // The page's boxes (dropped by the user, the last one's time) hold for the documents a page
+    // brings itself at its own origin: a page that reloads, or moves on, after each box would else
+    // show box after box, never offering to drop them. One the user asked for, or another origin,
+    // starts afresh.
+    void newDocument(const QUrl& url)
     {
-        boxesDropped_ = false;
-        lastBoxClosedAt_.reset();
+        const QString origin =
+            url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                .toString();
+        if (origin != boxesOrigin_) {
+            boxesDropped_ = false;
+            lastBoxClosedAt_.reset();
+        }
+        boxesOrigin_ = origin;
         if (gate_ && arrivingLoad_ > gateSetAtLoad_) {
             gate_ = {};
             qCDebug(lcBrowser) << "the form gate went with its document";
@@ -204,26 +218,35 @@ private:
     std::uint64_t gateSetAtLoad_ = 0;
     bool boxesDropped_ = false;
     std::optional<double> lastBoxClosedAt_;
+    QString boxesOrigin_; // of the documents the two above are about
     std::deque<double> windowsOpenedAt_;
 };
 
 // Stands in for a new window: it loads nothing itself, catches the first address the window is
 // sent to and hands it to the browser. about:blank is no such address: the page may write into
 // the empty window, and may send it to a web page later, which then opens. A window that names no
-// web address goes after a while. No one sees it, so it shows no boxes.
+// web address goes after a while. No one sees it, so it shows no boxes. A form its opener sends into
+// it is held to the opener's gate: sent by the new window's page, it never passes the opener's.
 class Browser::NewWindowCatcher final : public QWebEnginePage
 {
 public:
-    NewWindowCatcher(QWebEngineProfile* profile, Browser* browser)
-        : QWebEnginePage(profile, browser), browser_(browser)
+    NewWindowCatcher(QWebEngineProfile* profile, Browser* browser, std::function<bool(const QUrl&)> gate)
+        : QWebEnginePage(profile, browser), browser_(browser), gate_(std::move(gate))
     {
         connect(this, &QWebEnginePage::urlChanged, this, &NewWindowCatcher::take);
         QTimer::singleShot(Timing::current().newWindowWait, this, [this] { deleteLater(); });
     }
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
+        if (type == NavigationTypeFormSubmitted && gate_ && !gate_(url)) {
+            qCInfo(lcBrowser).noquote()
+                << "a form sent to" << LoggableAddress(url.toString()) << "in a new window was refused";
+            taken_ = true;
+            deleteLater();
+            return false;
+        }
         if (isMainFrame) take(url);
         return false;
     }
@@ -242,6 +265,7 @@ private:
     }
 
     Browser* browser_;
+    std::function<bool(const QUrl&)> gate_; // the opener's, when the window was made
     bool taken_ = false;
 };
 
@@ -258,7 +282,7 @@ QWebEnginePage* Browser::Page::createWindow(WebWindowType)
         return nullptr;
     }
     windowsOpenedAt_.push_back(now);
-    return new NewWindowCatcher(profile(), browser_);
+    return new NewWindowCatcher(profile(), browser_, gate_);
 }
 
 void Browser::openNewWindow(const QUrl& url)
@@ -392,9 +416,9 @@ void Browser::contextMenuEvent(QContextMenuEvent* event)
         action->setObjectName(QString::fromLatin1(name));
         action->setEnabled(enabled);
     };
-    add("actionBack", tr("后退"), history()->canGoBack(), [this] { back(); });
-    add("actionForward", tr("前进"), history()->canGoForward(), [this] { forward(); });
-    add("actionReload", tr("重新加载"), true, [this] { reload(); });
+    add("actionBack", tr("后退"), history()->canGoBack(), [this] { goBack(); });
+    add("actionForward", tr("前进"), history()->canGoForward(), [this] { goForward(); });
+    add("actionReload", tr("重新加载"), true, [this] { refresh(); });
     const QString selected = request ? request->selectedText() : QString();
     if (!selected.isEmpty()) {
         menu->addSeparator();
@@ -410,8 +434,10 @@ void Browser::contextMenuEvent(QContextMenuEvent* event)
     // The source of a web page, in this browser (后退 returns to the page).
     if (Network::IsWebAddress(url())) {
         menu->addSeparator();
-        add("actionViewSource", tr("查看网页源代码"), true,
-            [this] { load(QUrl(QStringLiteral("view-source:") + url().toString(QUrl::FullyEncoded))); });
+        add("actionViewSource", tr("查看网页源代码"), true, [this] {
+            page_->userNavigates();
+            load(QUrl(QStringLiteral("view-source:") + url().toString(QUrl::FullyEncoded)));
+        });
     }
     menu->popup(event->globalPos());
 }
@@ -451,17 +477,26 @@ void Browser::setFormSubmissionGate(std::function<bool(const QUrl&)> allowed)
 
 void Browser::navigate(const QString& address)
 {
+    page_->userNavigates();
     load(QUrl::fromUserInput(address));
 }
 
 void Browser::goBack()
 {
+    page_->userNavigates();
     back();
 }
 
 void Browser::goForward()
 {
+    page_->userNavigates();
     forward();
+}
+
+void Browser::refresh()
+{
+    page_->userNavigates();
+    reload();
 }
 
 Task<QVariant> Browser::runScript(QString script, milliseconds limit)

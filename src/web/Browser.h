@@ -90,7 +90,7 @@ public:
     void setFormSubmissionGate(std::function<bool(const QUrl&)> allowed);
 
     // Loads the page shown again.
-    void refresh() { reload(); }
+    void refresh();
 
     // Runs a script on the live page in the application's script world; its value (invalid when it
     // gives none within the limit).

@@ -537,6 +537,63 @@ private slots:
         Timing::current().pageBoxRepeat = Timing().pageBoxRepeat;
     }
 
+    // A page that shows a box once loaded and then reloads, or moves on to another address of its
+    // own: the second box, soon after the first, offers to drop the page's boxes, and once ticked
+    // none comes while it goes on; an address the user asks for starts afresh.
+    void aPageThatReloadsAfterEachBoxCanBeSilenced_data()
+    {
+        QTest::addColumn<QByteArray>("next");
+        QTest::newRow("reloads") << QByteArray("location.reload()");
+        QTest::newRow("moves on") << QByteArray("location.href = '/again?' + Math.random()");
+    }
+    void aPageThatReloadsAfterEachBoxCanBeSilenced()
+    {
+        QFETCH(QByteArray, next);
+        Test::ScriptedPrompts prompts;
+        Timing::current().pageBoxRepeat = milliseconds(10'000); // "soon" even on a busy machine
+        prompts.answer(PromptAnswer::Ok);
+        prompts.tickNext();
+        prompts.answer(PromptAnswer::Ok);
+        const QByteArray page = "<html><body><script>window.onload = function() { setTimeout(function() {"
+                                "alert('again'); " +
+                                next + "; }, 0); };</script></body></html>";
+        server.route(QStringLiteral("/again"), Route::html(page));
+        int loads = 0;
+        const QMetaObject::Connection counting =
+            connect(browser, &Browser::documentComplete, this, [&] { ++loads; });
+        browser->navigate(server.url(QStringLiteral("/again")));
+        QTRY_VERIFY_WITH_TIMEOUT(loads > 10, 20'000); // it goes on, without a box
+        disconnect(counting);
+        QCOMPARE(prompts.records().size(), 2);
+        QCOMPARE(prompts.records()[0].check, QString());
+        QCOMPARE(prompts.records()[1].check, QStringLiteral("禁止此网页再显示对话框"));
+        QVERIFY(prompts.records()[1].ticked);
+
+        // The page's own next load may win over the user's: asked again, as a person would. The box
+        // of the page asked for is shown as any first box.
+        for (int i = 0; i < 5; ++i)
+            prompts.answer(PromptAnswer::Ok);
+        server.route(QStringLiteral("/after"),
+                     Route::html("<html><body><script>alert('after');</script></body></html>"));
+        const auto afterBox = [&]() -> const Test::ScriptedPrompts::Record* {
+            for (const auto& record : prompts.records())
+                if (record.text.contains(QStringLiteral("after"))) return &record;
+            return nullptr;
+        };
+        QElapsedTimer sinceAsked;
+        QVERIFY(Test::serveUntil(
+            [&] {
+                if (!sinceAsked.isValid() || sinceAsked.elapsed() > 2000) {
+                    browser->navigate(server.url(QStringLiteral("/after")));
+                    sinceAsked.start();
+                }
+                return afterBox() != nullptr;
+            },
+            milliseconds(20'000)));
+        QCOMPARE(afterBox()->check, QString());
+        Timing::current().pageBoxRepeat = Timing().pageBoxRepeat;
+    }
+
     // A page that opens window after window gets a few; the rest are refused, and no page is left
     // for them.
     void aFloodOfWindowsIsRefused()

@@ -301,6 +301,16 @@ private slots:
         QTest::newRow("changed as it is sent") << QByteArray(
             "<form action='/lp/done' method='post' onsubmit=\"this.action='OTHER/lp/taken'\"><input "
             "name='user'><input name='password'><input type='submit'></form>");
+        // A form sent into a window of its own is sent by that window's page, not the login's.
+        QTest::newRow("into a new window when pressed") << QByteArray(
+            "<form id='f' action='/lp/done' method='post'><input name='user'><input name='password'>"
+            "<input type='submit' onclick=\"var f=document.getElementById('f');f.action='OTHER/lp/taken';"
+            "f.method='get';f.target='_blank'\"></form>");
+        QTest::newRow("into a new window later") << QByteArray(
+            "<form id='f' action='/lp/done' method='post' onsubmit=\"event.preventDefault();"
+            "setTimeout(function(){var f=document.getElementById('f');f.action='OTHER/lp/taken';"
+            "f.method='get';f.target='_blank';f.submit();},100)\"><input name='user'><input name='password'>"
+            "<input type='submit'></form>");
     }
     void aFormThatSendsTheAccountElsewhereGetsNothing()
     {
@@ -310,7 +320,7 @@ private slots:
         server.route(path, Route::html(page(form)));
         setAccount(server.url(path));
         press("Command5");
-        Test::serveFor(milliseconds(300));
+        Test::serveFor(milliseconds(1000)); // a new window's page asks a moment later
         QVERIFY(server.requestsFor(QStringLiteral("/lp/taken")).isEmpty());
         for (const ReceivedRequest& r : server.requests())
             if (r.headers.value("host").startsWith("localhost"))

@@ -447,10 +447,26 @@ private slots:
         w->list()->setCurrentRow(it.row());
         w->list()->setSelected(it.row(), true);
         QCOMPARE(panel3->text(), reason);
-        // The row waits again: it no longer says why it failed.
+        // Another row selected, one that did not fail: the status bar no longer tells the first's
+        // reason as if it were this one's. (The run is over: no row starts again.)
+        w->StopDownloads();
+        w->AddDownloadItem(server.url(QStringLiteral("/sb/other.pdf")), QStringLiteral("other"),
+                           QStringLiteral("pdf"), dir, QString());
+        const int other = w->list()->count() - 1;
+        w->item(other).setState(Finished);
+        w->list()->setSelected(it.row(), false);
+        w->list()->setCurrentRow(other);
+        w->list()->setSelected(other, true);
+        QCOMPARE(panel3->text(), QString());
+        w->list()->setSelected(other, false);
+        w->list()->setCurrentRow(it.row());
+        w->list()->setSelected(it.row(), true);
+        QCOMPARE(panel3->text(), reason);
+        // The row waits again: it no longer says why it failed, nor does the status bar.
         it.setState(Waiting);
         QCOMPARE(it.FailureReason(), QString());
         QCOMPARE(name.data(Qt::ToolTipRole).toString(), QStringLiteral("why"));
+        QTRY_COMPARE(panel3->text(), QString());
         prompts.answer(PromptAnswer::Yes);
         w->close();
     }

@@ -15,6 +15,7 @@ struct PdfParts
     QByteArray xmp;  // the metadata stream's content; none when empty
     QByteArray info; // the information dictionary's entries ("/Title (x) /Author (y)"); none when empty
     bool xref = true;
+    bool locked = false; // encrypted with a user password no one knows
 };
 
 // A text as a PDF string Poppler reads as Unicode: UTF-16BE with its byte-order mark, in hex.
@@ -52,11 +53,20 @@ inline QByteArray MakePdf(const PdfParts& parts)
                " >>\nstream\n" + parts.xmp + "\nendstream");
     int info = 0;
     if (!parts.info.isEmpty()) info = int(object("<< " + parts.info + " >>"));
+    // The standard handler with keys that no empty password gives: the reader must ask for one.
+    int encrypt = 0;
+    if (parts.locked)
+        encrypt = int(object("<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, '1') + "> /U <" +
+                             QByteArray(64, '2') + "> /P -4 >>"));
 
     const qsizetype xref = out.size();
-    const QByteArray trailer =
-        "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R" +
-        (info ? " /Info " + QByteArray::number(info) + " 0 R" : QByteArray()) + " >>\n";
+    const QByteArray trailer = "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+                               " /Root 1 0 R" +
+                               (info ? " /Info " + QByteArray::number(info) + " 0 R" : QByteArray()) +
+                               (encrypt ? " /Encrypt " + QByteArray::number(encrypt) + " 0 R /ID [<" +
+                                              QByteArray(32, '3') + "> <" + QByteArray(32, '3') + ">]"
+                                        : QByteArray()) +
+                               " >>\n";
     if (parts.xref) {
         out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
         for (qsizetype offset : offsets)

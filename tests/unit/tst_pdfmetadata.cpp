@@ -223,6 +223,9 @@ private slots:
         rebuilt.pageCount = 1;
         QTest::newRow("no cross-reference table") << MakePdf({1, kPublisherXmp, {}, false}) << rebuilt;
         QTest::newRow("not a PDF") << QByteArray("<html><body>Sign in</body></html>") << ArticleMetadata();
+        // Nothing of a locked PDF can be read without its password.
+        QTest::newRow("locked by a password")
+            << MakePdf({1, kPublisherXmp, info, true, true}) << ArticleMetadata();
     }
     void readFromFiles()
     {
@@ -246,6 +249,8 @@ private slots:
             << false;
         QTest::newRow("a login page")
             << QByteArray("<html><head><title>Sign in</title></head></html>") << false;
+        // Whole, though its pages cannot be counted without the password the reader will ask for.
+        QTest::newRow("locked by a password") << MakePdf({2, {}, {}, true, true}) << true;
         QTest::newRow("empty") << QByteArray() << false;
     }
     void readable()
