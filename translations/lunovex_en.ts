@@ -382,6 +382,13 @@
     </message>
 </context>
 <context>
+    <name>Lunovex::SaveReferences</name>
+    <message>
+        <source>%1 已存在，要替换吗？</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
+</context>
+<context>
     <name>Lunovex::UrlReplace</name>
     <message>
         <source>网址批量替换</source>

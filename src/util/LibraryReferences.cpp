@@ -4,6 +4,7 @@
 #include "platform/Prompts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -37,7 +38,14 @@ void SaveReferences(QWidget* owner, ReferenceFormat format, const QList<Referenc
                             : QCoreApplication::translate("Lunovex::fFileDownload", "导出BibTeX"),
                         QString(), ris ? QStringLiteral("RIS (*.ris)") : QStringLiteral("BibTeX (*.bib)"));
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += ris ? QStringLiteral(".ris") : QStringLiteral(".bib");
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += ris ? QStringLiteral(".ris") : QStringLiteral(".bib");
+        // The dialog asked about the name typed, not about the one with its extension.
+        if (QFileInfo::exists(path) &&
+            AskQuestion(owner, QCoreApplication::translate("Lunovex::SaveReferences", "%1 已存在，要替换吗？")
+                                   .arg(QDir::toNativeSeparators(path))) != PromptAnswer::Yes)
+            return;
+    }
 
     const QByteArray text = (ris ? RisText(entries) : BibTeXText(entries)).toUtf8();
     QSaveFile file(path);

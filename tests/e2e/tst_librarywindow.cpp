@@ -280,6 +280,21 @@ private slots:
         control<QPushButton>(w, "Command4")->click();
         QCOMPARE(prompts.messages(), QStringList{QStringLiteral("列表中没有可导出的文献。")});
         QCOMPARE(prompts.records().size(), 2); // no second save dialog
+
+        // A name typed without its extension takes it; the file of that name, when there is one, is
+        // replaced only once the user said so (the dialog asked about the name typed).
+        control<QLineEdit>(w, "Text1")->clear();
+        const QByteArray before = Test::readFile(ris);
+        for (const PromptAnswer answer : {PromptAnswer::Dismissed, PromptAnswer::No, PromptAnswer::Yes}) {
+            prompts.clear();
+            prompts.answerText(folder + QStringLiteral("/selected"));
+            prompts.answer(answer);
+            control<QPushButton>(w, "Command3")->click();
+            QCOMPARE(prompts.records().size(), 2);
+            QCOMPARE(prompts.records()[1].text,
+                     QStringLiteral("%1 已存在，要替换吗？").arg(QDir::toNativeSeparators(ris)));
+            QCOMPARE(Test::readFile(ris) == before, answer != PromptAnswer::Yes);
+        }
     }
 
     // A record forgotten leaves the list and the library, never its file; a No forgets nothing.
