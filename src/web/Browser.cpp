@@ -89,8 +89,13 @@ public:
     }
 
     // The next document is one the user asked for (an address, back, forward, reload), not one the
-    // page brought itself.
-    void userNavigates() { boxesOrigin_.clear(); }
+    // page brought itself. A page that moves itself on all the time may commit a load of its own
+    // before the user's: the document at the address asked for starts afresh all the same.
+    void userNavigates(const QUrl& to = {})
+    {
+        boxesOrigin_.clear();
+        userAsked_ = to.adjusted(QUrl::RemoveFragment);
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
@@ -178,10 +183,12 @@ private:
         const QString origin =
             url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
                 .toString();
-        if (origin != boxesOrigin_) {
+        const bool asked = !userAsked_.isEmpty() && url.adjusted(QUrl::RemoveFragment) == userAsked_;
+        if (origin != boxesOrigin_ || asked) {
             boxesDropped_ = false;
             lastBoxClosedAt_.reset();
         }
+        if (asked) userAsked_.clear();
         boxesOrigin_ = origin;
         if (gate_ && arrivingLoad_ > gateSetAtLoad_) {
             gate_ = {};
@@ -219,6 +226,7 @@ private:
     bool boxesDropped_ = false;
     std::optional<double> lastBoxClosedAt_;
     QString boxesOrigin_; // of the documents the two above are about
+    QUrl userAsked_;      // the address the user asked for, until its document comes
     std::deque<double> windowsOpenedAt_;
 };
 
@@ -435,8 +443,9 @@ void Browser::contextMenuEvent(QContextMenuEvent* event)
     if (Network::IsWebAddress(url())) {
         menu->addSeparator();
         add("actionViewSource", tr("查看网页源代码"), true, [this] {
-            page_->userNavigates();
-            load(QUrl(QStringLiteral("view-source:") + url().toString(QUrl::FullyEncoded)));
+            const QUrl source(QStringLiteral("view-source:") + url().toString(QUrl::FullyEncoded));
+            page_->userNavigates(source);
+            load(source);
         });
     }
     menu->popup(event->globalPos());
@@ -477,8 +486,9 @@ void Browser::setFormSubmissionGate(std::function<bool(const QUrl&)> allowed)
 
 void Browser::navigate(const QString& address)
 {
-    page_->userNavigates();
-    load(QUrl::fromUserInput(address));
+    const QUrl url = QUrl::fromUserInput(address);
+    page_->userNavigates(url);
+    load(url);
 }
 
 void Browser::goBack()
