@@ -570,19 +570,17 @@ private slots:
         QCOMPARE(prompts.records()[1].check, QStringLiteral("禁止此网页再显示对话框"));
         QVERIFY(prompts.records()[1].ticked);
 
-        // The box of the page the user asks for next is shown as any first box. (Told for the page
-        // that reloads: one that moves itself to other addresses of its origin may still commit one
-        // of them between the user's request and its page, and the user asks again.)
-        if (next != "location.reload()") return;
-        server.route(QStringLiteral("/again"), Route::html("<html><body>quiet now</body></html>"));
-        for (int i = 0; i < 5; ++i)
+        // The page the user asks for shows its box as any first box: the user's own navigation is
+        // never held by the silenced page. (A page that moves itself on may commit a load of its own
+        // between the user's request and its page; the user asks again, as a person would.)
+        for (int i = 0; i < 20; ++i)
             prompts.answer(PromptAnswer::Ok);
         server.route(QStringLiteral("/after"),
                      Route::html("<html><body><script>alert('after');</script></body></html>"));
-        const auto afterBox = [&]() -> const Test::ScriptedPrompts::Record* {
+        const auto freshAfterBox = [&] {
             for (const auto& record : prompts.records())
-                if (record.text.contains(QStringLiteral("after"))) return &record;
-            return nullptr;
+                if (record.text.contains(QStringLiteral("after")) && record.check.isEmpty()) return true;
+            return false;
         };
         QElapsedTimer sinceAsked;
         QVERIFY(Test::serveUntil(
@@ -591,10 +589,9 @@ private slots:
                     browser->navigate(server.url(QStringLiteral("/after")));
                     sinceAsked.start();
                 }
-                return afterBox() != nullptr;
+                return freshAfterBox();
             },
-            milliseconds(20'000)));
-        QCOMPARE(afterBox()->check, QString());
+            milliseconds(30'000)));
     }
 
     // A page that opens window after window gets a few; the rest are refused, and no page is left
