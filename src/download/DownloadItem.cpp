@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
 
@@ -253,6 +254,11 @@ bool IsWebPageExtension(const QString& extension, WebPageKinds kinds)
     const QString e = extension.toLower();
     return e == QLatin1String("htm") || e == QLatin1String("html") ||
            (kinds == WebPageKinds::HtmHtmlXml && e == QLatin1String("xml"));
+}
+
+QString ItemHost(const DownloadItem& item)
+{
+    return QUrl(选择url(item.AddressList())).host();
 }
 
 QString 选择url(const QString& addressList)

@@ -130,6 +130,8 @@ bool IsWebPageExtension(const QString& extension, WebPageKinds kinds);
 
 // The first of the alternative addresses "a|b|c".
 QString 选择url(const QString& addressList);
+// The host of a row's first address: whom a failure of the row is about.
+QString ItemHost(const DownloadItem& item);
 // Rotates the alternatives: a|b gives b|a, a|b|c gives c|a|b; any other count is left as it is.
 QString 对调url(const QString& addressList);
 

@@ -90,8 +90,7 @@ QStringList LeftoversOfInterruptedRows(const KeptList& kept)
         if (info.fileName().isEmpty()) continue;
         // The earlier file a re-download was to replace is the user's still.
         const QString earlier = row.cells.value(ColumnEarlierFile);
-        const bool isEarlier =
-            !earlier.isEmpty() && QFileInfo(earlier).absoluteFilePath() == info.absoluteFilePath();
+        const bool isEarlier = !earlier.isEmpty() && IsSamePath(earlier, path);
         if (IsFilePresent(path) && !isEarlier && !finishedFiles.contains(info.absoluteFilePath()) &&
             (state == Downloading || isPlaceholder(path) ||
              (row.cells.value(ColumnType).compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0 &&

@@ -10,6 +10,7 @@
 #include "download/SaveNaming.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "util/PathNames.h"
 #include "util/Sound.h"
 #include "widgets/ReportList.h"
 
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QUrl>
 
 namespace Lunovex {
 
@@ -90,8 +90,7 @@ void fFileDownload::Downloader1_DownloadComplete(int slot, qint64 received, qint
     const bool whole = it->ProgressText() == QStringLiteral("100%");
     if (!whole) {
         it->setState(Failed);
-        showFailureReason(*it, FailureReasonCode(TransferFailure{FailureKind::CutShort,
-                                                                 QUrl(选择url(it->AddressList())).host()}));
+        showFailureReason(*it, FailureReasonCode(TransferFailure{FailureKind::CutShort, ItemHost(*it)}));
     }
     unloadSlot(slot);
     LastFinishTime = Clock::seconds();
@@ -107,8 +106,7 @@ Task<> fFileDownload::endSlotRow(DownloadItem item, QString fetched, bool whole)
         co_await endFetchedRow(item, fetched);
     } else {
         // A body beside an earlier file is not the row's file: it goes, the earlier one stays.
-        if (QFileInfo(fetched).absoluteFilePath() != QFileInfo(ItemFilePath(item)).absoluteFilePath())
-            QFile::remove(fetched);
+        if (!IsSamePath(fetched, ItemFilePath(item))) QFile::remove(fetched);
         CorrectItemFileType(item);
     }
     if (!item.exists()) co_return;

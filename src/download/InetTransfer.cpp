@@ -13,7 +13,6 @@
 #include "util/PathNames.h"
 
 #include <QFileInfo>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -252,7 +251,7 @@ TransferResult InetTransfer::finish(TransferOutcome outcome)
     result_.failure = inet_.Failure();
     if (!result_.failure.failed() &&
         (outcome == TransferOutcome::NoAnswer || outcome == TransferOutcome::Stalled))
-        result_.failure = {FailureKind::TimedOut, QUrl(选择url(item_.AddressList())).host()};
+        result_.failure = {FailureKind::TimedOut, ItemHost(item_)};
     inet_.Cancel();
     if (file_.isOpen()) file_.close();
     const bool whole = outcome == TransferOutcome::Complete || outcome == TransferOutcome::CompleteByFallback;

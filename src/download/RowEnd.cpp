@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <filesystem>
 
@@ -67,11 +66,6 @@ Task<Checked> checkPdfAside(QString path)
     co_return Checked::Whole;
 }
 
-bool samePath(const QString& a, const QString& b)
-{
-    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
 // The row names the file at path: its folder, name and extension.
 void nameFile(const DownloadItem& item, const QString& path)
 {
@@ -101,7 +95,7 @@ Task<> fFileDownload::endFetchedRow(DownloadItem item, QString fetched)
         co_return;
     }
     QString earlier = item.EarlierFile();
-    if (!earlier.isEmpty() && (!IsFilePresent(earlier) || samePath(earlier, fetched))) earlier.clear();
+    if (!earlier.isEmpty() && (!IsFilePresent(earlier) || IsSamePath(earlier, fetched))) earlier.clear();
     const QString real = 打开文件判断文件类型(fetched);
     const QString kind = real.isEmpty() ? item.Extension() : real;
     // A new file of the earlier one's kind takes its place; anything else never does.
@@ -109,7 +103,7 @@ Task<> fFileDownload::endFetchedRow(DownloadItem item, QString fetched)
         !earlier.isEmpty() && kind.compare(QFileInfo(earlier).suffix(), Qt::CaseInsensitive) == 0;
 
     if (!replacing) {
-        if (!samePath(fetched, ItemFilePath(item))) {
+        if (!IsSamePath(fetched, ItemFilePath(item))) {
             // Written beside an earlier file it turned out not to replace (a web page where the PDF
             // was asked for): it takes a name of its own, never another file's.
             const QString own = UniqueFilePath(ItemFilePath(item.TargetFolder(), item.BaseName(), kind));
@@ -163,7 +157,7 @@ void fFileDownload::failFetchedRow(const DownloadItem& item, FileFault fault)
     if (fault == FileFault::Missing) item.setProgressWord(RowWord::FileMissing);
     if (fault == FileFault::NotWhole) item.setProgressWord(RowWord::Incomplete);
     if (fault == FileFault::CannotReplace) item.setProgressWord(RowWord::CannotReplace);
-    showFailureReason(item, FailureReasonCode(fault, QUrl(选择url(item.AddressList())).host()));
+    showFailureReason(item, FailureReasonCode(fault, ItemHost(item)));
 }
 
 } // namespace Lunovex

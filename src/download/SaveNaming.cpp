@@ -159,8 +159,7 @@ bool IsWholeArticlePdf(const QString& path)
 bool ReplacesEarlierFile(const DownloadItem& item, const QString& path)
 {
     const QString earlier = item.EarlierFile();
-    return !earlier.isEmpty() && IsFilePresent(earlier) &&
-           QFileInfo(earlier).absoluteFilePath() == QFileInfo(path).absoluteFilePath();
+    return !earlier.isEmpty() && IsFilePresent(earlier) && IsSamePath(earlier, path);
 }
 
 QString PathBeside(const QString& target)

@@ -42,6 +42,11 @@ QString LocalPathOf(const QString& path)
     return QDir::toNativeSeparators(p);
 }
 
+bool IsSamePath(const QString& a, const QString& b)
+{
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
 bool IsFilePresent(const QString& path)
 {
     const QString p = LocalPathOf(path);

@@ -28,6 +28,8 @@ QString LocalPathOf(const QString& path);
 bool IsFilePresent(const QString& path);
 // Whether a folder exists.
 bool IsFolderPresent(const QString& path);
+// Whether two paths name the same place (made absolute, not resolved through links).
+bool IsSamePath(const QString& a, const QString& b);
 
 // The extension (no dot, at most six characters) of a path's last segment; the base in *baseName.
 QString SplitFileName(const QString& path, QString* baseName);

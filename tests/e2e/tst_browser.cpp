@@ -87,6 +87,20 @@ class BrowserTest : public QObject
         return true;
     }
 
+    // A page may ask before it is left only once a person has used it: clicked (again, while a busy
+    // machine lets a click go by) until the page says so.
+    bool usedByAPerson()
+    {
+        return Test::serveUntil(
+            [&] {
+                QTest::mouseClick(browser->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
+                return Test::awaited(
+                           browser->runScript(QStringLiteral("navigator.userActivation.hasBeenActive")))
+                    .toBool();
+            },
+            milliseconds(20000));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -522,14 +536,7 @@ private slots:
         QVERIFY(prompts.records()[1].ticked);
 
         // Asked whether it may be left, the silenced page is let go (once a person has used it).
-        QVERIFY(Test::serveUntil(
-            [&] {
-                QTest::mouseClick(browser->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
-                return Test::awaited(
-                           browser->runScript(QStringLiteral("navigator.userActivation.hasBeenActive")))
-                    .toBool();
-            },
-            milliseconds(20000)));
+        QVERIFY(usedByAPerson());
         browser->navigate(server.url(QStringLiteral("/after")));
         QVERIFY(waitForPage(browser, server.url(QStringLiteral("/after"))));
         QCOMPARE(prompts.records().size(), 3);
@@ -628,16 +635,8 @@ private slots:
                         "e.preventDefault(); e.returnValue = 'stay'; });</script>page</body></html>"));
         server.route(QStringLiteral("/next"), Route::html("<html><body>next</body></html>"));
         open(QStringLiteral("/keeps"));
-        // The page may ask only after a person has used it (clicked again while a busy machine lets
-        // the click go by).
-        QVERIFY(Test::serveUntil(
-            [&] {
-                QTest::mouseClick(browser->focusProxy(), Qt::LeftButton, {}, QPoint(50, 50));
-                return Test::awaited(
-                           browser->runScript(QStringLiteral("navigator.userActivation.hasBeenActive")))
-                    .toBool();
-            },
-            milliseconds(20000)));
+        // The page may ask only after a person has used it.
+        QVERIFY(usedByAPerson());
         browser->navigate(server.url(QStringLiteral("/next")));
         QVERIFY(waitForPage(browser, server.url(QStringLiteral("/next"))));
         QCOMPARE(prompts.records().size(), 1);

@@ -29,6 +29,7 @@
 #include <QTranslator>
 
 #include <cstring>
+#include <functional>
 
 using namespace Lunovex;
 using namespace Lunovex::Test;
@@ -60,66 +61,19 @@ bool sameList(const KeptList& a, const KeptList& b)
     return true;
 }
 
-// The run that is killed: a download window keeping its list, rows in every state, one of them
-// downloading a file the server sends slowly. Says "running" once its file shows the transfer.
-int childRun(int argc, char** argv)
+// A child program as the program starts and ends: it runs start, then says word once ready() holds.
+int childProgram(int argc, char** argv, const std::function<void()>& start,
+                 const std::function<bool()>& ready, const char* word)
 {
     QApplication app(argc, argv);
     QuitOnEndSignals(); // as the program does
     InitApplication(app);
     Browser::prepareProcess();
-    const QString url = QString::fromLocal8Bit(argv[2]);
-    const QString folder = QString::fromLocal8Bit(argv[3]) + QLatin1Char('/');
-    Timing::current().listSave = milliseconds(100);
-    Timing::current().schedulingTick = milliseconds(20);
-    SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
-    auto* w = new fFileDownload;
-    w->AddDownloadItem(url, QStringLiteral("slow"), QStringLiteral("pdf"), folder,
-                       QStringLiteral("https://referer.example/r"));
-    w->AddDownloadItem(url + QStringLiteral("?waiting"), QStringLiteral("waiting"), QStringLiteral("pdf"),
-                       folder, {});
-    w->AddDownloadItem(url + QStringLiteral("?done"), QStringLiteral("done"), QStringLiteral("pdf"), folder,
-                       {});
-    w->AddDownloadItem(url + QStringLiteral("?failed"), QStringLiteral("failed"), QStringLiteral("pdf"),
-                       folder, {});
-    writeFile(folder + QStringLiteral("done.pdf"), Route::pdfBody(1000));
-    w->item(2).setState(Finished);
-    w->item(2).setProgressText(QStringLiteral("100%"));
-    w->item(3).setState(Failed);
-    w->item(3).setProgressText(QStringLiteral("下载失败"));
-    w->StartDownloads();
-    const QString kept = ListKeeper::keptListPath(kDownloadFile);
+    start();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        KeptList list;
-        if (ListFile::read(kept, QStringLiteral("fFileDownload/ListView3"), &list) ==
-                ListFile::ReadResult::Read &&
-            list.rows.size() == 4 && list.rows[0].icon == Downloading - 1 &&
-            !list.rows[0].cells.value(ColumnReceived).isEmpty()) {
-            std::printf("running\n");
-            std::fflush(stdout);
-            watch.stop();
-        }
-    });
-    watch.start(20);
-    const int result = app.exec();
-    EndApplication();
-    return result;
-}
-
-// A download window that opens on a kept list and asks whether to restore it, with no one to answer.
-// Says "asking" once the question is up.
-int childAsk(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QuitOnEndSignals(); // as the program does
-    InitApplication(app);
-    Browser::prepareProcess();
-    QTimer::singleShot(0, [] { new fFileDownload; });
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
-        std::printf("asking\n");
+        if (!ready()) return;
+        std::printf("%s\n", word);
         std::fflush(stdout);
         watch.stop();
     });
@@ -127,6 +81,52 @@ int childAsk(int argc, char** argv)
     const int result = app.exec();
     EndApplication();
     return result;
+}
+
+// The run that is killed: a download window keeping its list, rows in every state, one of them
+// downloading a file the server sends slowly. Says "running" once its file shows the transfer.
+int childRun(int argc, char** argv)
+{
+    const QString url = QString::fromLocal8Bit(argv[2]);
+    const QString folder = QString::fromLocal8Bit(argv[3]) + QLatin1Char('/');
+    const auto start = [&] {
+        Timing::current().listSave = milliseconds(100);
+        Timing::current().schedulingTick = milliseconds(20);
+        SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
+        auto* w = new fFileDownload;
+        w->AddDownloadItem(url, QStringLiteral("slow"), QStringLiteral("pdf"), folder,
+                           QStringLiteral("https://referer.example/r"));
+        w->AddDownloadItem(url + QStringLiteral("?waiting"), QStringLiteral("waiting"), QStringLiteral("pdf"),
+                           folder, {});
+        w->AddDownloadItem(url + QStringLiteral("?done"), QStringLiteral("done"), QStringLiteral("pdf"),
+                           folder, {});
+        w->AddDownloadItem(url + QStringLiteral("?failed"), QStringLiteral("failed"), QStringLiteral("pdf"),
+                           folder, {});
+        writeFile(folder + QStringLiteral("done.pdf"), Route::pdfBody(1000));
+        w->item(2).setState(Finished);
+        w->item(2).setProgressText(QStringLiteral("100%"));
+        w->item(3).setState(Failed);
+        w->item(3).setProgressText(QStringLiteral("下载失败"));
+        w->StartDownloads();
+    };
+    const auto running = [] {
+        KeptList list;
+        return ListFile::read(ListKeeper::keptListPath(kDownloadFile),
+                              QStringLiteral("fFileDownload/ListView3"),
+                              &list) == ListFile::ReadResult::Read &&
+               list.rows.size() == 4 && list.rows[0].icon == Downloading - 1 &&
+               !list.rows[0].cells.value(ColumnReceived).isEmpty();
+    };
+    return childProgram(argc, argv, start, running, "running");
+}
+
+// A download window that opens on a kept list and asks whether to restore it, with no one to answer.
+// Says "asking" once the question is up.
+int childAsk(int argc, char** argv)
+{
+    return childProgram(
+        argc, argv, [] { QTimer::singleShot(0, [] { new fFileDownload; }); },
+        [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, "asking");
 }
 
 } // namespace
