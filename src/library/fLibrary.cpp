@@ -87,13 +87,16 @@ void fLibrary::buildControls()
     ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ListView1->horizontalHeader()->setStretchLastSection(true);
     const QFontMetrics metrics = ListView1->fontMetrics();
+    // A Latin letter's width: a font that covers Chinese says its average character is a Chinese
+    // one, twice as wide, which would push every column but the first two out of sight.
+    const int letter = metrics.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyz")) / 26;
     for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
         const QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         const int width = kColumnSamples[column]
                               ? std::max(metrics.horizontalAdvance(caption),
                                          metrics.horizontalAdvance(QLatin1String(kColumnSamples[column])))
-                              : kColumnChars[column] * metrics.averageCharWidth();
-        ListView1->horizontalHeader()->resizeSection(column, width + 3 * metrics.averageCharWidth());
+                              : kColumnChars[column] * letter;
+        ListView1->horizontalHeader()->resizeSection(column, width + 3 * letter);
     }
 
     Command1 = Named(new QPushButton(tr("打开文件"), this), "Command1");

@@ -17,11 +17,15 @@
 #include "util/Product.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 
 #include <algorithm>
@@ -210,6 +214,24 @@ private slots:
             w->model()->data(w->model()->index(there, LibraryModel::ColumnFile), Qt::DisplayRole).toString(),
             files[8]);
         Test::writeFile(files[7], "%PDF-1.4\n%%EOF\n");
+    }
+
+    // In a window of 1000 pixels every column but the file's starts in sight, in a font that covers
+    // Chinese too (whose average character is a Chinese one).
+    void columnsStartInSight()
+    {
+        const QFont before = QApplication::font();
+        QFont cjk = before;
+        cjk.setFamilies({QStringLiteral("Noto Sans CJK SC")});
+        QApplication::setFont(cjk);
+        const auto restore = qScopeGuard([before] { QApplication::setFont(before); });
+        fLibrary* w = openWindow();
+        w->resize(1000, 600);
+        auto* table = w->findChild<QTableView*>(QStringLiteral("ListView1"));
+        int left = 0;
+        for (int column = 0; column < LibraryModel::ColumnFile; ++column)
+            left += table->horizontalHeader()->sectionSize(column);
+        QVERIFY2(left < 1000 - 40, qPrintable(QString::number(left)));
     }
 
     // Double-click opens the PDF; the folder command shows it selected (the folder alone once the
