@@ -5,7 +5,7 @@
 #include "FuzzCheck.h"
 
 #include "util/Doi.h"
-#include "util/PdfMetadata.h"
+#include "pdf/PdfMetadata.h"
 #include "util/ReferenceFormats.h"
 
 #include <QDate>
