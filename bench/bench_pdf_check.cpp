@@ -1,15 +1,17 @@
-// What the whole-PDF check costs the window's thread at the end of a transfer, on a 50 MB PDF: the
-// two small reads (start and end marker) as the baseline, against Poppler opening the file and
-// counting its pages; once with a right cross-reference table, once without one (Poppler then reads
-// the whole file to rebuild it). Reading what the PDF says of its article (on the library's writer
-// thread, not the window's) is measured beside.
+// What the whole-PDF check costs at the end of a transfer, on a 50 MB PDF: the two small reads (start
+// and end marker) as the baseline, against Poppler opening the file and reading what it says, once
+// with a right cross-reference table, once without one (Poppler then reads the whole file to rebuild
+// it); in this process, and through the PDF helper process the program asks (the price of the
+// process boundary).
 
 #include "BenchSupport.h"
 
+#include "pdf/PdfReader.h"
+#include "pdfhelper/PdfReading.h"
 #include "support/FixtureServer.h"
+#include "support/RunFlow.h"
 #include "support/TestEnvironment.h"
 #include "util/FileTypeSniff.h"
-#include "util/PdfMetadata.h"
 
 #include <QElapsedTimer>
 
@@ -67,18 +69,29 @@ int main(int argc, char** argv)
 
     bool ok = true;
     const double baseline = best([&] { ok &= IsWholePdf(withTable); });
-    const double opened = best([&] { ok &= IsReadablePdf(withTable); });
-    const double rebuilt = best([&] { ok &= IsReadablePdf(withoutTable); });
-    const double rebuiltNoisy = best([&] { ok &= IsReadablePdf(noisyWithoutTable); });
-    const double described = best([&] { ok &= ReadPdfMetadata(withTable).pageCount == 1; });
+    const auto inProcess = [&](const QString& path) {
+        return best([&] { ok &= ExaminePdf(path).verdict == PdfVerdict::Readable; });
+    };
+    const auto throughHelper = [&](const QString& path) {
+        return best([&] {
+            const auto report = Test::runFlow(PdfReader::shared().examine(path));
+            ok &= report && report->verdict == PdfVerdict::Readable;
+        });
+    };
+    const double opened = inProcess(withTable);
+    const double openedHelper = throughHelper(withTable);
+    const double rebuilt = inProcess(withoutTable);
+    const double rebuiltHelper = throughHelper(withoutTable);
+    const double rebuiltNoisy = inProcess(noisyWithoutTable);
     if (!ok) std::printf("a check failed!\n");
 
     std::printf("the two small reads of a 50 MB PDF: %.2f ms\n", baseline);
-    std::printf("Poppler opens it and counts its pages: %.2f ms (%.1fx)\n", opened, opened / baseline);
-    std::printf("the same without a cross-reference table: %.1f ms (%.0fx)\n", rebuilt, rebuilt / baseline);
+    std::printf("Poppler opens it and reads what it says: %.2f ms (%.1fx); through the helper %.2f ms\n",
+                opened, opened / baseline, openedHelper);
+    std::printf("the same without a cross-reference table: %.1f ms (%.0fx); through the helper %.1f ms\n",
+                rebuilt, rebuilt / baseline, rebuiltHelper);
     std::printf("  and with a stream that reads as noise (compressed): %.1f ms (%.0fx)\n", rebuiltNoisy,
                 rebuiltNoisy / baseline);
-    std::printf("what it says of its article (the library's thread): %.2f ms\n", described);
     std::fflush(stdout);
     return 0;
 }

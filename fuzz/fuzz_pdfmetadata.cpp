@@ -5,7 +5,8 @@
 #include "FuzzCheck.h"
 
 #include "util/Doi.h"
-#include "util/PdfMetadata.h"
+#include "pdf/PdfMetadata.h"
+#include "pdf/PdfProtocol.h"
 #include "util/ReferenceFormats.h"
 
 #include <QDate>
@@ -82,5 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         FUZZ_CHECK(bracesPair(value));
     }
     FUZZ_CHECK(bracesPair(BibTeXFileField(text)));
+
+    // The input as the PDF helper's answer: whatever it says, what is taken is held to the bounds.
+    PdfAnswerReader reader(PdfTask::Examine);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    for (const QByteArray& line : QByteArray("verdict readable\n" + bytes + "\nend").split('\n'))
+        if (reader.take(line) != PdfAnswerReader::Step::More) break;
+    checkFields(reader.report().article);
     return 0;
 }

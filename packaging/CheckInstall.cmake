@@ -8,6 +8,7 @@ endif()
 
 set(expected
     bin/lunovex
+    libexec/lunovex/lunovex-pdf-helper
     share/applications/${APP_ID}.desktop
     share/metainfo/${APP_ID}.metainfo.xml
     share/icons/hicolor/scalable/apps/lunovex.svg

@@ -9,6 +9,8 @@ set(LUNOVEX_APP_ID org.example.lunovex.Lunovex)
 set(LUNOVEX_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 install(PROGRAMS $<TARGET_FILE:Lunovex> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME lunovex)
+# The PDF helper process, which the program finds at ../libexec/lunovex/ from its own folder.
+install(PROGRAMS $<TARGET_FILE:lunovex-pdf-helper> DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/lunovex)
 install(FILES ${LUNOVEX_PACKAGING_DIR}/${LUNOVEX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${LUNOVEX_PACKAGING_DIR}/${LUNOVEX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 24 32 48 64 128 256)

@@ -117,9 +117,9 @@ void fFileDownload::buildMenus()
     on(AddMenuEntry(names, "menu导出全部名称", tr("全部")), [this] { 导出名称(false); });
     on(AddMenuEntry(names, "menu导出未完成项名称", tr("未完成项")), [this] { 导出名称(true); });
     on(AddMenuEntry(names, "menu导出RIS", tr("RIS格式(文献管理软件)...")),
-       [this] { ExportReferences(this, ReferenceFormat::Ris); });
+       [this] { flows_.start(ExportReferences(this, ReferenceFormat::Ris)); });
     on(AddMenuEntry(names, "menu导出BibTeX", tr("BibTeX格式...")),
-       [this] { ExportReferences(this, ReferenceFormat::BibTeX); });
+       [this] { flows_.start(ExportReferences(this, ReferenceFormat::BibTeX)); });
     list->addSeparator();
     menu退出本下载窗口 = AddMenuEntry(list, "menu退出本下载窗口", tr("关闭本下载窗口"));
     on(menu退出本下载窗口, &QWidget::close);

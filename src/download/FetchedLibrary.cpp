@@ -13,7 +13,6 @@
 #include "util/Doi.h"
 #include "util/FileTypeSniff.h"
 #include "util/PathNames.h"
-#include "util/PdfMetadata.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,8 +49,6 @@ void fFileDownload::openLibrary()
 {
     if (!LibraryStore::enabled()) return;
     library_ = new LibraryStore(this);
-    // What each PDF says of its article is read by the library's writer, off this thread.
-    library_->setFileReader(ReadPdfMetadata);
     // A library that cannot be read is moved aside and a new one begun: downloading never waits on it.
     if (library_->open(ListKeeper::keptListPath(kLibraryFile)) == LibraryStore::Opened::Replaced)
         MsgBox(this,
@@ -104,7 +101,7 @@ std::optional<LibraryRecord> fFileDownload::fetchedRecord(const DownloadItem& it
     return library_ ? library_->find(LibraryKeyOf(item)) : std::nullopt;
 }
 
-void fFileDownload::recordFetched(const DownloadItem& item)
+void fFileDownload::recordFetched(const DownloadItem& item, const ArticleMetadata& article)
 {
     if (!library_ || item.state() != Finished || item.ProgressText() != QLatin1String("100%") ||
         item.Extension().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
@@ -122,6 +119,7 @@ void fFileDownload::recordFetched(const DownloadItem& item)
     record.key = LibraryKeyOf(item);
     record.filePath = QFileInfo(path).absoluteFilePath();
     record.fetchedAt = QDateTime::currentDateTimeUtc();
+    record.article = article;
     library_->add(record);
 }
 

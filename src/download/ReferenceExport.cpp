@@ -9,7 +9,7 @@
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
 #include "util/LibraryReferences.h"
-#include "util/PdfMetadata.h"
+#include "pdf/PdfReader.h"
 #include "widgets/ReportList.h"
 
 #include <QCoreApplication>
@@ -18,10 +18,20 @@
 
 namespace Lunovex {
 
-QList<ReferenceEntry> FinishedArticles(const fFileDownload* window)
+Task<QList<ReferenceEntry>> FinishedArticles(const fFileDownload* window)
 {
-    QList<ReferenceEntry> entries;
-    QSet<QString> seen;
+    // The rows as plain data first: the list may change while the PDF helper reads.
+    struct Candidate
+    {
+        QString title;    // as harvested
+        QString baseName; // the file's name, the title of last resort
+        QString doi;      // the address's
+        QString address;
+        QString path;
+        QDate written;
+        std::optional<ArticleMetadata> article; // as the library recorded it
+    };
+    QList<Candidate> candidates;
     for (int row = 0; row < window->list()->count(); ++row) {
         const DownloadItem item = window->item(row);
         if (item.state() != Finished ||
@@ -30,34 +40,40 @@ QList<ReferenceEntry> FinishedArticles(const fFileDownload* window)
         const QFileInfo file(ItemFilePath(item));
         if (!file.isFile()) continue; // skipped as too large, or gone since
         const QString path = file.absoluteFilePath();
-        // The library read the file as it recorded it; a file it has not (yet) recorded is read now.
         const std::optional<LibraryRecord> record = window->fetchedRecord(item);
-        const ArticleMetadata article = record && record->filePath == path && !record->sha256.isEmpty()
-                                            ? record->article
-                                            : ReadPdfMetadata(path);
-        QString doi = ArticleDoi(item);
-        if (doi.isEmpty()) doi = article.doi;
-        // Two rows of one article (two addresses of the same DOI) make one reference.
-        if (const QString identity = doi.isEmpty() ? path : doi.toLower(); !seen.contains(identity))
-            seen.insert(identity);
-        else
-            continue;
-        entries.append({ArticleTitleOf(item.Title(), article, item.BaseName()), doi, ArticleWebAddress(item),
-                        path, file.lastModified().date(), article});
+        std::optional<ArticleMetadata> article;
+        if (record && record->filePath == path && !record->sha256.isEmpty()) article = record->article;
+        candidates.append({item.Title(), item.BaseName(), ArticleDoi(item), ArticleWebAddress(item), path,
+                           file.lastModified().date(), article});
     }
-    return entries;
+    // A file the library has not (yet) recorded is read now, by the PDF helper.
+    for (Candidate& candidate : candidates)
+        if (!candidate.article) candidate.article = (co_await PdfReader::shared().examine(candidate.path)).article;
+
+    QList<ReferenceEntry> entries;
+    QSet<QString> seen;
+    for (const Candidate& c : candidates) {
+        const QString doi = c.doi.isEmpty() ? c.article->doi : c.doi;
+        // Two rows of one article (two addresses of the same DOI) make one reference.
+        const QString identity = doi.isEmpty() ? c.path : doi.toLower();
+        if (seen.contains(identity)) continue;
+        seen.insert(identity);
+        entries.append({ArticleTitleOf(c.title, *c.article, c.baseName), doi, c.address, c.path, c.written,
+                        *c.article});
+    }
+    co_return entries;
 }
 
-void ExportReferences(fFileDownload* window, ReferenceFormat format)
+Task<> ExportReferences(fFileDownload* window, ReferenceFormat format)
 {
-    if (window->list()->count() == 0) return;
-    const QList<ReferenceEntry> entries = FinishedArticles(window);
+    if (window->list()->count() == 0) co_return;
+    const QList<ReferenceEntry> entries = co_await FinishedArticles(window);
     if (entries.isEmpty()) {
         MsgBox(window,
                QCoreApplication::translate("Lunovex::fFileDownload",
                                            "列表中还没有下载完成的PDF文件，没有可导出的文献。"),
                PromptIcon::Information);
-        return;
+        co_return;
     }
     SaveReferences(window, format, entries);
 }

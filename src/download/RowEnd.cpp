@@ -1,6 +1,6 @@
 // The end of a row whose transfer brought a whole body, under either method: the file's kind by its
-// content, whether a PDF is whole (Poppler, on a thread of its own: a few tenths of a second for a
-// PDF without a cross-reference table), and the earlier file a re-download replaces. A row says
+// content, whether a PDF is whole (asked of the PDF helper process, which also reads what it says of
+// its article), and the earlier file a re-download replaces. A row says
 // finished only with its whole file in its place; what it had before stays until then.
 
 #include "download/fFileDownload.h"
@@ -8,6 +8,7 @@
 #include "download/FailureReason.h"
 #include "download/SaveNaming.h"
 #include "flow/Wait.h"
+#include "pdf/PdfReader.h"
 #include "util/FileTypeSniff.h"
 #include "util/PathNames.h"
 
@@ -52,18 +53,33 @@ private:
 
 enum class Checked { Whole, NotWhole, Gone };
 
-// Whether the PDF at path is whole, read aside; it counts only if the file is still the one read
-// when the answer comes back.
-Task<Checked> checkPdfAside(QString path)
+struct PdfChecked
+{
+    Checked checked = Checked::NotWhole;
+    ArticleMetadata article;
+};
+
+// Whether the PDF at path is whole: its ends first, then the PDF helper opens it with a page. A
+// helper that could not tell (it crashed, ran out of time or memory) costs the file its metadata,
+// not its place: the ends decide then. It counts only if the file is still the one read when the
+// answer comes back.
+Task<PdfChecked> checkPdf(QString path)
 {
     const QFileInfo before(path);
-    const auto check = [path] { return IsWholeArticlePdf(path); };
-    const bool whole = co_await runAside(check);
+    PdfChecked result;
+    if (!IsWholePdf(path)) co_return result;
+    const PdfReport report = co_await PdfReader::shared().examine(path);
     const QFileInfo after(path);
-    if (!after.isFile()) co_return Checked::Gone;
+    if (!after.isFile()) {
+        result.checked = Checked::Gone;
+        co_return result;
+    }
+    const bool whole = report.verdict != PdfVerdict::Unreadable;
     if (!whole || after.size() != before.size() || after.lastModified() != before.lastModified())
-        co_return Checked::NotWhole;
-    co_return Checked::Whole;
+        co_return result;
+    result.checked = Checked::Whole;
+    result.article = report.article;
+    co_return result;
 }
 
 // The row names the file at path: its folder, name and extension.
@@ -125,8 +141,11 @@ Task<> fFileDownload::endFetchedRow(DownloadItem item, QString fetched)
         }
     }
 
+    ArticleMetadata article;
     if (kind.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
-        const Checked checked = co_await checkPdfAside(file.path());
+        const PdfChecked pdf = co_await checkPdf(file.path());
+        const Checked checked = pdf.checked;
+        article = pdf.article;
         // Stopped meanwhile (the flow was not ended with it): the stop has had the last word.
         if (!item.exists() || item.state() != Downloading) co_return;
         if (checked != Checked::Whole) {
@@ -147,7 +166,7 @@ Task<> fFileDownload::endFetchedRow(DownloadItem item, QString fetched)
     file.keep();
     item.setEarlierFile(QString());
     item.setState(Finished);
-    recordFetched(item);
+    recordFetched(item, article);
 }
 
 void fFileDownload::failFetchedRow(const DownloadItem& item, FileFault fault)

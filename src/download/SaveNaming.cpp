@@ -4,7 +4,6 @@
 #include "util/FileTypeSniff.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
-#include "util/PdfMetadata.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -148,12 +147,6 @@ bool CorrectItemFileType(const DownloadItem& item)
     item.setExtension(real);
     item.setBaseName(base);
     return true;
-}
-
-bool IsWholeArticlePdf(const QString& path)
-{
-    // The small read first: a file cut short is told without opening it.
-    return IsWholePdf(path) && IsReadablePdf(path);
 }
 
 bool ReplacesEarlierFile(const DownloadItem& item, const QString& path)

@@ -37,10 +37,6 @@ QString ResponseExtension(const QString& contentType, const QString& headerBlock
 // paper.htm, or paper[0001].htm when that is taken); true when it did.
 bool CorrectItemFileType(const DownloadItem& item);
 
-// A PDF that is whole: its end is there and Poppler opens it with a page. Pure work (a few
-// milliseconds, a few tenths of a second for a PDF without a cross-reference table), run aside.
-bool IsWholeArticlePdf(const QString& path);
-
 // The path is the earlier file the row's re-download is to replace (and it is still there): the new
 // body then goes beside it, never onto it, and the name is neither skipped nor numbered for it.
 bool ReplacesEarlierFile(const DownloadItem& item, const QString& path);

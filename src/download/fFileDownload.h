@@ -160,8 +160,8 @@ private:
     void closeLibrary();
     // Ends a Waiting row as "以前已下载，跳过" when the library has its article and the file is still there.
     bool skipFetchedBefore(const DownloadItem& item);
-    // Records a row that ended as a whole PDF.
-    void recordFetched(const DownloadItem& item);
+    // Records a row that ended as a whole PDF, with what the PDF says of its article.
+    void recordFetched(const DownloadItem& item, const ArticleMetadata& article);
 
     // RowEnd.cpp
     // Ends a Downloading row whose transfer brought a whole body into fetched: Finished only with

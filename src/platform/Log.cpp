@@ -9,6 +9,7 @@ Q_LOGGING_CATEGORY(lcTransfers, "lunovex.transfers", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcHarvest, "lunovex.harvest", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcBrowser, "lunovex.browser", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcLibrary, "lunovex.library", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcPdf, "lunovex.pdf", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcApp, "lunovex.app", QtWarningMsg)
 
 QString LoggableAddress(const QString& address)

@@ -12,6 +12,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcTransfers) // "lunovex.transfers": each transfer's 
 Q_DECLARE_LOGGING_CATEGORY(lcHarvest)   // "lunovex.harvest": pages read, entries found, hand-offs
 Q_DECLARE_LOGGING_CATEGORY(lcBrowser)   // "lunovex.browser": navigations, refused windows and links
 Q_DECLARE_LOGGING_CATEGORY(lcLibrary)   // "lunovex.library": the library of fetched files, its records
+Q_DECLARE_LOGGING_CATEGORY(lcPdf)       // "lunovex.pdf": the PDF helper's files that failed, its restarts
 Q_DECLARE_LOGGING_CATEGORY(lcApp)       // "lunovex.app": a second start handed over, a lock taken over
 
 // An address as it may be logged: without the user name and password it may carry, without its

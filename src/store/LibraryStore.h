@@ -63,9 +63,10 @@ public:
     QString path() const { return path_; }
     QString setAsidePath() const { return setAside_; }
 
-    // How the writer learns what a file says of its article (called on the writer's thread, for one
-    // file at a time: it must touch nothing but the file). Set before open(); without it records
-    // keep no metadata.
+    // Records keep what their file says of its article as the caller found it (the download window
+    // asks the PDF helper process where the row ends). A reader set here, before open(), reads it on
+    // the writer's thread instead, one file at a time (it must touch nothing but the file): the
+    // tests' way to give records an article without a PDF; the program sets none.
     using FileReader = std::function<ArticleMetadata(const QString& path)>;
     void setFileReader(FileReader reader) { fileReader_ = std::move(reader); }
 

@@ -100,6 +100,10 @@ private slots:
                                              true})));
         server.route(QStringLiteral("/plain/refused.pdf"),
                      pdfRoute("%PDF-1.4\n" + QByteArray(3000, 'x') + "\n%%EOF\n"));
+        // A PDF that crashes the reader (the helper's own switch stands in for a fault in Poppler).
+        server.route(QStringLiteral("/plain/crash-here.pdf"),
+                     pdfRoute(Test::MakePdf({.info = "/Title (Never read)"})));
+        qputenv("LUNOVEX_PDF_HELPER_CRASH_ON", "crash-here");
         Timing& t = Timing::current();
         t.supervisionTick = milliseconds(20);
         t.schedulingTick = milliseconds(20);
@@ -260,6 +264,7 @@ private slots:
         const QString bib = folder + QStringLiteral("/all.bib");
         prompts.answerText(bib);
         control<QAction>(w, "menu导出BibTeX")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bib), 20'000);
         const QString text = QString::fromUtf8(Test::readFile(bib));
         const QString first = text.section(QStringLiteral("\n}\n"), 0, 0);
         const QString second = text.section(QStringLiteral("\n}\n"), 1, 1);
@@ -276,6 +281,36 @@ private slots:
         w->close();
     }
 
+    // A PDF that crashes the reader among ordinary ones, under both methods: the run goes on, every
+    // row ends whole, and only that file's record goes without what its PDF says.
+    void aPdfThatCrashesTheReaderCostsItsMetadataOnly_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("method one") << QStringLiteral("0");
+        QTest::newRow("method two") << QStringLiteral("1");
+    }
+    void aPdfThatCrashesTheReaderCostsItsMetadataOnly()
+    {
+        QFETCH(QString, method);
+        SaveSetting(Setting::DownloadMethod(), method);
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        const QList<DownloadItem> rows =
+            fetch({QStringLiteral("/plain/info.pdf"), QStringLiteral("/plain/crash-here.pdf"),
+                   QStringLiteral("/doi/pdf/10.5555/xmp.1")},
+                  Test::freshFolder(QStringLiteral("crash") + method), w);
+        for (const DownloadItem& row : rows) {
+            QCOMPARE(row.state(), Finished);
+            QCOMPARE(row.ProgressText(), QStringLiteral("100%"));
+            QVERIFY(QFileInfo::exists(ItemFilePath(row)));
+            QTRY_VERIFY_WITH_TIMEOUT(w->fetchedRecord(row) && !w->fetchedRecord(row)->sha256.isEmpty(), 20'000);
+        }
+        QCOMPARE(w->fetchedRecord(rows[0])->article.authors, (QStringList{"Carl Info", "Dora Info"}));
+        QCOMPARE(w->fetchedRecord(rows[1])->article, ArticleMetadata());
+        QCOMPARE(w->fetchedRecord(rows[2])->article.authors, (QStringList{"Ann Author", "王小明"}));
+        w->close();
+    }
+
     // With no finished PDF in the list there is nothing to export: it is said, and no file asked for.
     void exportWithNothingFinishedSaysSo()
     {
@@ -285,8 +320,8 @@ private slots:
                            QStringLiteral("pdf"),
                            Test::freshFolder(QStringLiteral("none")) + QLatin1Char('/'), QString());
         control<QAction>(w, "menu导出RIS")->trigger();
-        QCOMPARE(prompts.messages(),
-                 QStringList{QStringLiteral("列表中还没有下载完成的PDF文件，没有可导出的文献。")});
+        QTRY_COMPARE(prompts.messages(),
+                     QStringList{QStringLiteral("列表中还没有下载完成的PDF文件，没有可导出的文献。")});
         QCOMPARE(prompts.records().size(), 1); // no save dialog
         prompts.answer(PromptAnswer::Yes);
         w->close();

@@ -12,10 +12,12 @@ namespace Lunovex::Test {
 struct PdfParts
 {
     int pages = 1;
-    QByteArray xmp;  // the metadata stream's content; none when empty
-    QByteArray info; // the information dictionary's entries ("/Title (x) /Author (y)"); none when empty
+    QByteArray xmp = {};  // the metadata stream's content; none when empty
+    QByteArray info = {}; // the information dictionary's entries ("/Title (x) /Author (y)"); none when empty
     bool xref = true;
     bool locked = false; // encrypted with a user password no one knows
+    QByteArray xmpFilter = {}; // the metadata stream's /Filter ("/FlateDecode"): xmp is given encoded
+    bool loopingPages = false; // the page tree names itself among its kids
 };
 
 // A text as a PDF string Poppler reads as Unicode: UTF-16BE with its byte-order mark, in hex.
@@ -45,12 +47,14 @@ inline QByteArray MakePdf(const PdfParts& parts)
     object("<< /Type /Catalog /Pages 2 0 R" +
            (parts.xmp.isEmpty() ? QByteArray() : " /Metadata " + QByteArray::number(metadata) + " 0 R") +
            " >>");
+    if (parts.loopingPages) kids += "2 0 R ";
     object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(parts.pages) + " >>");
     for (int i = 0; i < parts.pages; ++i)
         object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>");
     if (!parts.xmp.isEmpty())
         object("<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(parts.xmp.size()) +
-               " >>\nstream\n" + parts.xmp + "\nendstream");
+               (parts.xmpFilter.isEmpty() ? QByteArray() : " /Filter " + parts.xmpFilter) + " >>\nstream\n" +
+               parts.xmp + "\nendstream");
     int info = 0;
     if (!parts.info.isEmpty()) info = int(object("<< " + parts.info + " >>"));
     // The standard handler with keys that no empty password gives: the reader must ask for one.

@@ -64,6 +64,8 @@ TestEnvironment::TestEnvironment()
     // The search window opens the publisher's home page when it has nothing else to show; tests
     // that want a site point it at their own server.
     qputenv("LUNOVEX_PUBLISHER_HOME", "about:blank");
+    // The PDF helper of this build, wherever the test's own program lies.
+    if (qEnvironmentVariableIsEmpty("LUNOVEX_PDF_HELPER")) qputenv("LUNOVEX_PDF_HELPER", LUNOVEX_PDF_HELPER_PATH);
     // The interface speaks Chinese whatever the developer's locale says, unless the test asks for
     // English (LUNOVEX_TEST_LANGUAGE=en). LANGUAGE decides before LC_ALL, LC_MESSAGES and LANG, but is
     // not read under the C locale (a developer's LANG=C.UTF-8): the messages' locale says it too.

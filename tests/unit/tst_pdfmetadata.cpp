@@ -1,11 +1,17 @@
 // What a PDF says of its article: its XMP packet as publishers write it, its information dictionary,
-// the two together, and files Poppler opens or refuses. Every PDF is made here.
+// the two together, and files Poppler opens or refuses, read through the PDF helper process as the
+// program reads them; PDFs made to crash or exhaust a reader cost the helper that one file. Every
+// PDF is made here.
 
+#include "pdf/PdfMetadata.h"
+#include "pdf/PdfReader.h"
 #include "support/PdfFiles.h"
+#include "support/RunFlow.h"
 #include "support/TestEnvironment.h"
-#include "util/PdfMetadata.h"
 
 #include <QTest>
+
+#include <zlib.h>
 
 using namespace Lunovex;
 using Lunovex::Test::MakePdf;
@@ -55,6 +61,39 @@ ArticleMetadata publisherFields()
     return m;
 }
 
+// A zlib stream that inflates to about megabytes MB of spaces from about a thousandth of that: one
+// block compressed after a full flush (so it needs nothing before it) said again and again. Its
+// checksum is wrong, which an inflater only finds at the very end.
+QByteArray FlateBomb(int megabytes)
+{
+    const QByteArray block(1024 * 1024, ' ');
+    z_stream z{};
+    deflateInit(&z, 9);
+    QByteArray head(block.size(), '\0'), again(block.size(), '\0');
+    const auto compress = [&](QByteArray& out) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData()));
+        z.avail_in = uInt(block.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FULL_FLUSH);
+        out.truncate(out.size() - qsizetype(z.avail_out));
+    };
+    compress(head);
+    compress(again);
+    deflateEnd(&z);
+    QByteArray bomb = head;
+    for (int i = 1; i < megabytes; ++i)
+        bomb += again;
+    return bomb + QByteArray("\x03\x00\x00\x00\x00\x01", 6);
+}
+
+// Runs the helper's examination of path as the program does.
+PdfReport examined(const QString& path)
+{
+    const std::optional<PdfReport> report = Test::runFlow(PdfReader::shared().examine(path));
+    return report ? *report : PdfReport{PdfVerdict::NotRead, {}, QStringLiteral("no answer in time")};
+}
+
 void compareFields(const ArticleMetadata& got, const ArticleMetadata& expected)
 {
     QCOMPARE(got.title, expected.title);
@@ -86,7 +125,13 @@ class PdfMetadataTest : public QObject
     }
 
 private slots:
-    void initTestCase() { dir = Test::freshFolder(QStringLiteral("pdfs")); }
+    void initTestCase()
+    {
+        dir = Test::freshFolder(QStringLiteral("pdfs"));
+        // The helper's own switches for a file that crashes it or never ends.
+        qputenv("LUNOVEX_PDF_HELPER_CRASH_ON", "crash-here");
+        qputenv("LUNOVEX_PDF_HELPER_STALL_ON", "stall-here");
+    }
 
     // Each row: an XMP packet and what comes of it. Values from a file are outside input: what is
     // not sane is left out, never kept half.
@@ -231,34 +276,150 @@ private slots:
     {
         QFETCH(QByteArray, pdf);
         QFETCH(ArticleMetadata, expected);
-        compareFields(ReadPdfMetadata(write(QStringLiteral("read.pdf"), pdf)), expected);
+        compareFields(examined(write(QStringLiteral("read.pdf"), pdf)).article, expected);
     }
 
     void readable_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("readable");
+        QTest::addColumn<int>("verdict");
         const QByteArray whole = MakePdf({2, kPublisherXmp, {}, true});
-        QTest::newRow("a whole PDF") << whole << true;
-        QTest::newRow("its cross-reference table rebuilt") << MakePdf({1, {}, {}, false}) << true;
-        QTest::newRow("no page") << MakePdf({0, {}, {}, true}) << false;
+        const int readable = int(PdfVerdict::Readable), unreadable = int(PdfVerdict::Unreadable);
+        QTest::newRow("a whole PDF") << whole << readable;
+        QTest::newRow("its cross-reference table rebuilt") << MakePdf({1, {}, {}, false}) << readable;
+        QTest::newRow("no page") << MakePdf({0, {}, {}, true}) << unreadable;
         QTest::newRow("a header and an end marker, nothing between")
-            << QByteArray("%PDF-1.4\n" + QByteArray(3000, 'x') + "\n%%EOF\n") << false;
+            << QByteArray("%PDF-1.4\n" + QByteArray(3000, 'x') + "\n%%EOF\n") << unreadable;
         QTest::newRow("cut before its page tree, its end put back")
             << whole.left(whole.indexOf("2 0 obj")) + "\n%%EOF\n"
-            << false;
+            << unreadable;
         QTest::newRow("a login page")
-            << QByteArray("<html><head><title>Sign in</title></head></html>") << false;
+            << QByteArray("<html><head><title>Sign in</title></head></html>") << unreadable;
         // Whole, though its pages cannot be counted without the password the reader will ask for.
-        QTest::newRow("locked by a password") << MakePdf({2, {}, {}, true, true}) << true;
-        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("locked by a password") << MakePdf({2, {}, {}, true, true}) << int(PdfVerdict::Locked);
+        QTest::newRow("empty") << QByteArray() << unreadable;
     }
     void readable()
     {
         QFETCH(QByteArray, content);
-        QFETCH(bool, readable);
-        QCOMPARE(IsReadablePdf(write(QStringLiteral("check.pdf"), content)), readable);
-        QVERIFY(!IsReadablePdf(dir + QStringLiteral("/missing.pdf")));
+        QFETCH(int, verdict);
+        QCOMPARE(int(examined(write(QStringLiteral("check.pdf"), content)).verdict), verdict);
+        QCOMPARE(examined(dir + QStringLiteral("/missing.pdf")).verdict, PdfVerdict::Unreadable);
+    }
+
+    // PDFs made to exhaust or trap a reader: each is answered (whole or not, without what its
+    // packet would have said), and the next file is read by the same helper.
+    void hostileFilesCostTheirOwnMetadataOnly_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<int>("verdict");
+        const QByteArray info = "/Title (Kept from the dictionary)";
+        const int readable = int(PdfVerdict::Readable);
+        QTest::newRow("an XMP flate bomb of 1 MB")
+            << MakePdf({.xmp = FlateBomb(1000), .info = info, .xmpFilter = "/FlateDecode"}) << readable;
+        QTest::newRow("an XMP flate bomb of 2.5 MB")
+            << MakePdf({.xmp = FlateBomb(2500), .info = info, .xmpFilter = "/FlateDecode"}) << readable;
+        QByteArray deep;
+        for (int i = 0; i < 200'000; ++i)
+            deep += "<dc:title>";
+        QTest::newRow("an XMP nested 200,000 deep") << MakePdf({1, XmpPacket(deep), info, true}) << readable;
+        QTest::newRow("a page tree that names itself")
+            << MakePdf({.pages = 2, .info = info, .loopingPages = true}) << -1;
+    }
+    void hostileFilesCostTheirOwnMetadataOnly()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(int, verdict);
+        const int started = PdfReader::shared().helpersStarted();
+        const PdfReport report = examined(write(QStringLiteral("hostile.pdf"), pdf));
+        QVERIFY2(report.verdict != PdfVerdict::NotRead, qPrintable(report.failure));
+        if (verdict >= 0) QCOMPARE(int(report.verdict), verdict);
+        if (report.verdict == PdfVerdict::Readable) {
+            QCOMPARE(report.article.title, QStringLiteral("Kept from the dictionary"));
+            QVERIFY(report.article.authors.isEmpty());
+        }
+        // The same helper reads the next file.
+        compareFields(examined(write(QStringLiteral("after.pdf"), MakePdf({1, kPublisherXmp, {}, true}))).article,
+                      [] {
+                          ArticleMetadata m = publisherFields();
+                          m.pageCount = 1;
+                          return m;
+                      }());
+        QCOMPARE(PdfReader::shared().helpersStarted(), std::max(started, 1));
+    }
+
+    // A helper that crashes on a file, or takes longer than its time, costs that file alone: it is
+    // not read, and the next file is read by a helper started anew.
+    void aHelperThatDiesCostsOneFile()
+    {
+        const QString ordinary = write(QStringLiteral("ordinary.pdf"), MakePdf({1, kPublisherXmp, {}, true}));
+        QCOMPARE(examined(ordinary).verdict, PdfVerdict::Readable);
+        const int started = PdfReader::shared().helpersStarted();
+
+        const PdfReport crashed = examined(write(QStringLiteral("crash-here.pdf"), MakePdf({.pages = 1})));
+        QCOMPARE(crashed.verdict, PdfVerdict::NotRead);
+        QVERIFY2(crashed.failure.contains(QLatin1String("crashed")), qPrintable(crashed.failure));
+        QCOMPARE(examined(ordinary).verdict, PdfVerdict::Readable);
+        QCOMPARE(PdfReader::shared().helpersStarted(), started + 1);
+
+        const milliseconds limit = Timing::current().pdfFile;
+        Timing::current().pdfFile = milliseconds(300);
+        const PdfReport stalled = examined(write(QStringLiteral("stall-here.pdf"), MakePdf({.pages = 1})));
+        Timing::current().pdfFile = limit;
+        QCOMPARE(stalled.verdict, PdfVerdict::NotRead);
+        QCOMPARE(stalled.failure, QStringLiteral("time-out"));
+        QCOMPARE(examined(ordinary).verdict, PdfVerdict::Readable);
+        QCOMPARE(PdfReader::shared().helpersStarted(), started + 2);
+    }
+
+    // What the helper answers is held to the same bounds as what it reads: a line it may not send
+    // ends the answer, and nothing of it is used.
+    void answersAreHeldToTheirBounds_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("fields out of range") << QList<QByteArray>{"verdict readable", "year 99999",
+                                                                    "title a\\nb", "pages 0", "end"}
+                                             << true;
+        QTest::newRow("a field before the verdict") << QList<QByteArray>{"title x", "end"} << false;
+        QTest::newRow("an unknown word") << QList<QByteArray>{"verdict readable", "shell rm", "end"} << false;
+        QTest::newRow("a bad escape") << QList<QByteArray>{"verdict readable", "title a\\q", "end"} << false;
+        QTest::newRow("not UTF-8") << QList<QByteArray>{"verdict readable", "title \xff\xfe", "end"} << false;
+        QTest::newRow("two verdicts") << QList<QByteArray>{"verdict readable", "verdict locked"} << false;
+        QTest::newRow("no verdict") << QList<QByteArray>{"end"} << false;
+    }
+    void answersAreHeldToTheirBounds()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(bool, done);
+        PdfAnswerReader reader(PdfTask::Examine);
+        PdfAnswerReader::Step step = PdfAnswerReader::Step::More;
+        for (const QByteArray& line : lines)
+            if ((step = reader.take(line)) != PdfAnswerReader::Step::More) break;
+        QCOMPARE(step == PdfAnswerReader::Step::Done, done);
+        const PdfReport report = reader.report();
+        if (!done) {
+            QCOMPARE(report.verdict, PdfVerdict::NotRead);
+            QCOMPARE(report.article, ArticleMetadata());
+            return;
+        }
+        QCOMPARE(report.article.year, 0);
+        QCOMPARE(report.article.pageCount, 0);
+        QCOMPARE(report.article.title, QStringLiteral("a b"));
+    }
+
+    // The text of each page, in order, as the index will take it.
+    void pageTexts()
+    {
+        const QString path = write(QStringLiteral("three.pdf"), MakePdf({.pages = 3}));
+        const std::optional<PdfPages> text = Test::runFlow(PdfReader::shared().text(path));
+        QVERIFY(text);
+        QVERIFY(text->whole);
+        QCOMPARE(text->pages.size(), 3);
+        QCOMPARE(text->pages.back().page, 3);
+        const std::optional<PdfPages> none =
+            Test::runFlow(PdfReader::shared().text(write(QStringLiteral("page.htm"), "<html></html>")));
+        QVERIFY(none && !none->whole && none->pages.isEmpty());
     }
 };
 

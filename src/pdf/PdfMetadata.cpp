@@ -1,6 +1,5 @@
-#include "util/PdfMetadata.h"
+#include "pdf/PdfMetadata.h"
 
-#include "platform/Log.h"
 #include "util/Doi.h"
 #include "util/ReferenceFormats.h"
 
@@ -8,15 +7,9 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-qt6.h>
-
-#include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <mutex>
 
 namespace Lunovex {
 
@@ -227,50 +220,6 @@ struct XmpFields
     QStringList all(const char* key) const { return byName.value(QLatin1String(key)); }
 };
 
-std::once_flag g_quietPoppler;
-
-// Poppler speaks of every fault it meets in a damaged file on the standard error; to our log instead.
-void quietPoppler()
-{
-    std::call_once(g_quietPoppler, [] {
-        Poppler::setDebugErrorFunction(
-            [](const QString& message, const QVariant&) {
-                qCDebug(lcLibrary).noquote() << "poppler:" << message;
-            },
-            QVariant());
-        poppler::set_debug_error_function(
-            [](const std::string& message, void*) {
-                qCDebug(lcLibrary).noquote() << "poppler:" << QString::fromStdString(message);
-            },
-            nullptr);
-    });
-}
-
-// The XMP packet as text. An XMP packet is UTF-8 (or UTF-16 with its byte-order mark), but the Qt
-// binding reads it as a string of the PDF's own encoding: every non-ASCII character comes out
-// wrong, and three byte values (0x7f, 0x9f, 0xad, which UTF-8 uses inside many characters, Chinese
-// among them) as U+FFFD, past mending. Poppler's C++ binding gives the packet's bytes as they are
-// (a UTF-16 packet already read), so it is read from there.
-QString xmpPacket(const QString& path)
-{
-    const std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
-    if (!document) return {};
-    const poppler::ustring units = document->metadata();
-    if (units.empty() || qsizetype(units.size()) > kLongestXmp) return {};
-    QByteArray bytes;
-    bytes.reserve(qsizetype(units.size()));
-    for (const auto unit : units) {
-        if (unit > 0xff) // a UTF-16 packet, read already
-            return QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()));
-        bytes.append(char(unit));
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    // A UTF-16 packet of Latin-1 letters only is no UTF-8.
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
-}
-
 } // namespace
 
 ArticleMetadata MetadataFromXmp(const QString& xmp)
@@ -360,30 +309,40 @@ ArticleMetadata MergedMetadata(const ArticleMetadata& fromXmp, const ArticleMeta
     return m;
 }
 
-// A PDF locked by a user password opens as a document that must not be asked for anything (Poppler
-// 22 crashes counting its pages): it is whole as far as can be told without the password the reader
-// will ask for, and says nothing of its article.
-bool IsReadablePdf(const QString& path)
+QString XmpText(const QByteArray& packet)
 {
-    quietPoppler();
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    return document && (document->isLocked() || document->numPages() > 0);
+    if (packet.isEmpty() || packet.size() > kLongestXmp) return {};
+    // UTF-16 says so by its byte-order mark; anything else is UTF-8, or, when it is none, Latin-1.
+    if (packet.startsWith("\xfe\xff") || packet.startsWith("\xff\xfe")) {
+        QStringDecoder utf16(QStringDecoder::Utf16);
+        return utf16(packet);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(packet);
+    return utf8.hasError() ? QString::fromLatin1(packet) : text;
 }
 
-ArticleMetadata ReadPdfMetadata(const QString& path)
+qsizetype LongestXmp()
 {
-    quietPoppler();
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document || document->isLocked()) return {};
-    PdfInfo info;
-    info.title = document->info(QStringLiteral("Title"));
-    info.author = document->info(QStringLiteral("Author"));
-    info.subject = document->info(QStringLiteral("Subject"));
-    info.keywords = document->info(QStringLiteral("Keywords"));
-    info.created = document->date(QStringLiteral("CreationDate"));
-    ArticleMetadata m = MergedMetadata(MetadataFromXmp(xmpPacket(path)), MetadataFromInfo(info));
-    const int pages = document->numPages();
-    m.pageCount = pages > 0 && pages <= kMostPages ? pages : 0;
+    return kLongestXmp;
+}
+
+ArticleMetadata BoundedMetadata(const ArticleMetadata& read)
+{
+    ArticleMetadata m;
+    m.title = cleanText(read.title, kLongestTitle);
+    m.authors = cleanAuthors(read.authors.mid(0, kMostAuthors));
+    m.journal = cleanText(read.journal, kLongestName);
+    m.volume = cleanText(read.volume, kLongestNumber);
+    m.issue = cleanText(read.issue, kLongestNumber);
+    m.firstPage = pageFrom(read.firstPage);
+    m.lastPage = m.firstPage.isEmpty() ? QString() : pageFrom(read.lastPage);
+    m.year = saneYear(read.year);
+    m.date = m.year != 0 && read.date.isValid() && read.date.year() == m.year ? read.date : QDate();
+    m.doi = PlainDoi(read.doi);
+    m.issn = issnFrom(read.issn);
+    m.publisher = cleanText(read.publisher, kLongestName);
+    m.pageCount = read.pageCount > 0 && read.pageCount <= kMostPages ? read.pageCount : 0;
     return m;
 }
 

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "store/ArticleMetadata.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace Lunovex {
+
+// What the PDF helper process is asked and what it answers: lines of UTF-8, each a word and, after
+// one space, a value in which a backslash, a line feed, a carriage return and a tab are escaped
+// ("\\", "\n", "\r", "\t").
+//   asked:    "examine <path>"  what the PDF is and says of its article
+//             "text <path>"     the text of each of its pages
+//   answered: "verdict readable|locked|unreadable", then one line per field ("title …", one
+//             "author …" per author, "year 2019", …), then "end";
+//             or "page <n> <text>" for each page in order, then "end";
+//             or, for either, "failed <why>" and then "end".
+// The helper is outside input like the PDFs it reads: every line it sends is looked at here before
+// anything of it is used, bounded in length, in number and in range.
+
+enum class PdfTask { Examine, Text };
+
+// What the helper found the file to be. NotRead: it could not say (it crashed, ran out of time or
+// memory, or is not there); the file then keeps only what the program itself can tell of it.
+enum class PdfVerdict { NotRead, Readable, Locked, Unreadable };
+
+struct PdfReport
+{
+    PdfVerdict verdict = PdfVerdict::NotRead;
+    ArticleMetadata article; // held to BoundedMetadata
+    QString failure;         // why it was not read, in words for the log
+};
+
+struct PdfPageText
+{
+    int page = 0; // from 1
+    QString text;
+};
+
+struct PdfPages
+{
+    bool whole = false;        // every page came (else: failure says why, pages hold what came)
+    QList<PdfPageText> pages;  // in order
+    QString failure;
+};
+
+// The longest line the helper may send: a page's text, escaped. Longer is a broken answer.
+qsizetype LongestPdfAnswerLine();
+
+QByteArray EscapedPdfValue(const QString& value);
+// The value, or nothing and *ok false when it is escaped wrongly or not UTF-8.
+QString UnescapedPdfValue(const QByteArray& escaped, bool* ok);
+
+QByteArray PdfRequest(PdfTask task, const QString& path);
+// The request a line asks; false for anything else.
+bool ReadPdfRequest(const QByteArray& line, PdfTask* task, QString* path);
+
+// The helper's lines for a report (the verdict and the fields, "end" included).
+QList<QByteArray> ExamineAnswerLines(const PdfReport& report);
+QByteArray PageAnswerLine(int page, const QString& text);
+QByteArray FailedAnswerLine(const QString& why);
+QByteArray EndAnswerLine();
+
+// One answer read line by line on the program's side.
+class PdfAnswerReader
+{
+public:
+    enum class Step { More, Done, Broken };
+
+    explicit PdfAnswerReader(PdfTask task) : task_(task) {}
+    Step take(const QByteArray& line);
+
+    // A broken answer, or one that ended in "failed", has failure set and is NotRead / not whole.
+    PdfReport report() const;
+    PdfPages text() const;
+
+private:
+    Step broken(const QString& why);
+
+    PdfTask task_;
+    bool hasVerdict_ = false;
+    PdfReport report_;
+    PdfPages text_;
+    qint64 textSize_ = 0;
+};
+
+} // namespace Lunovex

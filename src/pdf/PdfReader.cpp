@@ -1,0 +1,233 @@
+#include "pdf/PdfReader.h"
+
+#include "flow/Wait.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <csignal>
+
+namespace Lunovex {
+
+namespace {
+
+QPointer<PdfReader> g_shared;
+
+// What a helper's end says of the file it was reading.
+QString endedBecause(int exitCode, QProcess::ExitStatus status)
+{
+    if (status == QProcess::NormalExit) return QStringLiteral("the helper ended (status %1)").arg(exitCode);
+    switch (exitCode) {
+    case SIGXCPU:
+        return QStringLiteral("processor time limit");
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGABRT:
+    case SIGILL:
+    case SIGFPE:
+        return QStringLiteral("the helper crashed (signal %1)").arg(exitCode);
+    default:
+        return QStringLiteral("the helper was ended (signal %1)").arg(exitCode);
+    }
+}
+
+} // namespace
+
+PdfReader::PdfReader(QObject* parent) : QObject(parent), limit_(new QTimer(this))
+{
+    limit_->setSingleShot(true);
+    connect(limit_, &QTimer::timeout, this, &PdfReader::timedOut);
+}
+
+PdfReader& PdfReader::shared()
+{
+    if (!g_shared) g_shared = new PdfReader(QCoreApplication::instance());
+    return *g_shared;
+}
+
+QString PdfReader::helperProgram()
+{
+    const QString named = qEnvironmentVariable("LUNOVEX_PDF_HELPER");
+    if (!named.isEmpty()) return named;
+    const QDir dir(QCoreApplication::applicationDirPath());
+    const QString beside = dir.filePath(QStringLiteral("lunovex-pdf-helper"));
+    if (QFileInfo(beside).isExecutable()) return beside;
+    return QDir::cleanPath(dir.filePath(QStringLiteral("../libexec/lunovex/lunovex-pdf-helper")));
+}
+
+Task<PdfReport> PdfReader::examine(QString path)
+{
+    Pending<PdfReport> answer;
+    const auto waiter = std::make_shared<int>(0);
+    Job job{PdfTask::Examine, path, {}, waiter};
+    job.done = [settle = answer.settler()](const PdfAnswerReader& read) { settle(read.report()); };
+    enqueue(std::move(job));
+    co_return co_await answer;
+}
+
+Task<PdfPages> PdfReader::text(QString path)
+{
+    Pending<PdfPages> answer;
+    const auto waiter = std::make_shared<int>(0);
+    Job job{PdfTask::Text, path, {}, waiter};
+    job.done = [settle = answer.settler()](const PdfAnswerReader& read) { settle(read.text()); };
+    enqueue(std::move(job));
+    co_return co_await answer;
+}
+
+void PdfReader::enqueue(Job job)
+{
+    queue_.push_back(std::move(job));
+    // From the event loop: a caller never hears of its answer inside its own call.
+    if (!current_) QTimer::singleShot(0, this, &PdfReader::next);
+}
+
+void PdfReader::next()
+{
+    while (!current_ && !queue_.empty()) {
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        if (job.waiter.expired()) continue;
+        current_ = std::move(job);
+        answer_.emplace(current_->task);
+        if (!startHelper()) {
+            failJob(QStringLiteral("the helper %1 cannot be started").arg(helperProgram()));
+            continue;
+        }
+        helper_->write(PdfRequest(current_->task, current_->path));
+        limit_->start(Timing::current().pdfFile);
+    }
+}
+
+bool PdfReader::startHelper()
+{
+    if (helper_ && helper_->state() != QProcess::NotRunning) return true;
+    dropHelper();
+    helper_ = new QProcess(this);
+    helper_->setProgram(helperProgram());
+    helper_->setStandardErrorFile(QProcess::nullDevice());
+    connect(helper_, &QProcess::readyReadStandardOutput, this, &PdfReader::readAnswer);
+    connect(helper_, &QProcess::finished, this, &PdfReader::helperEnded);
+    connect(helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && current_) {
+            qCWarning(lcPdf).noquote() << "the PDF helper" << helperProgram() << "cannot be started";
+            QTimer::singleShot(0, this, [this] {
+                if (current_) failJob(QStringLiteral("the helper cannot be started"));
+                next();
+            });
+        }
+    });
+    helper_->start(QIODevice::ReadWrite);
+    ++started_;
+    if (started_ > 1) qCInfo(lcPdf) << "the PDF helper started again";
+    return true;
+}
+
+void PdfReader::readAnswer()
+{
+    if (!helper_) return;
+    while (current_ && answer_) {
+        if (!helper_->canReadLine()) {
+            // A line that never ends is no answer.
+            if (helper_->bytesAvailable() > LongestPdfAnswerLine() + 1) {
+                killedFor_ = QStringLiteral("an answer line too long");
+                helper_->kill();
+            }
+            return;
+        }
+        QByteArray line = helper_->readLine(LongestPdfAnswerLine() + 2);
+        if (line.endsWith('\n')) line.chop(1);
+        const PdfAnswerReader::Step step = answer_->take(line);
+        // A page came: the next one has a time of its own.
+        if (current_->task == PdfTask::Text && step == PdfAnswerReader::Step::More)
+            limit_->start(Timing::current().pdfFile);
+        if (step == PdfAnswerReader::Step::Done) {
+            finishJob(*answer_);
+            // Nothing was asked that these bytes could answer: the next file gets a helper that
+            // says only what it is asked.
+            if (helper_->bytesAvailable() > 0) {
+                qCWarning(lcPdf) << "the PDF helper said more than it was asked";
+                dropHelper();
+            }
+        } else if (step == PdfAnswerReader::Step::Broken) {
+            // A helper that says what it may not cannot be trusted with the next file.
+            qCWarning(lcPdf).noquote() << "the PDF helper's answer was broken:" << answer_->report().failure;
+            killedFor_ = answer_->report().failure;
+            finishJob(*answer_);
+            dropHelper();
+        }
+    }
+    if (!current_) QTimer::singleShot(0, this, &PdfReader::next);
+}
+
+void PdfReader::finishJob(PdfAnswerReader answer)
+{
+    limit_->stop();
+    std::optional<Job> job = std::move(current_);
+    current_.reset();
+    answer_.reset();
+    const PdfReport report = answer.report();
+    if (job->task == PdfTask::Examine && report.verdict == PdfVerdict::NotRead)
+        qCWarning(lcPdf).noquote() << "not read:" << job->path << "-" << report.failure;
+    if (job->task == PdfTask::Text && !answer.text().whole)
+        qCWarning(lcPdf).noquote() << "text not read whole:" << job->path << "-" << answer.text().failure;
+    if (!job->waiter.expired()) job->done(answer);
+}
+
+void PdfReader::failJob(const QString& why)
+{
+    PdfAnswerReader failed(current_ ? current_->task : PdfTask::Examine);
+    failed.take(FailedAnswerLine(why));
+    failed.take(EndAnswerLine());
+    if (current_) {
+        // The pages that came before the helper ended are kept.
+        if (answer_ && current_->task == PdfTask::Text) {
+            PdfAnswerReader partial = *answer_;
+            partial.take(FailedAnswerLine(why));
+            partial.take(EndAnswerLine());
+            finishJob(partial);
+            return;
+        }
+        finishJob(failed);
+    }
+}
+
+void PdfReader::helperEnded(int exitCode, QProcess::ExitStatus status)
+{
+    const QString why = killedFor_.isEmpty() ? endedBecause(exitCode, status) : killedFor_;
+    killedFor_.clear();
+    if (current_) {
+        qCWarning(lcPdf).noquote() << "the PDF helper ended while reading" << current_->path << "-" << why;
+        failJob(why);
+    }
+    dropHelper();
+    QTimer::singleShot(0, this, &PdfReader::next);
+}
+
+void PdfReader::timedOut()
+{
+    if (!helper_ || !current_) return;
+    killedFor_ = QStringLiteral("time-out");
+    helper_->kill();
+}
+
+void PdfReader::dropHelper()
+{
+    if (!helper_) return;
+    QProcess* helper = helper_;
+    helper_ = nullptr;
+    helper->disconnect(this);
+    if (helper->state() != QProcess::NotRunning) {
+        helper->kill();
+        connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
+    } else {
+        helper->deleteLater();
+    }
+}
+
+} // namespace Lunovex

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "flow/Task.h"
+#include "pdf/PdfProtocol.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace Lunovex {
+
+// The program's side of the PDF helper process (pdfhelper/): one long-lived helper serves every
+// file, one at a time, in the order asked; one that dies (a crash, a limit, a file that took longer
+// than Timing::pdfFile) costs the file it was reading, is logged with its cause, and another is
+// started for the next file. The program itself never opens a PDF. A flow that ends while its file
+// waits takes its request back.
+class PdfReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The one reader of the program, made on first use; it goes with the application object, and
+    // its helper with it.
+    static PdfReader& shared();
+
+    // What the PDF at path is and says of its article. NotRead (with the failure) when the helper
+    // could not tell.
+    Task<PdfReport> examine(QString path);
+    // The text of each of its pages.
+    Task<PdfPages> text(QString path);
+
+    // The helper program: $LUNOVEX_PDF_HELPER, else lunovex-pdf-helper beside the program (a build
+    // tree), else in ../libexec/lunovex/ (where the package installs it).
+    static QString helperProgram();
+    // How many helpers were started so far.
+    int helpersStarted() const { return started_; }
+
+private:
+    explicit PdfReader(QObject* parent);
+
+    struct Job
+    {
+        PdfTask task = PdfTask::Examine;
+        QString path;
+        std::function<void(const PdfAnswerReader&)> done;
+        std::weak_ptr<void> waiter; // gone: the flow that asked has ended
+    };
+
+    void enqueue(Job job);
+    void next();
+    bool startHelper();
+    void readAnswer();
+    // answer is a copy: the reader the helper's lines went into goes here.
+    void finishJob(PdfAnswerReader answer);
+    void failJob(const QString& why);
+    void helperEnded(int exitCode, QProcess::ExitStatus status);
+    void timedOut();
+    void dropHelper();
+
+    std::deque<Job> queue_;
+    std::optional<Job> current_;
+    std::optional<PdfAnswerReader> answer_;
+    QProcess* helper_ = nullptr;
+    QTimer* limit_ = nullptr;
+    QString killedFor_; // why the reader ended the helper itself
+    int started_ = 0;
+};
+
+} // namespace Lunovex
