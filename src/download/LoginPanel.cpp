@@ -163,12 +163,10 @@ Task<> LoginPanel::waitForPage(double start)
 {
     const milliseconds limit = Timing::current().loginWaitLong;
     const double seconds = std::chrono::duration<double>(limit).count();
-    co_await Until(
-        [this, start, seconds] {
-            return (!Web1->busy() && !LoginWaiting) || std::abs(Clock::seconds() - start) > seconds;
-        },
-        limit)
-        .wakeOn(Web1, &Browser::documentComplete);
+    const auto loaded = [this, start, seconds] {
+        return (!Web1->busy() && !LoginWaiting) || std::abs(Clock::seconds() - start) > seconds;
+    };
+    co_await Until(loaded, limit).wakeOn(Web1, &Browser::documentComplete);
 }
 
 void LoginPanel::Command2_Click()

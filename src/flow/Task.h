@@ -8,6 +8,8 @@ template <typename T = void> class Task;
 }
 #else
 
+#include <QtGlobal>
+
 #include <coroutine>
 #include <cstdlib>
 #include <optional>
@@ -96,8 +98,14 @@ public:
         if (handle_) std::exchange(handle_, {}).destroy();
     }
 
-    // Awaiting a Task runs it until it waits, then the awaiter waits for its end.
-    bool await_ready() const noexcept { return !handle_ || handle_.done(); }
+    // Awaiting a Task runs it until it waits, then the awaiter waits for its end. A null Task (one
+    // moved from) has nothing to run and no value to give: awaiting it is a fault of the caller's,
+    // stopped here rather than left to read a frame that is not there.
+    bool await_ready() const noexcept
+    {
+        if (!handle_) qFatal("a flow awaited a null Task");
+        return handle_.done();
+    }
     std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) noexcept
     {
         handle_.promise().continuation = awaiting;

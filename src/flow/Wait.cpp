@@ -66,8 +66,11 @@ void Until::await_suspend(std::coroutine_handle<> handle)
     waker_ = std::make_unique<QObject>();
     for (const auto& connect : connectors_)
         connect(waker_.get(), this);
+    // A wait that its signals wake looks at its condition on its own only now and then, in case a
+    // change came without a signal; one without signals looks often.
     auto* poll = new QTimer(waker_.get());
-    poll->setInterval(std::min(Timing::current().waitPoll, limit_));
+    const milliseconds every = connectors_.empty() ? Timing::current().waitPoll : Timing::current().wokenWaitPoll;
+    poll->setInterval(std::min(every, limit_));
     QObject::connect(poll, &QTimer::timeout, waker_.get(), [this] { look(); });
     poll->start();
     if (limit_ != milliseconds::max()) QTimer::singleShot(limit_, waker_.get(), [this] { fire(); });

@@ -35,7 +35,9 @@ void asideEnds(QThread* thread);
 } // namespace flow_detail
 
 // Waits until done() holds, or limit has passed (milliseconds::max(): no limit); its value is done().
-// done() is looked at every Timing::waitPoll, and at once each time a signal given by wakeOn() comes.
+// done() is looked at at once each time a signal given by wakeOn() comes, and besides every
+// Timing::waitPoll (10 ms) when no signal wakes the wait, every Timing::wokenWaitPoll (250 ms) as a
+// fallback when signals do.
 class Until
 {
 public:

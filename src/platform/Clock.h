@@ -45,6 +45,7 @@ struct Timing
     milliseconds xmlHttpStall{60'000};       // uXMLHTTP: nothing coming for this long ends a request
     milliseconds xmlHttpDeadline{120'000};   // uXMLHTTP: the longest a request may take, trickling or not
     milliseconds waitPoll{10};               // how often a wait looks at its condition
+    milliseconds wokenWaitPoll{250};         // the same for a wait its signals wake: a fallback only
     milliseconds stepSlice{5};               // a flow's loop lets the window serve its events after this long
     milliseconds listRepaint{33};            // coalesced repaint of changed list rows
     milliseconds rowProgress{250};           // a transfer rewrites its row's progress at most this often

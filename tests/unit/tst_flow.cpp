@@ -248,8 +248,43 @@ private slots:
         QTRY_VERIFY(!flows);
     }
 
+    // Awaiting a Task that holds nothing (moved from) stops the program with the reason, rather than
+    // reading a frame that is not there. Run by ctest as flow_null_task, which reads the reason.
+    void awaitingANullTaskStopsWithTheReason()
+    {
+        if (qEnvironmentVariableIsEmpty("LUNOVEX_TEST_NULL_TASK")) QSKIP("run as flow_null_task");
+        Test::runFlow(awaitMovedFrom());
+        QFAIL("a null Task was awaited");
+    }
+
+    // A wait its signal wakes goes on at the signal, not at its slow fallback look.
+    void aWaitWokenBySignalsLooksAtOnce()
+    {
+        Timing::current().wokenWaitPoll = milliseconds(60'000);
+        Emitter emitter;
+        bool done = false;
+        Flows flows;
+        QPointer<Flow> flow = flows.start(waitForFlag(&emitter, &done));
+        QTimer::singleShot(0, &emitter, [&] {
+            done = true;
+            emitter.fire();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!flow, 5'000);
+    }
+
 private:
     static Task<> answerAndEnd() { co_await sleepFor(milliseconds(1)); }
+    static Task<> awaitMovedFrom()
+    {
+        Task<> task = answerAndEnd();
+        Task<> taken = std::move(task);
+        co_await task; // NOLINT: the fault this test is about
+    }
+    static Task<> waitForFlag(Emitter* emitter, bool* done)
+    {
+        const auto set = [done] { return *done; };
+        co_await Until(set).wakeOn(emitter, &Emitter::fired);
+    }
 };
 
 LUNOVEX_TEST_MAIN(FlowTest)
