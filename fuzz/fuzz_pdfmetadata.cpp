@@ -1,6 +1,7 @@
 // What a PDF's XMP packet and information dictionary may hold, and the references made of it: the
 // fields read are one bounded line each, the numbers sane, a DOI a DOI; the RIS written is one tag a
-// line, and every BibTeX value, the file field's too, keeps its braces paired as BibTeX counts them.
+// line and one record, and every BibTeX value, the file field's too, keeps its braces paired as
+// BibTeX counts them and forms no TeX command; neither holds a format control.
 
 #include "FuzzCheck.h"
 
@@ -8,10 +9,13 @@
 #include "pdf/PdfMetadata.h"
 #include "pdf/PdfProtocol.h"
 #include "util/ReferenceFormats.h"
+#include "util/OutsideText.h"
 
 #include <QDate>
 #include <QRegularExpression>
 #include <QString>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +34,29 @@ bool bracesPair(const QString& text)
         if (c == QLatin1Char('}') && --depth < 0) return false;
     }
     return depth == 0;
+}
+
+// The control words TeX would read ("\\input"): a backslash and the letters after it. A backslash
+// before any other character is a control symbol, whose character starts no word.
+bool onlyOurControlWords(const QString& text)
+{
+    static const QStringList ours = {"\\textbackslash", "\\textbraceleft", "\\textbraceright",
+                                     "\\textdollar", "\\textasciitilde"};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('\\') || i + 1 >= text.size()) continue;
+        qsizetype end = i + 1;
+        while (end < text.size() && text[end].unicode() < 0x80 && text[end].isLetter())
+            ++end;
+        if (end > i + 1 && !ours.contains(text.mid(i, end - i))) return false;
+        i = end > i + 1 ? end - 1 : i + 1;
+    }
+    return true;
+}
+
+bool noFormatControl(const QString& text)
+{
+    const QList<uint> codes = text.toUcs4();
+    return std::none_of(codes.begin(), codes.end(), [](uint c) { return Lunovex::IsFormatControl(c); });
 }
 
 void checkFields(const Lunovex::ArticleMetadata& m)
@@ -71,10 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 
     // The input as everything a reference holds: title, DOI, address, file and what the PDF said.
     const QList<ReferenceEntry> entries = {{text, merged.doi, text, text, QDate(2026, 3, 7), merged}};
-    for (const QString& line : RisText(entries).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        FUZZ_CHECK(line.size() >= 6 && line.at(2) == QLatin1Char(' ') &&
-                   line.mid(4, 2) == QLatin1String("- "));
+    const QString ris = RisText(entries);
+    int records = 0;
+    int ends = 0;
+    for (const QString& line : ris.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        FUZZ_CHECK(line.size() >= 6 && line.at(2) == QLatin1Char(' ') && line.mid(4, 2) == QLatin1String("- ") &&
+                   oneLine(line, line.size()));
+        records += line.startsWith(QLatin1String("TY  - "));
+        ends += line.startsWith(QLatin1String("ER  - "));
+    }
+    FUZZ_CHECK(records == 1 && ends == 1); // no value made a record of its own
+    FUZZ_CHECK(noFormatControl(ris));
     const QString bib = BibTeXText(entries);
+    FUZZ_CHECK(onlyOurControlWords(bib) && !bib.contains(QLatin1String("^^")));
+    // The file field names the file as it is on the disk (its name made safe where it was saved).
+    FUZZ_CHECK(noFormatControl(bib.section(QStringLiteral("\n  file = {"), 0, 0)));
     for (const QString& line : bib.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (!line.startsWith(QLatin1String("  "))) continue;
         const qsizetype open = line.indexOf(QLatin1String(" = {"));

@@ -2,6 +2,7 @@
 
 #include "net/Network.h"
 #include "util/HeaderText.h"
+#include "util/OutsideText.h"
 #include "web/Dom.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ QList<ExtractedEntry> ExtractResultEntries(const Dom* page)
         if (titleBlock.isNull()) continue;
         const DomElement link = firstInside(titleBlock, links);
         if (link.isNull()) continue;
-        const QString title = TrimSpaces(link.innerText(kMaxTitleLength));
+        const QString title = TrimSpaces(WithoutFormatControls(link.innerText(kMaxTitleLength)));
         const QString href = TrimSpaces(link.href());
         if (title.isEmpty() || href.isEmpty() || !Network::IsWebAddress(href)) continue;
         entries.append({title, PdfAddressFromArticleLink(href), page->url(), href});

@@ -1,6 +1,7 @@
 #include "net/HttpGet.h"
 
 #include "net/BodyDecoder.h"
+#include "net/IdleConnection.h"
 #include "net/Network.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -135,7 +136,8 @@ KeptConnections* keptConnections = nullptr; // lives on the transfer thread
 class KeptConnections : public QObject
 {
 public:
-    // A kept connection for key that is still open and silent, or nullptr. Its new owner takes it.
+    // A kept connection for key that is still open and holds nothing, or nullptr. Its new owner takes
+    // it.
     QTcpSocket* take(const QString& key)
     {
         for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
@@ -145,9 +147,12 @@ public:
             kept_.erase(std::next(it).base());
             socket->disconnect(this);
             socket->setParent(nullptr);
-            // A server that closed it, or said something unasked, is noticed here at the latest.
-            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
-                return socket;
+            // A server that closed it, or sent something unasked, is noticed here at the latest, also
+            // when the socket has not been told yet: its bytes would be read as the next answer.
+            if (ConnectionHoldsNothing(*socket)) return socket;
+            qCInfo(lcTransfers).nospace().noquote()
+                << "a kept connection to " << socket->peerName() << ':' << socket->peerPort()
+                << " was closed or holds bytes nobody asked for; it is not used";
             socket->abort();
             delete socket;
             return take(key);
@@ -666,11 +671,13 @@ void HttpConnection::complete()
 
 // Only a connection whose answer ended exactly at its length or last chunk, that the server means to
 // keep open, with nothing more on it, can carry another request: anything else leaves it in a state
-// no next answer could be read from.
+// no next answer could be read from. An answer without a body by its framing (HEAD, 204, 304, a
+// length of 0) does not leave it either: a server that sends a body with one anyway may send it a
+// moment later, after the next request went out, where it would be read as that request's answer.
 bool HttpConnection::mayKeep() const
 {
     if (!socket_ || peerClosed_ || bytesPastEnd_ || parser_.bodyEndsWithConnection()) return false;
-    if (socket_->state() != QAbstractSocket::ConnectedState || socket_->bytesAvailable() > 0) return false;
+    if (parser_.framedWithoutBody() || !ConnectionHoldsNothing(*socket_)) return false;
     QList<QByteArray> connection = headerTokens(parser_.header("Connection"));
     if (plan_.viaPlainProxy) connection += headerTokens(parser_.header("Proxy-Connection"));
     if (connection.contains("close")) return false;

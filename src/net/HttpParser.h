@@ -62,6 +62,12 @@ public:
     qint64 bodyBytes() const { return bodyBytes_; }
     // The body has neither a length nor chunks: only the end of the connection ends it.
     bool bodyEndsWithConnection() const { return endsWithConnection_; }
+    // The answer has no body by its framing: an answer to HEAD, a 204, a 304, a length of 0. A server
+    // may send one all the same, later than the head; no framing says where such bytes end.
+    bool framedWithoutBody() const
+    {
+        return headersComplete() && (headRequest_ || status_ == 204 || status_ == 304 || contentLength_ == 0);
+    }
 
     // What browsers and curl read: a head of up to 256 KiB, each line of it up to 100 KiB.
     static constexpr qsizetype kMaxHeaderBytes = 256 * 1024;

@@ -66,6 +66,11 @@ QString PlainDoi(const QString& text)
     if (slash < 4 || slash == doi.size() - 1) return {};
     const QList<uint> codes = doi.toUcs4();
     if (!std::all_of(codes.begin(), codes.end(), [](uint c) { return mayStandInDoi(c); })) return {};
+    // What TeX makes markup of, written raw into a reference's doi field: no DOI a publisher gives
+    // out holds a backslash or a brace, and "^^" is TeX's spelling of any character.
+    if (doi.contains(QLatin1Char('\\')) || doi.contains(QLatin1Char('{')) || doi.contains(QLatin1Char('}')) ||
+        doi.contains(QLatin1String("^^")))
+        return {};
     return doi;
 }
 

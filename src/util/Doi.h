@@ -13,7 +13,9 @@ QString DoiFromAddress(const QString& address);
 // A DOI as a document states it ("10.1080/x", "doi:10.1080/x", "https://doi.org/10.1080/x"), bare,
 // without spaces at its ends; empty unless it begins "10." with a "/" after the prefix and is at most
 // 1,000 characters without control, format, line or paragraph separator or other unprintable
-// characters (no DOI holds one; a line separator would break it in two for a reader that splits lines).
+// characters (no DOI holds one; a line separator would break it in two for a reader that splits lines),
+// and without a backslash, a brace or "^^" (no DOI given out holds them; in a reference they would be
+// TeX's markup).
 QString PlainDoi(const QString& text);
 
 } // namespace Lunovex

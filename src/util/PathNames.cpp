@@ -2,6 +2,7 @@
 
 #include "platform/Prompts.h"
 #include "util/HeaderText.h"
+#include "util/OutsideText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,7 +102,8 @@ QString FileNameFromPath(const QString& path, bool withoutExtension)
 
 QString SafeFileName(const QString& text)
 {
-    QString name = text;
+    // What reorders or hides a name's characters goes first.
+    QString name = WithoutFormatControls(text);
     for (const QChar c : {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|'})
         name.remove(c);
     // No control character reaches a file's name: line breaks (the Unicode ones too) go, a tab

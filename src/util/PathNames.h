@@ -36,9 +36,9 @@ QString SplitFileName(const QString& path, QString* baseName);
 // The last segment of a path, without its extension when asked.
 QString FileNameFromPath(const QString& path, bool withoutExtension);
 
-// The text made usable as one file or folder name: no separators, no characters Windows forbids,
-// no control characters (a tab becomes a space) or line breaks, no leading or trailing dots, at most
-// 200 bytes in the locale's encoding.
+// The text made usable as one file or folder name: no format controls (WithoutFormatControls), no
+// separators, no characters Windows forbids, no control characters (a tab becomes a space) or line
+// breaks, no leading or trailing dots, at most 200 bytes in the locale's encoding.
 QString SafeFileName(const QString& text);
 // The longest prefix whose encoding in the locale's 8-bit code page has at most maxBytes bytes.
 // Never cuts inside a character.

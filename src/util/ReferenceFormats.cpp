@@ -1,7 +1,11 @@
 #include "util/ReferenceFormats.h"
 
+#include "util/Doi.h"
+#include "util/OutsideText.h"
+
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -34,22 +38,11 @@ QString printable(const QString& text, const QString& replacement)
     return out;
 }
 
-// A value written as it is (a DOI, an address, a path): unprintable characters go, and braces,
-// which BibTeX counts wherever they stand, are percent-encoded unless they pair up.
-QString rawValue(const QString& text)
+// The DOI a reference may hold: one that is one (PlainDoi refuses what no DOI holds, a backslash,
+// braces and TeX's "^^" among them), else none: a record kept before that rule may hold another.
+QString writableDoi(const QString& doi)
 {
-    const QString value = printable(text, QString());
-    int depth = 0;
-    bool balanced = true;
-    for (QChar c : value) {
-        if (c == QLatin1Char('{')) ++depth;
-        if (c == QLatin1Char('}') && --depth < 0) balanced = false;
-    }
-    if (balanced && depth == 0) return value;
-    QString encoded = value;
-    encoded.replace(QLatin1Char('{'), QLatin1String("%7B"));
-    encoded.replace(QLatin1Char('}'), QLatin1String("%7D"));
-    return encoded;
+    return PlainDoi(doi) == doi ? doi : QString();
 }
 
 } // namespace
@@ -63,26 +56,54 @@ bool IsUnprintableCharacter(char32_t c)
 QString OneLineTitle(const QString& title)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[ \\t]*[\\r\\n\\x{2028}\\x{2029}]+[ \\t]*"));
-    QString line = title;
+    QString line = WithoutFormatControls(title);
     line.replace(lineBreaks, QStringLiteral(" "));
     return printable(line, QStringLiteral(" ")).trimmed();
+}
+
+QString ReferenceAddress(const QString& address)
+{
+    static const QString notInAnAddress = QStringLiteral("\"<>\\^`{|}");
+    const QString trimmed = address.trimmed();
+    QString written;
+    written.reserve(trimmed.size());
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const bool pair =
+            trimmed[i].isHighSurrogate() && i + 1 < trimmed.size() && trimmed[i + 1].isLowSurrogate();
+        const QString character = trimmed.mid(i, pair ? 2 : 1);
+        if (pair) ++i;
+        const char32_t code = pair ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+        if (code >= 0xd800 && code <= 0xdfff) continue; // half of a pair: no character at all
+        const QChar::Category category = QChar::category(code);
+        const bool encode = code <= 0x20 || notInAnAddress.contains(character) || IsUnprintableCharacter(code) ||
+                            IsFormatControl(code) || code == 0x200C || code == 0x200D ||
+                            category == QChar::Separator_Space || category == QChar::Separator_Line ||
+                            category == QChar::Separator_Paragraph;
+        if (!encode) {
+            written += character;
+            continue;
+        }
+        for (const char byte : character.toUtf8())
+            written += QLatin1Char('%') + QString::number(uchar(byte), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    }
+    return written;
 }
 
 QString RisText(const QList<ReferenceEntry>& entries)
 {
     QString text;
+    // Every value is one line, whatever came in: a line break in one would end its tag there and
+    // make the rest of it a tag of its own, an ER among them.
     const auto tag = [&text](const char* name, const QString& value) {
-        text += QLatin1String(name) + QLatin1String("  - ") + value + QLatin1String("\r\n");
+        text += QLatin1String(name) + QLatin1String("  - ") + OneLineTitle(value) + QLatin1String("\r\n");
     };
-    // A value read from a PDF is one line already; one more look costs nothing and keeps every
-    // record whole whatever came in.
     const auto known = [&tag](const char* name, const QString& value) {
-        if (const QString line = OneLineTitle(value); !line.isEmpty()) tag(name, line);
+        if (!OneLineTitle(value).isEmpty()) tag(name, value);
     };
     for (const ReferenceEntry& e : entries) {
         const ArticleMetadata& a = e.article;
         tag("TY", QStringLiteral("JOUR"));
-        tag("TI", OneLineTitle(e.title));
+        tag("TI", e.title);
         for (const QString& author : a.authors)
             known("AU", author);
         if (a.year > 0) tag("PY", QString::number(a.year));
@@ -98,8 +119,8 @@ QString RisText(const QList<ReferenceEntry>& entries)
         known("EP", a.lastPage);
         known("SN", a.issn);
         known("PB", a.publisher);
-        if (!e.doi.isEmpty()) tag("DO", e.doi);
-        tag("UR", e.address);
+        known("DO", writableDoi(e.doi));
+        tag("UR", ReferenceAddress(e.address));
         tag("L1", QUrl::fromLocalFile(e.filePath).toString(QUrl::FullyEncoded));
         if (e.downloaded.isValid()) tag("Y2", e.downloaded.toString(QStringLiteral("yyyy/MM/dd/")));
         tag("ER", QString());
@@ -195,7 +216,8 @@ QString BibTeXFileField(const QString& path)
     escaped.reserve(plain.size() + 8);
     for (QChar c : plain) {
         const bool brace = c == QLatin1Char('{') || c == QLatin1Char('}');
-        if (c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char(';') ||
+        // A "^" escaped too: TeX reads "^^5c" as a backslash, and JabRef takes "\^" for "^".
+        if (c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char(';') || c == QLatin1Char('^') ||
             (brace && escapeBraces))
             escaped += QLatin1Char('\\');
         escaped += c;
@@ -212,6 +234,7 @@ QString BibTeXFileField(const QString& path)
 QString BibTeXText(const QList<ReferenceEntry>& entries)
 {
     QString text;
+    QSet<QString> keys; // in lower case: BibTeX compares keys so
     for (const ReferenceEntry& e : entries) {
         const ArticleMetadata& a = e.article;
         QStringList fields;
@@ -235,15 +258,22 @@ QString BibTeXText(const QList<ReferenceEntry>& entries)
                   a.lastPage.isEmpty() ? a.firstPage : a.firstPage + QLatin1String("--") + a.lastPage);
         known("issn", a.issn);
         known("publisher", a.publisher);
-        if (!e.doi.isEmpty()) fields << QStringLiteral("  doi = {%1}").arg(rawValue(e.doi));
-        fields << QStringLiteral("  url = {%1}").arg(rawValue(e.address));
+        if (const QString doi = writableDoi(e.doi); !doi.isEmpty())
+            fields << QStringLiteral("  doi = {%1}").arg(doi);
+        fields << QStringLiteral("  url = {%1}").arg(ReferenceAddress(e.address));
         if (e.downloaded.isValid())
             fields << QStringLiteral("  urldate = {%1}").arg(e.downloaded.toString(Qt::ISODate));
         fields << QStringLiteral("  file = {%1}").arg(BibTeXFileField(e.filePath));
         const bool article = !names.isEmpty() && !OneLineTitle(a.journal).isEmpty() && a.year > 0;
+        // Two entries of one key (two files of one address without a DOI) would be one to a reader,
+        // or refused: the later ones are numbered.
+        const QString key = BibTeXKey(e.doi, e.address);
+        QString unique = key;
+        for (int n = 2; keys.contains(unique.toLower()); ++n)
+            unique = key + QLatin1Char('_') + QString::number(n);
+        keys.insert(unique.toLower());
         text += QStringLiteral("@%1{%2,\n")
-                    .arg(article ? QLatin1String("article") : QLatin1String("misc"),
-                         BibTeXKey(e.doi, e.address)) +
+                    .arg(article ? QLatin1String("article") : QLatin1String("misc"), unique) +
                 fields.join(QLatin1String(",\n")) + QLatin1String("\n}\n\n");
     }
     return text;

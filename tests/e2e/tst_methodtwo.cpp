@@ -316,6 +316,38 @@ private slots:
         w->close();
     }
 
+    // A server that answers with a length of 0 and then sends more, unasked: the whole-body fetch that
+    // follows the empty answer asks on a new connection, and the row ends with the file asked for,
+    // never with those bytes as its answer.
+    void unaskedBytesAfterAnEmptyAnswerAreNotTheFile()
+    {
+        const QByteArray forged = "%PDF-1.4 forged\n%%EOF\n";
+        server.handle(QStringLiteral("/late/empty-first.pdf"), [&](const Test::ReceivedRequest&) {
+            if (server.requestsFor(QStringLiteral("/late/empty-first.pdf")).size() > 1) return Route::pdf(30000);
+            Route empty;
+            empty.keepAlive = true;
+            empty.headers = {{"Content-Type", "application/pdf"}};
+            empty.lateBytes = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: " +
+                              QByteArray::number(forged.size()) + "\r\n\r\n" + forged;
+            return empty;
+        });
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        w->AddDownloadItem(server.url(QStringLiteral("/late/empty-first.pdf")), QStringLiteral("late"),
+                           QStringLiteral("pdf"), dir, QString());
+        w->StartDownloads();
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
+                                 milliseconds(20000)));
+        QCOMPARE(w->item(0).state(), Finished);
+        QCOMPARE(w->item(0).ProgressText(), QStringLiteral("100%"));
+        QCOMPARE(Test::readFile(dir + QStringLiteral("late.pdf")), Route::pdfBody(30000));
+        const QList<Test::ReceivedRequest> asked = server.requestsFor(QStringLiteral("/late/empty-first.pdf"));
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(asked[1].connection != asked[0].connection);
+        prompts.answer(PromptAnswer::Yes);
+        w->close();
+    }
+
     void stopDuringTransfers()
     {
         Route slow = Route::pdf(400000);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace Lunovex::Test {
@@ -117,6 +119,10 @@ public:
         connect(socket_, &QTcpSocket::readyRead, this, &Connection::readRequest);
         connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::pump);
         connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    }
+    ~Connection() override
+    {
+        if (latePending_) server_->noteLateBytesSettled();
     }
 
 private:
@@ -277,10 +283,38 @@ private:
         done_ = true;
         if (route_.chunked) socket_->write("0\r\n\r\n");
         socket_->write(route_.afterBody);
-        if (route_.keepAlive && (route_.chunked || route_.sendLength))
+        if (route_.keepAlive && (route_.chunked || route_.sendLength)) {
+            if (!route_.lateBytes.isEmpty()) sendLate(route_.lateBytes);
             awaitNextRequest();
-        else
+        } else {
             socket_->disconnectFromHost();
+        }
+    }
+
+    // The answer goes out now and the late bytes on a later pass, each written on its own; they have
+    // settled once the client's system acknowledged every byte, or the client is gone.
+    void sendLate(const QByteArray& bytes)
+    {
+        socket_->flush();
+        latePending_ = true;
+        QTimer::singleShot(0, this, [this, bytes] {
+            socket_->write(bytes);
+            socket_->flush();
+            auto* look = new QTimer(this);
+            connect(look, &QTimer::timeout, this, [this, look] {
+                if (socket_->state() == QAbstractSocket::ConnectedState) {
+                    if (socket_->bytesToWrite() > 0) return;
+                    int unacknowledged = 0; // sent or not, what the client's system has not taken in
+                    if (::ioctl(int(socket_->socketDescriptor()), SIOCOUTQ, &unacknowledged) != 0 ||
+                        unacknowledged > 0)
+                        return;
+                }
+                look->deleteLater();
+                latePending_ = false;
+                server_->noteLateBytesSettled();
+            });
+            look->start(1);
+        });
     }
 
     // The answer is out; the connection stays for the next request.
@@ -315,6 +349,7 @@ private:
     bool done_ = false;
     qint64 sent_ = 0;
     int requestsHere_ = 0;
+    bool latePending_ = false;
     QTimer* throttle_ = nullptr;
     QTimer* idleClose_ = nullptr;
 };
@@ -340,6 +375,18 @@ int FixtureServer::connectionsAccepted() const
 {
     QMutexLocker lock(&mutex_);
     return connections_;
+}
+
+int FixtureServer::lateBytesSettled() const
+{
+    QMutexLocker lock(&mutex_);
+    return lateBytesSettled_;
+}
+
+void FixtureServer::noteLateBytesSettled()
+{
+    QMutexLocker lock(&mutex_);
+    ++lateBytesSettled_;
 }
 
 quint16 FixtureServer::port() const

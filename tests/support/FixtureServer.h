@@ -45,6 +45,10 @@ struct Route
     bool closeOnReuse = false; // with keepAlive: a request that comes on a connection that has
                                // answered one already is met by a close, without an answer
     QByteArray afterBody;      // sent right after the answer, as a broken server's bytes too many
+    // With keepAlive: sent apart from the answer once it has gone out, as a broken server's bytes too
+    // many that come late (a body after a 204, say); lateBytesSettled() tells when they are at the
+    // client.
+    QByteArray lateBytes;
 
     static Route pdf(qint64 bytes);
     // The body a pdf(bytes) route sends.
@@ -90,12 +94,17 @@ public:
     QList<ReceivedRequest> requestsFor(const QString& path) const;
     // How many connections the server has accepted so far.
     int connectionsAccepted() const;
+    // How many connections' late bytes (Route::lateBytes) have settled: the client's system took them
+    // in (acknowledged every byte), or the client had closed the connection. A test that asks its next
+    // request after this knows they wait at the client, whether its socket has seen them or not.
+    int lateBytesSettled() const;
 
 private:
     class Connection;
     void accept();
     const Route* find(const QByteArray& path) const;
     void record(const ReceivedRequest& request);
+    void noteLateBytesSettled();
 
     QTcpServer server_;
     QHash<QByteArray, Route> routes_;
@@ -103,6 +112,7 @@ private:
     mutable QMutex mutex_;
     QList<ReceivedRequest> requests_;
     int connections_ = 0;
+    int lateBytesSettled_ = 0;
 };
 
 } // namespace Lunovex::Test

@@ -201,6 +201,19 @@ private slots:
                               "https://journals.example.org/doi/pdf/10.1000/eight?needAccess=true"}));
     }
 
+    // A title says what its characters say: no control of the page's reorders or hides them.
+    void titlesComeWithoutFormatControls()
+    {
+        const auto dom = Dom::parse(
+            QStringLiteral("<ul id='allTabsContainer'><li><div class='art_title'><a href='/doi/full/x'>"
+                           "&#x2067;Cell&#x202E;fdp.exe&#x2069; migration&#x200B; study</a></div>"
+                           "<img src='/sfxbutton.gif'></li></ul>"),
+            QStringLiteral("https://h/x"));
+        const QList<ExtractedEntry> entries = ExtractResultEntries(dom.get());
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().Title, QStringLiteral("Cellfdp.exe migration study"));
+    }
+
     void pagesOfAnotherKind_data()
     {
         QTest::addColumn<QString>("page");

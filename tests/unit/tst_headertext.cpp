@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 #include "util/HeaderText.h"
+#include "util/OutsideText.h"
 
 #include <QTimeZone>
 
@@ -210,6 +211,50 @@ private slots:
     {
         QCOMPARE(TrimSpaces(QStringLiteral("  \ta \t  ")), QStringLiteral("\ta \t"));
         QCOMPARE(TrimSpaces(QStringLiteral("    ")), QString());
+    }
+
+    // Text from outside loses what reorders or hides its characters, and keeps what its script needs.
+    void formatControls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clean");
+        const auto u = [](std::initializer_list<char32_t> codes) {
+            QString text;
+            for (char32_t c : codes)
+                text += QString::fromUcs4(&c, 1);
+            return text;
+        };
+        QTest::newRow("a right-to-left override in a name")
+            << QStringLiteral("invoice") + u({0x202E}) + QStringLiteral("fdp.exe") << "invoicefdp.exe";
+        QTest::newRow("every bidirectional control")
+            << u({'a', 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069,
+                  0x061C, 'b'})
+            << "ab";
+        QTest::newRow("invisible ones: zero-width space, word joiner, BOM, soft hyphen, operator")
+            << u({'c', 0x200B, 'e', 0x2060, 'l', 0xFEFF, 'l', 0x00AD, 's', 0x2062})
+            << "cells";
+        QTest::newRow("tag characters hiding text") << u({'o', 'k', 0xE0001, 0xE0068, 0xE0069, 0xE007F})
+                                                    << "ok";
+        QTest::newRow("a non-joiner inside a Persian word") << u({0x0645, 0x06CC, 0x200C, 0x062E, 0x0648})
+                                                            << u({0x0645, 0x06CC, 0x200C, 0x062E, 0x0648});
+        QTest::newRow("a joiner after a virama") << u({0x0915, 0x094D, 0x200D, 0x0937})
+                                                 << u({0x0915, 0x094D, 0x200D, 0x0937});
+        QTest::newRow("an emoji sequence") << u({0x1F469, 0x200D, 0x1F52C}) << u({0x1F469, 0x200D, 0x1F52C});
+        QTest::newRow("joiners at the ends, beside a space or a control")
+            << u({0x200D, 'a', ' ', 0x200C, 'b', 0x200D, 0x202E, 0x200C}) << "a b";
+        QTest::newRow("the Arabic number sign") << u({0x0600, 0x0661, 0x0662}) << u({0x0600, 0x0661, 0x0662});
+        QTest::newRow("Chinese, line breaks and tabs are another rule's")
+            << QStringLiteral("细胞\n迁移\t研究") << QStringLiteral("细胞\n迁移\t研究");
+        QTest::newRow("half of a pair stays for the place's rule")
+            << QString(QChar(0xD800)) + u({0x200E}) + QStringLiteral("x") << QString(QChar(0xD800)) + "x";
+        QTest::newRow("empty") << "" << "";
+    }
+    void formatControls()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, clean);
+        QCOMPARE(WithoutFormatControls(text), clean);
+        QCOMPARE(WithoutFormatControls(clean), clean);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "net/HttpGet.h"
+#include "net/IdleConnection.h"
 #include "net/Inet.h"
 #include "net/Network.h"
 #include "platform/Clock.h"
@@ -16,6 +17,9 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 using namespace Lunovex;
 using Lunovex::Test::FixtureServer;
@@ -508,6 +512,118 @@ private slots:
             QCOMPARE(inet.Failure().kind, FailureKind::CutShort);
             QCOMPARE(requests.size(), 1);
         }
+    }
+
+    // What a kept connection holds is looked for in the system's socket too: bytes or an end that the
+    // socket has not been told of yet (its owner's thread has not looked since they came) count.
+    void aConnectionHoldsWhatWaitsInTheSystem_data()
+    {
+        QTest::addColumn<QString>("peer"); // what the other end did
+        QTest::addColumn<bool>("seen");    // the socket has read it into its buffer
+        QTest::addColumn<bool>("holdsNothing");
+        QTest::newRow("nothing") << "nothing" << false << true;
+        QTest::newRow("bytes, not seen") << "bytes" << false << false;
+        QTest::newRow("bytes, seen") << "bytes" << true << false;
+        QTest::newRow("closed, not seen") << "close" << false << false;
+        QTest::newRow("reset, not seen") << "reset" << false << false;
+    }
+    void aConnectionHoldsWhatWaitsInTheSystem()
+    {
+        QFETCH(QString, peer);
+        QFETCH(bool, seen);
+        QFETCH(bool, holdsNothing);
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        QVERIFY(Test::serveUntil(
+            [&] { return client.state() == QAbstractSocket::ConnectedState && listener.hasPendingConnections(); },
+            milliseconds(5000)));
+        QTcpSocket* other = listener.nextPendingConnection();
+        QVERIFY(ConnectionHoldsNothing(client));
+
+        const int otherEnd = int(other->socketDescriptor());
+        if (peer == QLatin1String("bytes")) {
+            QCOMPARE(::send(otherEnd, "HTTP/1.1 200 OK\r\n", 17, 0), 17);
+        } else if (peer == QLatin1String("close")) {
+            ::shutdown(otherEnd, SHUT_WR);
+        } else if (peer == QLatin1String("reset")) {
+            const linger reset{1, 0};
+            ::setsockopt(otherEnd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            other->abort();
+        }
+        if (peer != QLatin1String("nothing")) {
+            // Waits until it is there for the socket to read, serving no event, so that it has not
+            // looked yet.
+            pollfd readable{int(client.socketDescriptor()), POLLIN, 0};
+            QCOMPARE(::poll(&readable, 1, 5000), 1);
+        }
+        if (seen) QVERIFY(Test::serveUntil([&] { return client.bytesAvailable() > 0; }, milliseconds(5000)));
+        if (!seen) {
+            QCOMPARE(client.bytesAvailable(), 0);
+            QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+        }
+        QCOMPARE(ConnectionHoldsNothing(client), holdsNothing);
+    }
+
+    // Bytes a server sends after its answer, unasked, are never read as the next request's answer:
+    // whether they came after a whole framed body, or where the framing says there is no body at
+    // all (a length of 0, a 204 or 304, an answer to HEAD). The next request asks once they wait at
+    // this end, its socket told of them or not, and goes out on a new connection.
+    void unaskedBytesNeverAnswerTheNextRequest_data()
+    {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<QString>("method");
+
+        const QByteArray forged = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nforged";
+        Route framed = Route::pdf(30000);
+        framed.keepAlive = true;
+        framed.lateBytes = forged;
+        QTest::newRow("after a framed body") << framed << "GET";
+        Route chunked = framed;
+        chunked.chunked = true;
+        QTest::newRow("after a chunked body") << chunked << "GET";
+        Route empty;
+        empty.keepAlive = true;
+        empty.lateBytes = forged;
+        QTest::newRow("after Content-Length: 0") << empty << "GET";
+        for (const int status : {204, 304}) {
+            Route bodyless = empty;
+            bodyless.status = status;
+            bodyless.reason = status == 204 ? "No Content" : "Not Modified";
+            bodyless.announcedLength = forged.size();
+            QTest::newRow(qPrintable(QStringLiteral("a %1 with a body").arg(status))) << bodyless << "GET";
+        }
+        Route head = empty;
+        head.announcedLength = forged.size();
+        QTest::newRow("an answer to HEAD with a body") << head << "HEAD";
+    }
+    void unaskedBytesNeverAnswerTheNextRequest()
+    {
+        QFETCH(Route, route);
+        QFETCH(QString, method);
+        const QString path =
+            QStringLiteral("/unasked/") +
+            QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        server.route(path, route);
+        Route next = Route::html("the answer asked for");
+        next.keepAlive = true;
+        server.route(path + QStringLiteral("/next"), next);
+
+        Inet inet;
+        const int settled = server.lateBytesSettled();
+        inet.Execute(server.url(path), method);
+        QVERIFY(waitHeaders(inet));
+        readAll(inet);
+        QVERIFY(inet.BodyComplete());
+        QVERIFY(Test::serveUntil([&] { return server.lateBytesSettled() > settled; }, milliseconds(5000)));
+
+        inet.Execute(server.url(path + QStringLiteral("/next")), QStringLiteral("GET"));
+        QVERIFY(waitHeaders(inet));
+        QCOMPARE(readAll(inet), QByteArray("the answer asked for"));
+        QVERIFY(inet.BodyComplete());
+        const int first = server.requestsFor(path).last().connection;
+        QVERIFY(server.requestsFor(path + QStringLiteral("/next")).last().connection != first);
     }
 
     // A transfer stopped in the middle leaves its connection in a state no next answer could be read

@@ -110,6 +110,9 @@ private slots:
         QTest::newRow("Unicode line and paragraph separators")
             << QStringLiteral("a") + QChar(0x2028) + "b" + QChar(0x2029) + "c"
             << "abc";
+        QTest::newRow("bidirectional controls")
+            << QStringLiteral("invoice") + QChar(0x202E) + QStringLiteral("fdp") + QChar(0x2066) + QStringLiteral(".pdf")
+            << "invoicefdp.pdf";
         QTest::newRow("emoji kept whole") << QString::fromUtf8("Cells \xF0\x9F\xA7\xAC study")
                                           << QString::fromUtf8("Cells \xF0\x9F\xA7\xAC study");
         QTest::newRow("the byte cut ends on a dot")

@@ -5,6 +5,7 @@
 
 #include "support/TestEnvironment.h"
 #include "util/Doi.h"
+#include "util/OutsideText.h"
 #include "util/ReferenceFormats.h"
 
 #include <QCryptographicHash>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -217,6 +219,27 @@ print(json.dumps({e.key: e.text.render(Backend()) for e in formatted}))
     return texts;
 }
 
+// The control words TeX reads in a text ("\\input", "\\textbackslash"): a backslash and the letters
+// after it; a backslash before any other character is a control symbol ("\\&", "\\\\"), whose
+// character is never the start of a word.
+QStringList texControlWords(const QString& text)
+{
+    QStringList words;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('\\') || i + 1 >= text.size()) continue;
+        qsizetype end = i + 1;
+        while (end < text.size() && text[end].isLetter() && text[end].unicode() < 0x80)
+            ++end;
+        if (end == i + 1) {
+            ++i; // a control symbol takes the one character after it
+            continue;
+        }
+        words << text.mid(i, end - i);
+        i = end - 1;
+    }
+    return words;
+}
+
 } // namespace
 
 class ReferencesTest : public QObject
@@ -289,6 +312,8 @@ private slots:
                                                << "";
         QTest::newRow("a next-line control") << "https://h/doi/full/10.5555/a%C2%85b"
                                              << "";
+        QTest::newRow("a TeX command, encoded") << "https://h/doi/full/10.1234/%5Cinput%7B%2Fetc%2Fpasswd%7D"
+                                                << "";
         QTest::newRow("a second /doi/ holds the DOI") << "https://h/a/doi/b/doi/full/10.5555/x"
                                                       << "10.5555/x";
         QTest::newRow("no DOI after the kind") << "https://h/doi/abs/foo/bar"
@@ -332,6 +357,14 @@ private slots:
                                                << "";
         QTest::newRow("a line feed") << "10.5555/a\nb"
                                      << "";
+        QTest::newRow("a TeX command") << "10.1234/\\input{/etc/passwd}"
+                                       << "";
+        QTest::newRow("a brace") << "10.1234/x}y"
+                                 << "";
+        QTest::newRow("TeX's ^^ for a backslash") << "10.1234/^^5cinput"
+                                                  << "";
+        QTest::newRow("a caret alone") << "10.1234/x^2"
+                                       << "10.1234/x^2";
     }
     void plainDoi()
     {
@@ -630,6 +663,88 @@ private slots:
             QCOMPARE(byJabRef.value(BibTeXKey(e.doi, e.address)), pdf);
     }
 
+    // References made of hostile text: DOIs and addresses that carry TeX, bidirectional controls in
+    // every text, line breaks that would forge RIS tags, and two files of one address without a DOI.
+    // In BibTeX no value forms a TeX command (every control word in the file is one of ours, and
+    // there is no "^^"), no format control is left, a DOI that is none is not written, and every key
+    // is its own; pybtex formats every entry, JabRef finds every file, and RIS keeps every record
+    // whole.
+    void hostileReferencesReadBack()
+    {
+        const auto u = [](char32_t c) { return QString::fromUcs4(&c, 1); };
+        const QString folder = Test::freshFolder(QStringLiteral("hostile"));
+        const QString pdf = Test::writeFile(folder + QStringLiteral("/a.pdf"));
+        ArticleMetadata tricked;
+        tricked.authors = {QStringLiteral("Ann") + u(0x202E) + QStringLiteral(" Müller"),
+                           QStringLiteral("\\input{/etc/passwd}")};
+        tricked.journal = QStringLiteral("Journal") + u(0x2066) + QStringLiteral(" of Cells");
+        tricked.year = 2020;
+        const QList<ReferenceEntry> entries = {
+            {QStringLiteral("A DOI with TeX"), QStringLiteral("10.1234/\\input{/etc/passwd}"),
+             QStringLiteral("https://h/doi/full/10.1234/\\input{/etc/passwd}"), pdf, QDate(2026, 3, 7), {}},
+            {QStringLiteral("Carets ^^5cinput"), QStringLiteral("10.1234/x}\\def\\x{y"),
+             QStringLiteral("https://h/a^^5cinput^^7b/etc/passwd^^7d"), pdf, QDate(2026, 3, 7), {}},
+            {QStringLiteral("Cell") + u(0x202E) + QStringLiteral("fdp.exe migration"),
+             QStringLiteral("10.5555/mv") + u(0x202E) + QStringLiteral(".042"),
+             QStringLiteral("https://h/x") + u(0x202E) + QStringLiteral("ypw"), pdf, QDate(2026, 3, 7), tricked},
+            {QStringLiteral("One address"), QString(), QStringLiteral("https://h/pdf/same.pdf"),
+             Test::writeFile(folder + QStringLiteral("/same-1.pdf")), QDate(2026, 3, 7), {}},
+            {QStringLiteral("One address, another file"), QString(), QStringLiteral("https://h/pdf/same.pdf"),
+             Test::writeFile(folder + QStringLiteral("/same-2.pdf")), QDate(2026, 3, 7), {}},
+            {QStringLiteral("Lines\nER  - \r\nTY  - JOUR\r\nTI  - forged by the title"),
+             QStringLiteral("10.5555/a\r\nER  - \r\n\r\nTY  - JOUR\r\nTI  - forged by the DOI"),
+             QStringLiteral("https://h/x\r\nER  - \r\n\r\nTY  - JOUR\r\nTI  - forged by the address"), pdf,
+             QDate(2026, 3, 7), {}},
+        };
+
+        const QString bibText = BibTeXText(entries);
+        const QStringList ours = {"\\textbackslash", "\\textbraceleft", "\\textbraceright", "\\textdollar",
+                                  "\\textasciitilde"};
+        for (const QString& word : texControlWords(bibText))
+            QVERIFY2(ours.contains(word), qPrintable(word));
+        QVERIFY(!bibText.contains(QLatin1String("^^")));
+        for (const uint c : bibText.toUcs4())
+            QVERIFY2(!IsFormatControl(c), qPrintable(QString::number(c, 16)));
+        const QString bib = Test::writeFile(folder + QStringLiteral("/out.bib"), bibText.toUtf8());
+
+        const QJsonArray fromPython = readWithBibtexparser(bib);
+        QCOMPARE(fromPython.size(), entries.size());
+        QSet<QString> keys;
+        for (const QJsonValue& entry : fromPython) {
+            keys.insert(entry.toObject()[QLatin1String("ID")].toString().toLower());
+            QVERIFY(!entry.toObject().contains(QLatin1String("doi"))); // not one is a DOI
+        }
+        QCOMPARE(keys.size(), entries.size());
+        const QString sameKey = BibTeXKey({}, QStringLiteral("https://h/pdf/same.pdf"));
+        QCOMPARE(fromPython[3].toObject()[QLatin1String("ID")].toString(), sameKey);
+        QCOMPARE(fromPython[4].toObject()[QLatin1String("ID")].toString(), sameKey + QStringLiteral("_2"));
+        QCOMPARE(fromPython[2].toObject()[QLatin1String("url")].toString(),
+                 QStringLiteral("https://h/x%E2%80%AEypw"));
+
+        const QHash<QString, QString> formatted = formatWithPybtex(bib);
+        QCOMPARE(formatted.size(), entries.size());
+        const QString tricky = formatted.value(fromPython[2].toObject()[QLatin1String("ID")].toString());
+        for (const char* part : {"Cellfdp.exe migration", "Ann Müller", "Journal of Cells"})
+            QVERIFY2(tricky.contains(QString::fromUtf8(part)), qPrintable(tricky));
+
+        const QHash<QString, QString> byJabRef = readWithJabRef(bib);
+        QCOMPARE(byJabRef.size(), entries.size());
+        QCOMPARE(byJabRef.value(sameKey), entries[3].filePath);
+        QCOMPARE(byJabRef.value(sameKey + QStringLiteral("_2")), entries[4].filePath);
+
+        const QString risText = RisText(entries);
+        const QList<ReadBack> fromRis = readMods(run(
+            QStringLiteral("ris2xml"), {QStringLiteral("-nt"), Test::writeFile(folder + "/out.ris", risText.toUtf8())}));
+        QCOMPARE(fromRis.size(), entries.size());
+        for (const ReadBack& r : fromRis) {
+            QVERIFY2(!r.title.startsWith(QLatin1String("forged")), qPrintable(r.title));
+            QVERIFY(r.doi.isEmpty());
+        }
+        QCOMPARE(fromRis[5].url, ReferenceAddress(entries[5].address));
+        for (const uint c : risText.toUcs4())
+            QVERIFY2(!IsFormatControl(c), qPrintable(QString::number(c, 16)));
+    }
+
     // The file a BibTeX entry names, for names with every character that means something to BibTeX
     // or to the file field: JabRef opens that very file, bibtexparser and pybtex read every entry,
     // and bibutils the file of each. All names in one file, so that JabRef starts once.
@@ -644,6 +759,7 @@ private slots:
             QStringLiteral("{balanced} name.pdf"),
             QStringLiteral("100% 完成.pdf"),
             QStringLiteral("back\\slash.pdf"),
+            QStringLiteral("caret ^^5cinput^^7b.pdf"),
             QStringLiteral("&#59; entity.pdf"),
             QStringLiteral("it's <x> [1].pdf"),
             QStringLiteral("中文 文献 (2019).pdf"),
