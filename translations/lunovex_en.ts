@@ -1021,6 +1021,26 @@ This program helps researchers with access (a personal account or an institution
         <source>待替换的文件</source>
         <translation>File to replace</translation>
     </message>
+    <message>
+        <source>显示下载窗口</source>
+        <translation>Show the download window</translation>
+    </message>
+    <message>
+        <source>下载结束</source>
+        <translation>Downloads ended</translation>
+    </message>
+    <message>
+        <source>已完成：%1，失败：%2</source>
+        <translation>Finished: %1, failed: %2</translation>
+    </message>
+    <message>
+        <source>下载已停止</source>
+        <translation>Downloads stopped</translation>
+    </message>
+    <message>
+        <source>有5个以上下载出错或者网页文件。已完成：%1，失败：%2，等待：%3</source>
+        <translation>Five or more downloads failed or brought web pages. Finished: %1, failed: %2, waiting: %3</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>
@@ -1262,6 +1282,10 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>“下载文件大小不超过”必须是大于0的数字（MB）！</source>
         <translation>“Largest file to download” must be a number greater than 0 (MB)!</translation>
+    </message>
+    <message>
+        <source>下载结束时通知桌面，下载时在程序图标上显示进度</source>
+        <translation>Tell the desktop when downloads end, and show their progress on the program's icon</translation>
     </message>
 </context>
 <context>
