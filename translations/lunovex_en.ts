@@ -1021,6 +1021,26 @@ This program helps researchers with access (a personal account or an institution
         <source>待替换的文件</source>
         <translation>File to replace</translation>
     </message>
+    <message>
+        <source>显示下载窗口</source>
+        <translation>Show the download window</translation>
+    </message>
+    <message>
+        <source>下载结束</source>
+        <translation>Downloads ended</translation>
+    </message>
+    <message>
+        <source>已完成：%1，失败：%2</source>
+        <translation>Finished: %1, failed: %2</translation>
+    </message>
+    <message>
+        <source>下载已停止</source>
+        <translation>Downloads stopped</translation>
+    </message>
+    <message>
+        <source>有5个以上下载出错或者网页文件。已完成：%1，失败：%2，等待：%3</source>
+        <translation>Five or more downloads failed or brought web pages. Finished: %1, failed: %2, waiting: %3</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>
@@ -1262,6 +1282,10 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>“下载文件大小不超过”必须是大于0的数字（MB）！</source>
         <translation>“Largest file to download” must be a number greater than 0 (MB)!</translation>
+    </message>
+    <message>
+        <source>下载结束时通知桌面，下载时在程序图标上显示进度</source>
+        <translation>Tell the desktop when downloads end, and show their progress on the program's icon</translation>
     </message>
 </context>
 <context>
@@ -1746,6 +1770,54 @@ Browser emulation level: %3</translation>
     <message>
         <source>打开失败！</source>
         <translation>Could not open it!</translation>
+    </message>
+    <message>
+        <source>没有找到桌面的打开程序%1（请安装xdg-utils）。</source>
+        <translation>The desktop's opener %1 was not found (install xdg-utils).</translation>
+    </message>
+    <message>
+        <source>桌面没有回答（%1）。</source>
+        <translation>The desktop did not answer (%1).</translation>
+    </message>
+    <message>
+        <source>桌面没有指定打开纯文本文件的程序。</source>
+        <translation>The desktop names no program for plain text files.</translation>
+    </message>
+    <message>
+        <source>找不到桌面指定的程序%1。</source>
+        <translation>The program the desktop names, %1, was not found.</translation>
+    </message>
+    <message>
+        <source>桌面指定的纯文本程序%1要在终端里运行，但没有终端程序（x-terminal-emulator）。</source>
+        <translation>The desktop's program for plain text, %1, runs in a terminal, and there is no terminal (x-terminal-emulator).</translation>
+    </message>
+    <message>
+        <source>无法启动%1。</source>
+        <translation>%1 could not be started.</translation>
+    </message>
+    <message>
+        <source>桌面找不到它。</source>
+        <translation>The desktop did not find it.</translation>
+    </message>
+    <message>
+        <source>桌面没有能打开它的程序。</source>
+        <translation>The desktop has no program that opens it.</translation>
+    </message>
+    <message>
+        <source>桌面打开它的程序出错了。</source>
+        <translation>The program the desktop opened it with failed.</translation>
+    </message>
+    <message>
+        <source>桌面的打开程序意外终止。</source>
+        <translation>The desktop's opener ended unexpectedly.</translation>
+    </message>
+    <message>
+        <source>桌面无法打开它。</source>
+        <translation>The desktop could not open it.</translation>
+    </message>
+    <message>
+        <source>桌面的回答：%1</source>
+        <translation>The desktop's answer: %1</translation>
     </message>
 </context>
 <context>

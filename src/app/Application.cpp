@@ -22,6 +22,7 @@ void NameApplication()
     QCoreApplication::setApplicationName(Product::title());
     QCoreApplication::setApplicationVersion(Product::version());
     QGuiApplication::setApplicationDisplayName(Product::title());
+    QGuiApplication::setDesktopFileName(Product::desktopEntryId());
 }
 
 void InitApplication(QApplication& app)

@@ -24,6 +24,7 @@ struct GlobalState
     int ExtractSavePathFlag = 1;
     QString DuplicateNamePolicy = QStringLiteral("重命名");
     int SkipFetchedBefore = 1; // an article the library has, its file still there, is not fetched again
+    int NotifyDesktop = 1;     // the desktop is told of a run of downloads: its end, its progress
 
     // Save-folder dialog
     bool UseOriginalFileName = false;

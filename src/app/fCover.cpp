@@ -173,6 +173,7 @@ Task<> fCover::startUp()
     Globals().MaxFileSizeMB = StoredSizeLimitMB();
     Globals().SaveFolder = GetSetting(Setting::SaveFolder());
     Globals().SkipFetchedBefore = GetSettingInt(Setting::SkipFetchedBefore());
+    Globals().NotifyDesktop = GetSettingInt(Setting::NotifyDesktop());
     Timer1->start();
     Label5->hide();
 }

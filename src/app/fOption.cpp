@@ -54,6 +54,8 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
     sizeLabel->setBox(Text1, QStringLiteral("10000"));
     Check2 = Named(new QCheckBox(tr("提取网页信息时，提示下载保存路径"), this), "Check2");
     CheckSkipFetched = Named(new QCheckBox(tr("跳过以前下载过的文献"), this), "CheckSkipFetched");
+    CheckNotifyDesktop =
+        Named(new QCheckBox(tr("下载结束时通知桌面，下载时在程序图标上显示进度"), this), "CheckNotifyDesktop");
 
     LabelLanguage = Named(new QLabel(tr("界面语言："), this), "LabelLanguage");
     // The two choices have a parent of their own, so that they exclude each other and not the methods.
@@ -101,6 +103,7 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
     grid->addWidget(Label2, 5, 0, 1, 5);
     grid->addWidget(Check2, 6, 0, 1, 5);
     grid->addWidget(CheckSkipFetched, 7, 0, 1, 5);
+    grid->addWidget(CheckNotifyDesktop, 8, 0, 1, 5);
     auto* languages = new QHBoxLayout(languageBox);
     languages->setContentsMargins(0, 0, 0, 0);
     languages->addWidget(OptionLanguageZh);
@@ -108,8 +111,8 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
     languages->addSpacing(12);
     languages->addWidget(LabelLanguageNote);
     languages->addStretch(1);
-    grid->addWidget(LabelLanguage, 8, 0);
-    grid->addWidget(languageBox, 8, 1, 1, 4);
+    grid->addWidget(LabelLanguage, 9, 0);
+    grid->addWidget(languageBox, 9, 1, 1, 4);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Command1);
@@ -136,6 +139,7 @@ void fOption::Form_Load()
     if (g.DownloadMethod == 2) Option2->setChecked(true);
     Check2->setChecked(g.ExtractSavePathFlag == 1);
     CheckSkipFetched->setChecked(g.SkipFetchedBefore == 1);
+    CheckNotifyDesktop->setChecked(g.NotifyDesktop == 1);
     shownLanguage_ = InterfaceLanguageAtNextStart();
     (shownLanguage_ == InterfaceLanguage::English ? OptionLanguageEn : OptionLanguageZh)->setChecked(true);
     Text1->setText(NumberText(g.MaxFileSizeMB)); // confirmed unchanged, it reads back as the same number
@@ -186,6 +190,8 @@ void fOption::Command1_Click()
     SaveSetting(Setting::ExtractSavePathFlag(), g.ExtractSavePathFlag);
     g.SkipFetchedBefore = CheckSkipFetched->isChecked() ? 1 : 0;
     SaveSetting(Setting::SkipFetchedBefore(), g.SkipFetchedBefore);
+    g.NotifyDesktop = CheckNotifyDesktop->isChecked() ? 1 : 0;
+    SaveSetting(Setting::NotifyDesktop(), g.NotifyDesktop);
 
     const InterfaceLanguage language =
         OptionLanguageEn->isChecked() ? InterfaceLanguage::English : InterfaceLanguage::Chinese;

@@ -12,7 +12,6 @@
 #include "net/Inet.h"
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
-#include "platform/Shell.h"
 #include "tools/fIEcache.h"
 #include "util/FileTypeSniff.h"
 #include "util/HeaderText.h"
@@ -416,7 +415,7 @@ void fFileDownload::用记事本打开文件()
         MsgBox(this, tr("该文件太大，超过了2M，不便于用记事本打开！"), PromptIcon::Critical);
         return;
     }
-    Shell::current().openInTextEditor(path);
+    OpenAsPlainText(path, this);
 }
 
 void fFileDownload::复制名称()

@@ -203,10 +203,12 @@ void fFileDownload::scrollToStartedRow(int row)
 
 void fFileDownload::Timer1_Timer()
 {
+    RunEnd end = RunEnd::None;
     if (检测是否下载列表完毕()) {
         menu下载全部->setEnabled(true);
         if (Timer_Down->isActive()) {
             stopScheduling();
+            end = RunEnd::Complete;
             if (Check6->isChecked()) PlayWaveSound(102);
         }
     } else {
@@ -225,8 +227,12 @@ void fFileDownload::Timer1_Timer()
 
     if (Check5->isChecked() && CountProblemItems() >= 5 && Timer_Down->isActive()) {
         stopScheduling();
+        end = RunEnd::StoppedAfterProblems;
         if (Check6->isChecked()) PlayWaveSound(102);
     }
+
+    // An automatic re-download that started the rows again goes on with the same run.
+    tellDesktop(Timer_Down->isActive() ? RunEnd::None : end);
 }
 
 void fFileDownload::Command26_Click()

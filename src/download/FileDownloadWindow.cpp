@@ -287,6 +287,7 @@ void fFileDownload::Form_Load()
     g.ProxyEnabled = GetSettingInt(Setting::ProxyEnabled());
     g.MaxFileSizeMB = StoredSizeLimitMB();
     g.SkipFetchedBefore = GetSettingInt(Setting::SkipFetchedBefore());
+    g.NotifyDesktop = GetSettingInt(Setting::NotifyDesktop());
 
     for (int seconds = 0; seconds <= 600; ++seconds)
         Combo2->addItem(QString::number(seconds));

@@ -28,6 +28,7 @@ class QTimer;
 
 namespace Lunovex {
 
+class DesktopNotices;
 class Inet;
 class LoginPanel;
 class ReportList;
@@ -45,6 +46,8 @@ enum class FileFault;
 //   FetchedLibrary.cpp      the library of fetched articles: skip what was fetched before, record
 //   RowEnd.cpp              a row whose body came whole: its file's kind, whether it is whole, the
 //                           earlier file it replaces
+//   RunNotice.cpp           the desktop told of a run: its progress on the program's icon, a notice
+//                           when it ends
 // The web login panel over the list is a LoginPanel of its own.
 class fFileDownload : public QMainWindow
 {
@@ -169,6 +172,15 @@ private:
     Task<> endFetchedRow(DownloadItem item, QString fetched);
     void failFetchedRow(const DownloadItem& item, FileFault fault);
 
+    // RunNotice.cpp
+    // How the supervision tick found the run: going on (or none), ended with every row ended, or
+    // stopped after the problem rows ("出错5个停止下载").
+    enum class RunEnd { None, Complete, StoppedAfterProblems };
+    // While the run goes on, its progress on the program's icon; when it has ended, a notice, unless
+    // this window is the active one. Neither when the settings say not to.
+    void tellDesktop(RunEnd end);
+    void bringForward();
+
     // DownloadScheduler.cpp
     static void enable(QTimer* timer);
     void Timer_Down_Timer();
@@ -227,6 +239,7 @@ private:
     LoginPanel* PicWebBK = nullptr;
     ListKeeper* listKeeper_ = nullptr;
     LibraryStore* library_ = nullptr; // none when the program keeps no library
+    DesktopNotices* desktop_ = nullptr; // made with the first run told of
     QPushButton* Command4 = nullptr;
     QPushButton* Command31 = nullptr;
     QLabel* Shape1 = nullptr; // running indicator

@@ -29,6 +29,13 @@ inline QString executableName()
     return QStringLiteral("Lunovex");
 }
 
+// The desktop entry the package installs (packaging/), by its ID without ".desktop": what the
+// desktop's docks and notices know the program by.
+inline QString desktopEntryId()
+{
+    return QStringLiteral("org.example.lunovex.Lunovex");
+}
+
 inline QString version()
 {
     return QStringLiteral("%1.%2.%3")

@@ -1,25 +1,32 @@
 #pragma once
 
+#include "platform/Shell.h"
+
 #include <QString>
 
 class QWidget;
 
 namespace Lunovex {
 
-// Opens an address with the desktop's handler, falling back to starting the web browser.
-// newWindow asks for a new browser window; the desktop decides where the page opens.
+// Opens an address with the desktop's handler. newWindow asks for a new browser window; the desktop
+// decides where the page opens. A refusal is said in a message naming the address and why.
 void OpenUrl(const QString& address, bool newWindow = false);
 
-// Opens a file with its program; a missing file is reported with "文件不存在！".
+// Opens a file with its type's program; a missing file is reported with "文件不存在！", a refusal
+// of the desktop with "打开失败！", the file and why.
 void OpenFileWithShell(const QString& path, QWidget* owner);
 
-// Shows the folder that holds the file, with the file selected; false when there is no such
-// file or the desktop took neither request.
-bool OpenFolderAndSelect(const QString& path);
-
-// "打开所在文件夹": the folder with the file selected; the folder as it is when the file has gone
-// from it; "文件夹不存在！" or "打开失败！" to owner when neither can be shown.
+// "打开所在文件夹": the folder with the file selected where the desktop's file manager offers it,
+// else the folder; the folder alone when the file has gone from it; "文件夹不存在！" when the folder
+// has gone, "打开失败！", the folder and why when the desktop refuses it.
 void ShowFileInItsFolder(QWidget* owner, const QString& folder, const QString& path);
+
+// "用记事本打开文件": the file in the desktop's program for plain text (a terminal program in a
+// terminal, never without one); a refusal is said as above.
+void OpenAsPlainText(const QString& path, QWidget* owner);
+
+// The message for a refusal of the desktop: "打开失败！", what was to be opened, why.
+QString RefusalMessage(const QString& target, const ShellRefusal& refusal);
 
 // Opens a suggestion mail to the maker in the desktop's mail program.
 void SendSuggestionMail(QWidget* owner);

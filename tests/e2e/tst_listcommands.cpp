@@ -245,11 +245,27 @@ private slots:
         QCOMPARE(prompts->messages().last(), QStringLiteral("该文件太大，超过了2M，不便于用记事本打开！"));
         QFile::resize(path, 2097152);
         trigger("menu用记事本打开文件");
-        QCOMPARE(shell.calls.last(), QStringLiteral("openInTextEditor ") + path);
+        QCOMPARE(shell.calls.last(), QStringLiteral("openAsPlainText ") + path);
         trigger("menu打开文件所在文件夹");
         QCOMPARE(shell.calls.last(), QStringLiteral("showInFolder ") + path);
         trigger("menu复制名称");
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("paper"));
+
+        // A desktop that refuses: each command says so, naming the file (the folder) and the answer.
+        const QString answer = QStringLiteral("xdg-open: no method available for opening '") + path + "'";
+        shell.refusal = ShellRefusal{ShellRefusal::Reason::Refused, 3, answer};
+        const QString why = QStringLiteral("\n桌面没有能打开它的程序。\n桌面的回答：") + answer;
+        const QString folder = dir.chopped(1);
+        const QList<std::pair<const char*, QString>> commands = {
+            {"menu打开下载文件", QStringLiteral("打开失败！\n") + path + why},
+            {"menu用记事本打开文件", QStringLiteral("打开失败！\n") + path + why},
+            {"menu打开文件所在文件夹", QStringLiteral("打开失败！\n") + folder + why}};
+        for (const auto& [command, message] : commands) {
+            const qsizetype before = prompts->messages().size();
+            trigger(command);
+            QVERIFY(Test::serveUntil([&] { return prompts->messages().size() > before; }, milliseconds(5000)));
+            QCOMPARE(prompts->messages().last(), message);
+        }
     }
 
     void exportAndChecks()

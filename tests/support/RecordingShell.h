@@ -4,9 +4,12 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace Lunovex::Test {
 
-// A shell that launches nothing: it records each request as "kind target" and answers as told.
+// A shell that launches nothing: it records each request as "kind target" and, when told to,
+// refuses every request as a desktop would, later, from the event loop.
 class RecordingShell final : public Shell
 {
 public:
@@ -14,37 +17,31 @@ public:
     ~RecordingShell() override { Shell::install(nullptr); }
 
     QStringList calls;
-    bool acceptOpenUrl = true;
-    bool acceptShowInFolder = true;
+    std::optional<ShellRefusal> refusal;
 
-    bool openUrl(const QUrl& url) override
+    void openUrl(const QUrl& url, ShellRefused refused) override
     {
-        return record(QStringLiteral("openUrl ") + url.toString(QUrl::FullyEncoded), acceptOpenUrl);
+        record(QStringLiteral("openUrl ") + url.toString(QUrl::FullyEncoded), refused);
     }
-    bool startBrowser(const QString& address) override
+    void openFile(const QString& path, ShellRefused refused) override
     {
-        return record(QStringLiteral("startBrowser ") + address, true);
+        record(QStringLiteral("openFile ") + path, refused);
     }
-    bool openFile(const QString& path) override { return record(QStringLiteral("openFile ") + path, true); }
-    bool openFolder(const QString& folder) override
+    void openFolder(const QString& folder, ShellRefused refused) override
     {
-        return record(QStringLiteral("openFolder ") + folder, true);
+        record(QStringLiteral("openFolder ") + folder, refused);
     }
-    bool showInFolder(const QString& filePath) override
+    void showInFolder(const QString& filePath, ShellRefused refused) override
     {
-        return record(QStringLiteral("showInFolder ") + filePath, acceptShowInFolder);
+        record(QStringLiteral("showInFolder ") + filePath, refused);
     }
-    bool openInTextEditor(const QString& filePath) override
+    void openAsPlainText(const QString& filePath, ShellRefused refused) override
     {
-        return record(QStringLiteral("openInTextEditor ") + filePath, true);
+        record(QStringLiteral("openAsPlainText ") + filePath, refused);
     }
 
 private:
-    bool record(const QString& call, bool answer)
-    {
-        calls.append(call);
-        return answer;
-    }
+    void record(const QString& call, const ShellRefused& refused);
 };
 
 } // namespace Lunovex::Test

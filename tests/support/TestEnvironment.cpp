@@ -43,8 +43,9 @@ TestEnvironment::TestEnvironment()
     setEnv("XDG_DATA_HOME", root_ + QStringLiteral("/data"));
     setEnv("XDG_CACHE_HOME", root_ + QStringLiteral("/cache"));
     setEnv("XDG_RUNTIME_DIR", root_ + QStringLiteral("/runtime"));
-    // No desktop session: nothing a test does may reach the user's desktop.
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // No desktop session: nothing a test does may reach the user's desktop. A test that ctest runs on
+    // a session bus of its own (dbus-run-session) keeps that one: LUNOVEX_TEST_PRIVATE_BUS=1.
+    if (qgetenv("LUNOVEX_TEST_PRIVATE_BUS") != "1") qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

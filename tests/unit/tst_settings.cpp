@@ -41,6 +41,7 @@ private slots:
             QStringLiteral("重命名"));
         row("skip what was fetched before", Setting::SkipFetchedBefore(), "设置", "跳过以前下载过的文献",
             "1");
+        row("tell the desktop", Setting::NotifyDesktop(), "设置", "通知桌面", "1");
         row("pause", Setting::SearchPauseIndex(), "fWebSearch", "combo2", "10");
         row("page", Setting::SearchPageUrl(), "fWebSearch", "Web1Url", "");
         row("other page", Setting::SearchOtherUrl(), "fWebSearch", "otherUrl", "");

@@ -78,17 +78,26 @@ private slots:
         QVERIFY(timer.elapsed() < 5000);
     }
 
-    void openUrlFallsBackToTheBrowser()
+    // Every request goes to the desktop; what it refuses is said, naming what was to be opened and
+    // why, after "打开失败！", once the refusal has come.
+    void openUrlSaysARefusal()
     {
         RecordingShell shell;
+        ScriptedPrompts prompts;
         OpenUrl(QStringLiteral("https://journals.example.org/search?q=x"));
         QCOMPARE(shell.calls, QStringList{QStringLiteral("openUrl https://journals.example.org/search?q=x")});
+        Test::serveFor(milliseconds(20));
+        QVERIFY(prompts.messages().isEmpty());
 
-        shell.calls.clear();
-        shell.acceptOpenUrl = false;
+        shell.refusal = ShellRefusal{ShellRefusal::Reason::Refused, 3,
+                                     QStringLiteral("xdg-open: no method available for opening 'x'")};
         OpenUrl(QStringLiteral("https://journals.example.org/"), true);
-        QCOMPARE(shell.calls, (QStringList{QStringLiteral("openUrl https://journals.example.org/"),
-                                           QStringLiteral("startBrowser https://journals.example.org/")}));
+        QVERIFY(prompts.messages().isEmpty()); // not inside the call
+        QVERIFY(Test::serveUntil([&] { return !prompts.messages().isEmpty(); }, milliseconds(5000)));
+        QCOMPARE(prompts.messages(),
+                 QStringList{QStringLiteral("打开失败！\nhttps://journals.example.org/\n桌面没有能打开它的程序。\n"
+                                            "桌面的回答：xdg-open: no method available for opening 'x'")});
+        QCOMPARE(prompts.records().first().icon, PromptIcon::Critical);
     }
 
     void openFileWithShell()
@@ -100,28 +109,93 @@ private slots:
         QCOMPARE(prompts.records().first().icon, PromptIcon::Critical);
         QVERIFY(shell.calls.isEmpty());
 
-        QFile f(dir + QStringLiteral("/a.pdf"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        OpenFileWithShell(dir + QStringLiteral("/a.pdf"), nullptr);
-        QCOMPARE(shell.calls, QStringList{QStringLiteral("openFile ") + dir + QStringLiteral("/a.pdf")});
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"));
+        OpenFileWithShell(file, nullptr);
+        QCOMPARE(shell.calls, QStringList{QStringLiteral("openFile ") + file});
+        shell.refusal = ShellRefusal{ShellRefusal::Reason::NoOpener, 0, QStringLiteral("xdg-open")};
+        OpenFileWithShell(file, nullptr);
+        QVERIFY(Test::serveUntil([&] { return prompts.messages().size() == 2; }, milliseconds(5000)));
+        QCOMPARE(prompts.messages().last(),
+                 QStringLiteral("打开失败！\n") + file + QStringLiteral("\n没有找到桌面的打开程序xdg-open（请安装xdg-utils）。"));
     }
 
-    void openFolderAndSelect()
+    // "打开所在文件夹": the file selected where it is, its folder when the file has gone, a word when the
+    // folder has gone too; a refusal names the folder.
+    void showFileInItsFolder_data()
     {
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<bool>("folderThere");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("call");    // "@" stands for the test folder
+        QTest::addColumn<QString>("message"); // empty: none
+        QTest::newRow("the file selected") << true << true << false << "showInFolder @/a.pdf" << "";
+        QTest::newRow("the file gone: its folder") << false << true << false << "openFolder @" << "";
+        QTest::newRow("the folder gone") << false << false << false << "" << "文件夹不存在！";
+        QTest::newRow("refused") << true << true << true << "showInFolder @/a.pdf"
+                                 << "打开失败！\n@\n桌面无法打开它。";
+        QTest::newRow("the folder refused") << false << true << true << "openFolder @"
+                                            << "打开失败！\n@\n桌面无法打开它。";
+    }
+    void showFileInItsFolder()
+    {
+        QFETCH(bool, fileThere);
+        QFETCH(bool, folderThere);
+        QFETCH(bool, refused);
+        QFETCH(QString, call);
+        QFETCH(QString, message);
+        const QString folder = dir + QStringLiteral("/Papers");
+        if (folderThere) QDir().mkpath(folder);
+        if (fileThere) Test::writeFile(folder + QStringLiteral("/a.pdf"));
         RecordingShell shell;
-        QVERIFY(!OpenFolderAndSelect(dir + QStringLiteral("/missing.pdf")));
-        QVERIFY(!OpenFolderAndSelect(dir)); // a folder is no file
-        QVERIFY(shell.calls.isEmpty());
+        ScriptedPrompts prompts;
+        if (refused) shell.refusal = ShellRefusal{ShellRefusal::Reason::Refused, 1, {}};
+        ShowFileInItsFolder(nullptr, folder, QStringLiteral(" ") + folder + QStringLiteral("/a.pdf "));
+        const auto at = [&](QString s) { return s.replace(QLatin1Char('@'), folder); };
+        QCOMPARE(shell.calls, call.isEmpty() ? QStringList() : QStringList{at(call)});
+        Test::serveFor(milliseconds(20));
+        QCOMPARE(prompts.messages(), message.isEmpty() ? QStringList() : QStringList{at(message)});
+    }
 
-        const QString file = dir + QStringLiteral("/a.pdf");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        QVERIFY(OpenFolderAndSelect(QStringLiteral(" ") + file + QStringLiteral(" ")));
-        QCOMPARE(shell.calls, QStringList{QStringLiteral("showInFolder ") + file});
-        shell.acceptShowInFolder = false;
-        QVERIFY(!OpenFolderAndSelect(file));
+    // The desktop's refusals in words: what its opener's status means, and its own words on one line,
+    // bounded and cleaned.
+    void refusalMessages_data()
+    {
+        using Reason = ShellRefusal::Reason;
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("not found") << int(Reason::Refused) << 2 << "" << "桌面找不到它。";
+        QTest::newRow("no program") << int(Reason::Refused) << 3 << "xdg-open: no method available"
+                                    << "桌面没有能打开它的程序。\n桌面的回答：xdg-open: no method available";
+        QTest::newRow("the program failed") << int(Reason::Refused) << 4 << "" << "桌面打开它的程序出错了。";
+        QTest::newRow("the opener crashed") << int(Reason::Refused) << -1 << "" << "桌面的打开程序意外终止。";
+        QTest::newRow("its words cleaned") << int(Reason::Refused) << 1 << "bad\x01\nthing\t\x1b[31m"
+                                           << "桌面无法打开它。\n桌面的回答：bad thing [31m";
+        QTest::newRow("its words bounded") << int(Reason::Refused) << 1 << QString(1000, QLatin1Char('x'))
+                                           << "桌面无法打开它。\n桌面的回答：" + QString(300, QLatin1Char('x'));
+        QTest::newRow("no opener") << int(Reason::NoOpener) << 0 << "xdg-open"
+                                   << "没有找到桌面的打开程序xdg-open（请安装xdg-utils）。";
+        QTest::newRow("no answer") << int(Reason::NoAnswer) << 0 << "/usr/bin/xdg-mime"
+                                   << "桌面没有回答（/usr/bin/xdg-mime）。";
+        QTest::newRow("no text program") << int(Reason::NoTextProgram) << 0 << ""
+                                         << "桌面没有指定打开纯文本文件的程序。";
+        QTest::newRow("program missing") << int(Reason::ProgramMissing) << 0 << "gedit"
+                                         << "找不到桌面指定的程序gedit。";
+        QTest::newRow("needs a terminal")
+            << int(Reason::NeedsTerminal) << 0 << "Vim"
+            << "桌面指定的纯文本程序Vim要在终端里运行，但没有终端程序（x-terminal-emulator）。";
+        QTest::newRow("not started") << int(Reason::NotStarted) << 0 << "/usr/bin/x" << "无法启动/usr/bin/x。";
+    }
+    void refusalMessages()
+    {
+        QFETCH(int, reason);
+        QFETCH(int, status);
+        QFETCH(QString, detail);
+        QFETCH(QString, why);
+        QCOMPARE(RefusalMessage(QStringLiteral("/a/论文.pdf"),
+                                ShellRefusal{ShellRefusal::Reason(reason), status, detail}),
+                 QStringLiteral("打开失败！\n/a/论文.pdf\n") + why);
     }
 
     void suggestionMail()
