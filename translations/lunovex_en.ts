@@ -201,6 +201,10 @@
         <source>新文件无法替换原来的文件</source>
         <translation>The new file could not replace the earlier one</translation>
     </message>
+    <message>
+        <source>%1 送来的是登录页：需要登录。请在“网页登录”中登录后重新下载</source>
+        <translation>%1 sent its sign-in page: a login is needed. Log in under “Web login”, then download again</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::Form_Copy_Move</name>
