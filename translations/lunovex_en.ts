@@ -391,6 +391,13 @@
         <source>%1 已存在，要替换吗？</source>
         <translation>%1 already exists. Replace it?</translation>
     </message>
+    <message numerus="yes">
+        <source>已导出%n条文献到：%1</source>
+        <translation>
+            <numerusform>Exported %n reference to: %1</numerusform>
+            <numerusform>Exported %n references to: %1</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::UrlReplace</name>
