@@ -203,7 +203,7 @@
     </message>
     <message>
         <source>%1 送来的是登录页：需要登录。请在“网页登录”中登录后重新下载</source>
-        <translation>%1 sent its sign-in page: a login is needed. Log in under “Web login”, then download again</translation>
+        <translation>%1 needs a login: log in under “Web login” and download again</translation>
     </message>
 </context>
 <context>
