@@ -189,8 +189,9 @@ bool IsSignInPage(const QString& path)
     constexpr qint64 kPageHead = 64 * 1024;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    static const QRegularExpression passwordField(QStringLiteral(R"(<input\b[^>]*\btype\s*=\s*["']?password\b)"),
-                                                  QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression passwordField(
+        QStringLiteral(R"(<input\b[^>]*\btype\s*=\s*["']?password\b)"),
+        QRegularExpression::CaseInsensitiveOption);
     return passwordField.match(QString::fromLatin1(file.read(kPageHead))).hasMatch();
 }
 

@@ -38,7 +38,8 @@ QString ProposedExportName(const QString& name, const QDate& date, ReferenceForm
     QString base = name.simplified();
     if (base.size() > kLongest) {
         base.truncate(kLongest);
-        if (const qsizetype space = base.lastIndexOf(QLatin1Char(' ')); space > kLongest / 2) base.truncate(space);
+        if (const qsizetype space = base.lastIndexOf(QLatin1Char(' ')); space > kLongest / 2)
+            base.truncate(space);
     }
     base = SafeFileName(base).trimmed();
     const QString dated = (base.isEmpty() ? QString() : base + QLatin1Char(' ')) + date.toString(Qt::ISODate);

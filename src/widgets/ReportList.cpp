@@ -348,8 +348,8 @@ void ReportList::shareWidth()
             if (it.key() != firstClaim_) othersNarrowest += narrowestShare(it.key());
         }
         if (parts > room && open.size() > 1) {
-            const int first = std::max(narrowestShare(firstClaim_),
-                                       std::min(open[firstClaim_], room - othersNarrowest));
+            const int first =
+                std::max(narrowestShare(firstClaim_), std::min(open[firstClaim_], room - othersNarrowest));
             widths[firstClaim_] = first;
             room -= first;
             open.remove(firstClaim_);

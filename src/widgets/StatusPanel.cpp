@@ -75,9 +75,8 @@ QList<int> SharePanelRoom(const QList<PanelClaim>& claims, int room)
         std::vector<int> asking;
         for (int i = 0; i < claims.size(); ++i)
             if (claims[i].rank == rank && claims[i].whole > widths[i]) asking.push_back(i);
-        std::sort(asking.begin(), asking.end(), [&](int a, int b) {
-            return claims[a].whole - widths[a] < claims[b].whole - widths[b];
-        });
+        std::sort(asking.begin(), asking.end(),
+                  [&](int a, int b) { return claims[a].whole - widths[a] < claims[b].whole - widths[b]; });
         for (size_t k = 0; k < asking.size(); ++k) {
             const int i = asking[k];
             const int part = std::min(claims[i].whole - widths[i], room / int(asking.size() - k));
@@ -85,8 +84,9 @@ QList<int> SharePanelRoom(const QList<PanelClaim>& claims, int room)
             room -= part;
         }
     }
-    const int stretch = std::accumulate(claims.cbegin(), claims.cend(), 0,
-                                        [](int sum, const PanelClaim& c) { return sum + std::max(0, c.stretch); });
+    const int stretch = std::accumulate(claims.cbegin(), claims.cend(), 0, [](int sum, const PanelClaim& c) {
+        return sum + std::max(0, c.stretch);
+    });
     if (room > 0 && stretch > 0) {
         int given = 0, last = -1;
         for (int i = 0; i < claims.size(); ++i) {
@@ -156,7 +156,8 @@ public:
         const QRect room = contentsRect();
         QList<PanelClaim> claims;
         for (const Entry& e : entries)
-            claims << PanelClaim{e.item->minimumSize().width(), e.item->sizeHint().width(), e.rank, e.stretch};
+            claims << PanelClaim{e.item->minimumSize().width(), e.item->sizeHint().width(), e.rank,
+                                 e.stretch};
         const QList<int> widths = SharePanelRoom(claims, room.width() - gap() * std::max(0, count() - 1));
         int x = room.left();
         for (int i = 0; i < count(); ++i) {

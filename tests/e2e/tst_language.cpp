@@ -180,11 +180,13 @@ const std::vector<Window>& windows()
          [] {
              auto* w = new fFileDownload;
              for (const char* title :
-                  {"Cell migration in three-dimensional matrices: how the nucleus finds its way through pores",
+                  {"Cell migration in three-dimensional matrices: how the nucleus finds its way through "
+                   "pores",
                    "细胞在三维基质中的迁移：细胞核如何穿过比自身小得多的孔隙，以及这一过程对肿瘤转移的意义",
                    "Coastal erosion under rising seas"})
-                 w->AddDownloadItem(QStringLiteral("https://journals.marlowvance.example/%1.pdf").arg(w->list()->count()),
-                                    QString::fromUtf8(title), QStringLiteral("pdf"), QDir::tempPath(), {});
+                 w->AddDownloadItem(
+                     QStringLiteral("https://journals.marlowvance.example/%1.pdf").arg(w->list()->count()),
+                     QString::fromUtf8(title), QStringLiteral("pdf"), QDir::tempPath(), {});
              w->item(0).setState(Failed);
              w->item(0).setFailureReason(
                  FailureReasonCode(FileFault::SignInPage, QStringLiteral("journals.marlowvance.example")));
@@ -199,8 +201,9 @@ const std::vector<Window>& windows()
              const auto panel = [window](int n) {
                  return window->findChild<QLabel*>(QStringLiteral("StatusBar1Panel%1").arg(n));
              };
-             panel(2)->setText(QCoreApplication::translate("Lunovex::fFileDownload", "服务器要求暂停下载，%1秒后继续")
-                                   .arg(600));
+             panel(2)->setText(
+                 QCoreApplication::translate("Lunovex::fFileDownload", "服务器要求暂停下载，%1秒后继续")
+                     .arg(600));
              QVERIFY(panel(3)->text().contains(QStringLiteral("journals.marlowvance.example")));
              settle(window);
              // The countdown shows whole; the reason too, or has all the room the caption and the

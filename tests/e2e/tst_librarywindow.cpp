@@ -282,7 +282,9 @@ private slots:
         prompts.answerText(bib);
         control<QPushButton>(w, "Command4")->click();
         const QString today = QDate::currentDate().toString(Qt::ISODate);
-        const auto proposed = [&](int record) { return QFileInfo(prompts.records()[record].start).fileName(); };
+        const auto proposed = [&](int record) {
+            return QFileInfo(prompts.records()[record].start).fileName();
+        };
         QCOMPARE(prompts.records().size(), 4);
         QCOMPARE(prompts.records()[0].text, QStringLiteral("导出RIS"));
         QCOMPARE(proposed(0), w->model()->record(0).title + QLatin1Char(' ') + today + ".ris");
@@ -310,10 +312,11 @@ private slots:
         QCOMPARE(proposed(0), QStringLiteral("已下载文献库 ") + today + ".ris");
         control<QLineEdit>(w, "Text1")->setText(QStringLiteral("nothing like it"));
         control<QPushButton>(w, "Command4")->click();
-        QCOMPARE(prompts.messages(), (QStringList{QStringLiteral("已导出%1条文献到：%2")
-                                                      .arg(kRecords / 10)
-                                                      .arg(QDir::toNativeSeparators(ris)),
-                                                  QStringLiteral("列表中没有可导出的文献。")}));
+        QCOMPARE(
+            prompts.messages(),
+            (QStringList{
+                QStringLiteral("已导出%1条文献到：%2").arg(kRecords / 10).arg(QDir::toNativeSeparators(ris)),
+                QStringLiteral("列表中没有可导出的文献。")}));
         QCOMPARE(prompts.records().size(), 3); // no second save dialog
 
         // A name typed without its extension takes it; the file of that name, when there is one, is

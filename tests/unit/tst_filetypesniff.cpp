@@ -156,7 +156,8 @@ private slots:
         QTest::newRow("unquoted, across lines") << head + "<input\n  name=pw\n  type=password>" << true;
         QTest::newRow("the word only") << head + "Forgot your password? <input type=text>" << false;
         QTest::newRow("an error page") << QByteArray("<html><body>404 Not Found</body></html>") << false;
-        QTest::newRow("past the head") << head + QByteArray(70 * 1024, ' ') + "<input type=password>" << false;
+        QTest::newRow("past the head")
+            << head + QByteArray(70 * 1024, ' ') + "<input type=password>" << false;
         QTest::newRow("empty") << QByteArray() << false;
     }
     void signInPage()

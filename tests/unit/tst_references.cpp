@@ -350,7 +350,8 @@ private slots:
         QTest::addColumn<QString>("proposed");
         QTest::newRow("library") << "已下载文献库" << true << "已下载文献库 2026-03-07.ris";
         QTest::newRow("bibtex") << "Cell migration" << false << "Cell migration 2026-03-07.bib";
-        QTest::newRow("slashes and colons") << "A/B: the  \"C\" case?\n" << true << "AB the C case 2026-03-07.ris";
+        QTest::newRow("slashes and colons") << "A/B: the  \"C\" case?\n"
+                                            << true << "AB the C case 2026-03-07.ris";
         QTest::newRow("long, cut at a word")
             << "Cell migration in three-dimensional matrices: how the nucleus finds its way through pores"
             << true << "Cell migration in three-dimensional matrices how the 2026-03-07.ris";
@@ -362,8 +363,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, ris);
         QFETCH(QString, proposed);
-        QCOMPARE(ProposedExportName(name, QDate(2026, 3, 7), ris ? ReferenceFormat::Ris : ReferenceFormat::BibTeX),
-                 proposed);
+        QCOMPARE(
+            ProposedExportName(name, QDate(2026, 3, 7), ris ? ReferenceFormat::Ris : ReferenceFormat::BibTeX),
+            proposed);
     }
 
     void bibtexNames_data()
