@@ -1,25 +1,46 @@
 #!/usr/bin/env bash
 # Builds the app and launches it against the sample publisher site, served on loopback, so that the
 # whole road (search page, harvest, analysis, download) can be tried without an account.
-# The demo keeps its settings and browser profile under build/demo/, apart from a normal run's.
+# The demo keeps its settings, browser profile and folder history under build/demo/, apart from a
+# normal run's. A second start while the demo runs brings its window forward.
 # LUNOVEX_DEMO_PORT picks the site's port (8765 unless set); LUNOVEX_DEMO_UNRULY=1 makes the site answer
 # 429 with Retry-After now and then and serve one PDF cut short.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/build.sh"
 build_dir="${BUILD_DIR:-$root/build}"
 demo="$build_dir/demo"
-mkdir -p "$demo/config" "$demo/data" "$demo/cache" "$demo/downloads"
+mkdir -p "$demo/config" "$demo/data" "$demo/cache" "$demo/downloads" "$demo/app"
+address_file="$demo/site-address"
 
-address_file="$(mktemp)"
+run_app() {
+    LUNOVEX_PUBLISHER_HOME="$1" LUNOVEX_MAKER_SITE="$1" LUNOVEX_APP_FOLDER="$demo/app" \
+        XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" XDG_CACHE_HOME="$demo/cache" \
+        "$build_dir/Lunovex" "${@:2}"
+}
+
+# The running demo holds this lock (its sample site and its window too) until it ends.
+exec 9>"$demo/demo.lock"
+if ! flock -n 9; then
+    home="$(head -n1 "$address_file" 2>/dev/null || true)"
+    echo "The demo is already running (sample site: ${home:-starting}); its window is brought forward."
+    run_app "$home" "$@"
+    exit 0
+fi
+
+"$root/scripts/build.sh"
+rm -f "$address_file"
 unruly=()
 [ -n "${LUNOVEX_DEMO_UNRULY:-}" ] && unruly=(--unruly)
-"$build_dir/lunovex-sample-site" "$root/tests/fixtures/sample-site" "${LUNOVEX_DEMO_PORT:-8765}" "${unruly[@]}" >"$address_file" &
+port="${LUNOVEX_DEMO_PORT:-8765}"
+"$build_dir/lunovex-sample-site" "$root/tests/fixtures/sample-site" "$port" "${unruly[@]}" >"$address_file" &
 site=$!
 trap 'kill "$site" 2>/dev/null || true; rm -f "$address_file"' EXIT
 for _ in $(seq 50); do
     [ -s "$address_file" ] && break
-    kill -0 "$site" 2>/dev/null || { echo "the sample site did not start (is the port in use?)" >&2; exit 1; }
+    kill -0 "$site" 2>/dev/null || {
+        echo "the sample site could not listen on port $port: another program uses it (LUNOVEX_DEMO_PORT picks another)" >&2
+        exit 1
+    }
     sleep 0.1
 done
 home="$(head -n1 "$address_file")"
@@ -29,5 +50,4 @@ echo "In the download window, 网页登录: 网址 ${home%/}/action/login, accou
 echo "${home%/}/action/ipLogin), 测试登录, then 开始下载. Tick 自动登录 to have a lapsed session logged in again."
 echo "A save folder for the demo is ready: $demo/downloads"
 
-LUNOVEX_PUBLISHER_HOME="$home" LUNOVEX_MAKER_SITE="$home" XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" \
-    XDG_CACHE_HOME="$demo/cache" "$build_dir/Lunovex" "$@"
+run_app "$home" "$@"

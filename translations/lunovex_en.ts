@@ -201,6 +201,10 @@
         <source>新文件无法替换原来的文件</source>
         <translation>The new file could not replace the earlier one</translation>
     </message>
+    <message>
+        <source>%1 送来的是登录页：需要登录。请在“网页登录”中登录后重新下载</source>
+        <translation>%1 needs a login: log in under “Web login” and download again</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::Form_Copy_Move</name>
@@ -386,6 +390,13 @@
     <message>
         <source>%1 已存在，要替换吗？</source>
         <translation>%1 already exists. Replace it?</translation>
+    </message>
+    <message numerus="yes">
+        <source>已导出%n条文献到：%1</source>
+        <translation>
+            <numerusform>Exported %n reference to: %1</numerusform>
+            <numerusform>Exported %n references to: %1</numerusform>
+        </translation>
     </message>
 </context>
 <context>

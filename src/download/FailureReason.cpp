@@ -54,6 +54,9 @@ constexpr Reason kEmptyAnswer{"empty-answer",
 // What a whole body turned out to be at its row's end.
 constexpr Reason kWebPage{"web-page", QT_TRANSLATE_NOOP("Lunovex::FailureReason",
                                                         "%1 送来的是网页（登录页或出错页），不是所要的文件")};
+constexpr Reason kSignInPage{
+    "sign-in-page", QT_TRANSLATE_NOOP("Lunovex::FailureReason",
+                                      "%1 送来的是登录页：需要登录。请在“网页登录”中登录后重新下载")};
 constexpr Reason kNotWhole{"not-whole",
                            QT_TRANSLATE_NOOP("Lunovex::FailureReason", "送来的PDF文件不完整或已损坏")};
 constexpr Reason kMissing{
@@ -72,7 +75,7 @@ const Reason* reasonNamed(QStringView name)
     for (const Reason& reason : kKindReasons)
         if (name == QLatin1String(reason.name)) return &reason;
     for (const Reason* reason : {&kFolderFailed, &kCannotReplace, &kStopped, &kEmptyAnswer, &kWebPage,
-                                 &kNotWhole, &kMissing, &kCannotTakePlace})
+                                 &kSignInPage, &kNotWhole, &kMissing, &kCannotTakePlace})
         if (name == QLatin1String(reason->name)) return reason;
     return nullptr;
 }
@@ -127,6 +130,8 @@ QString FailureReasonCode(FileFault fault, const QString& host)
     switch (fault) {
     case FileFault::WebPage:
         return code(kWebPage, host);
+    case FileFault::SignInPage:
+        return code(kSignInPage, host);
     case FileFault::NotWhole:
         return code(kNotWhole);
     case FileFault::Missing:

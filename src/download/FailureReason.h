@@ -20,6 +20,7 @@ QString FailureReasonWords(const QString& code);
 // What a whole body turned out to be when its row ended, where it was not the file asked for.
 enum class FileFault {
     WebPage,       // a web page (a sign-in page, an error page)
+    SignInPage,    // a sign-in page, while nothing logs in by itself: a login is needed
     NotWhole,      // a PDF cut short or one that does not open
     Missing,       // gone before the row ended (deleted or moved meanwhile)
     CannotReplace, // could not take the earlier file's place

@@ -92,6 +92,7 @@ void fFileDownload::buildControls()
           tr("百分比的状态"), tr("失败原因"), tr("待替换的文件")})
         ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
     ListView3->shareWidthAmong({ColumnName, ColumnFolder});
+    ListView3->setFirstClaim(ColumnName); // the article's name is what a row is read by
     ListView3->setNoteColumn(ColumnFailureReason, FailureReasonWords);
     ListView3->setProgressColumn(ColumnProgress);
     QStringList progressTexts = {QStringLiteral("100%")};
@@ -129,25 +130,24 @@ void fFileDownload::buildControls()
     connect(PicWebBK, &LoginPanel::statusText, this,
             [this](const QString& text) { StatusPanels[2]->setText(text); });
 
-    // Status bar: a caption, the current action, the transfer's state report, the counts.
-    // Long texts (a file's path, a report) are cut to the panels' width: the window keeps its size.
+    // Status bar: a caption, the current action, the transfer's state report, the counts. The
+    // action (a countdown, the file clicked) and the report (why a row failed) have their room
+    // first; the counts and then the caption yield theirs, cut with their whole text in a tooltip.
+    // Long texts are cut to the panels' width: the window keeps its size.
     auto* panel2 = new StatusPanel(this, QString(), Qt::ElideMiddle);
     panel2->onClick = [this] { StatusPanel2_Click(); };
-    // The counts are never cut: their panel holds them whole for lists of thousands of rows.
     auto* counts = new StatusPanel(this);
-    counts->holdWhole(countsText(9999, 6, 9999, 9999, 9999));
     auto* caption = new StatusPanel(this, tr("Marlow & Vance 文献下载"));
-    caption->holdWhole(caption->text());
-    // The transfer's report and why a selected row failed are shown whole where the window has room
-    // (else cut, and whole in the panel's tooltip and the row's).
     StatusPanels = {caption, panel2, new StatusPanel(this), counts};
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
+    auto* row = new StatusPanelRow(bar);
+    const int ranks[] = {2, 0, 0, 1}, stretches[] = {1, 3, 0, 1};
     for (int i = 0; i < 4; ++i) {
         StatusPanels[size_t(i)]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i + 1));
-        // The report takes its text's width (where there is room), the rest share what is left.
-        bar->addWidget(StatusPanels[size_t(i)], i == 1 ? 3 : i == 2 ? 0 : 1);
+        row->addPanel(static_cast<StatusPanel*>(StatusPanels[size_t(i)]), ranks[i], stretches[i]);
     }
+    bar->addWidget(row, 1);
     panel2->setCursor(Qt::PointingHandCursor);
 
     Timer1 = Named(new QTimer(this), "Timer1");

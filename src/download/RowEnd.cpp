@@ -6,6 +6,7 @@
 #include "download/fFileDownload.h"
 
 #include "download/FailureReason.h"
+#include "download/LoginPanel.h"
 #include "download/SaveNaming.h"
 #include "flow/Wait.h"
 #include "pdf/PdfReader.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 #include <filesystem>
 
@@ -133,10 +135,12 @@ Task<> fFileDownload::endFetchedRow(DownloadItem item, QString fetched)
             CorrectItemFileType(item);
             file.movedTo(ItemFilePath(item));
         }
-        // A web page where a file was asked for: kept for a look, but no article.
+        // A web page where a file was asked for: kept for a look, but no article. A sign-in page
+        // while nothing logs in by itself says that a login is needed.
         if (IsWebPageExtension(item.Extension(), WebPageKinds::HtmHtmlXml)) {
             file.keep();
-            failFetchedRow(item, FileFault::WebPage);
+            const bool signIn = !PicWebBK->autoLoginArmed() && IsSignInPage(file.path());
+            failFetchedRow(item, signIn ? FileFault::SignInPage : FileFault::WebPage);
             co_return;
         }
     }
@@ -176,7 +180,10 @@ void fFileDownload::failFetchedRow(const DownloadItem& item, FileFault fault)
     if (fault == FileFault::Missing) item.setProgressWord(RowWord::FileMissing);
     if (fault == FileFault::NotWhole) item.setProgressWord(RowWord::Incomplete);
     if (fault == FileFault::CannotReplace) item.setProgressWord(RowWord::CannotReplace);
-    showFailureReason(item, FailureReasonCode(fault, ItemHost(item)));
+    const QString code = FailureReasonCode(fault, ItemHost(item));
+    showFailureReason(item, code);
+    // Told where it is seen whichever row is selected: every row after it will fail the same way.
+    if (fault == FileFault::SignInPage) StatusPanels[2]->setText(FailureReasonWords(code));
 }
 
 } // namespace Lunovex

@@ -5,6 +5,8 @@
 #include "harvest/fWebSearch.h"
 #include "store/ListKeeper.h"
 
+#include <algorithm>
+
 namespace Lunovex {
 
 namespace {
@@ -39,13 +41,16 @@ void fWebSearch::keepList()
 
 KeptListOffer fWebSearch::restoreKeptList(const QString& path)
 {
-    KeptListOffer offer =
-        TakeKeptList(this, path, kHarvestListKind, tr("保存的待下载列表已损坏，未能恢复，文件已移到："),
-                     [](const KeptList& rows) {
-                         return rows.rows.empty() ? QString()
-                                                  : tr("上次的待下载列表中有%n项，要恢复吗？", nullptr,
-                                                       int(rows.rows.size()));
-                     });
+    KeptListOffer offer = TakeKeptList(
+        this, path, kHarvestListKind, tr("保存的待下载列表已损坏，未能恢复，文件已移到："),
+        [](const KeptList& kept) {
+            // Asked about the entries still to hand to the download window, if any.
+            const auto waiting = std::count_if(kept.rows.cbegin(), kept.rows.cend(), [](const KeptRow& row) {
+                return KeptHandOffState(row.cells) != HandOffState::Done;
+            });
+            return waiting == 0 ? QString()
+                                : tr("上次的待下载列表中有%n项，要恢复吗？", nullptr, int(waiting));
+        });
     if (offer.answer != KeptListOffer::Answer::Restore) return offer;
     AppendKeptRows(ListView1, EntriesToResume(std::move(offer.rows)));
     updateCountLabel();

@@ -155,15 +155,17 @@ void fWebSearch::buildStatusBar()
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
     // Long texts (an address under the mouse) are cut to the panels' width: the window keeps its size.
-    auto* caption = new StatusPanel(bar, tr("Marlow & Vance 数据检索"));
-    caption->holdWhole(caption->text());
-    StatusPanels[0] = caption;
+    // The browser's text has its room first; the emulation level and then the caption yield theirs.
+    auto* row = new StatusPanelRow(bar);
+    StatusPanels[0] = new StatusPanel(bar, tr("Marlow & Vance 数据检索"));
     StatusPanels[1] = new StatusPanel(bar, QString(), Qt::ElideMiddle);
     StatusPanels[2] = new StatusPanel(bar);
+    const int ranks[] = {2, 0, 1}, stretches[] = {1, 4, 1};
     for (int i = 0; i < 3; ++i) {
         StatusPanels[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i + 1));
-        bar->addWidget(StatusPanels[i], i == 1 ? 4 : 1);
+        row->addPanel(static_cast<StatusPanel*>(StatusPanels[i]), ranks[i], stretches[i]);
     }
+    bar->addWidget(row, 1);
 }
 
 void fWebSearch::buildBrowseMenu()

@@ -215,8 +215,10 @@ void fLibrary::Command2_Click()
 
 void fLibrary::exportSelected(bool ris)
 {
-    // The articles selected; with none selected, every one the filter shows.
+    // The articles selected, named after the first; with none selected, every one the filter shows,
+    // named after the library.
     QList<int> rows = selectedRows(false);
+    const QString name = rows.isEmpty() ? tr("已下载文献库") : QString();
     if (rows.isEmpty())
         for (int row = 0; row < model_->rowCount(); ++row)
             rows.append(row);
@@ -232,7 +234,7 @@ void fLibrary::exportSelected(bool ris)
         const std::optional<LibraryRecord> whole = library_ ? library_->find(listed.key) : std::nullopt;
         entries.append(ReferenceEntryOf(whole.value_or(listed)));
     }
-    SaveReferences(this, ris ? ReferenceFormat::Ris : ReferenceFormat::BibTeX, entries);
+    SaveReferences(this, ris ? ReferenceFormat::Ris : ReferenceFormat::BibTeX, entries, name);
 }
 
 void fLibrary::Command5_Click()

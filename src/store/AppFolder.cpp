@@ -20,6 +20,11 @@ QString& overrideFolder()
 QString ApplicationFolder()
 {
     if (!overrideFolder().isEmpty()) return overrideFolder();
+    // A run kept apart from the others of the same program (the demo) names its own.
+    if (const QString apart = qEnvironmentVariable("LUNOVEX_APP_FOLDER"); !apart.isEmpty()) {
+        QDir().mkpath(apart);
+        return QDir::toNativeSeparators(QDir::cleanPath(apart));
+    }
     const QString exeFolder = QCoreApplication::applicationDirPath();
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString folder =

@@ -3,6 +3,7 @@
 #include "util/PathNames.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <initializer_list>
@@ -181,6 +182,17 @@ bool IsWholePdf(const QString& path)
     const qint64 from = std::max<qint64>(0, size - 1024);
     if (!file.seek(from)) return false;
     return file.read(size - from).contains("%%EOF");
+}
+
+bool IsSignInPage(const QString& path)
+{
+    constexpr qint64 kPageHead = 64 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    static const QRegularExpression passwordField(
+        QStringLiteral(R"(<input\b[^>]*\btype\s*=\s*["']?password\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return passwordField.match(QString::fromLatin1(file.read(kPageHead))).hasMatch();
 }
 
 } // namespace Lunovex

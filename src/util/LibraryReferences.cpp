@@ -2,8 +2,10 @@
 
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
+#include "util/PathNames.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -29,14 +31,32 @@ ReferenceEntry ReferenceEntryOf(const LibraryRecord& record)
     return e;
 }
 
-void SaveReferences(QWidget* owner, ReferenceFormat format, const QList<ReferenceEntry>& entries)
+QString ProposedExportName(const QString& name, const QDate& date, ReferenceFormat format)
+{
+    // A long title is cut at a word where there is one; the date and the extension always show.
+    constexpr int kLongest = 60;
+    QString base = name.simplified();
+    if (base.size() > kLongest) {
+        base.truncate(kLongest);
+        if (const qsizetype space = base.lastIndexOf(QLatin1Char(' ')); space > kLongest / 2)
+            base.truncate(space);
+    }
+    base = SafeFileName(base).trimmed();
+    const QString dated = (base.isEmpty() ? QString() : base + QLatin1Char(' ')) + date.toString(Qt::ISODate);
+    return dated + (format == ReferenceFormat::Ris ? QStringLiteral(".ris") : QStringLiteral(".bib"));
+}
+
+void SaveReferences(QWidget* owner, ReferenceFormat format, const QList<ReferenceEntry>& entries,
+                    const QString& name)
 {
     const bool ris = format == ReferenceFormat::Ris;
+    const QString proposed = ProposedExportName(
+        !name.isEmpty() || entries.isEmpty() ? name : entries.first().title, QDate::currentDate(), format);
     QString path =
         AskSaveFileName(owner, QStringLiteral("referenceExport"),
                         ris ? QCoreApplication::translate("Lunovex::fFileDownload", "导出RIS")
                             : QCoreApplication::translate("Lunovex::fFileDownload", "导出BibTeX"),
-                        QString(), ris ? QStringLiteral("RIS (*.ris)") : QStringLiteral("BibTeX (*.bib)"));
+                        proposed, ris ? QStringLiteral("RIS (*.ris)") : QStringLiteral("BibTeX (*.bib)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) {
         path += ris ? QStringLiteral(".ris") : QStringLiteral(".bib");
@@ -49,8 +69,15 @@ void SaveReferences(QWidget* owner, ReferenceFormat format, const QList<Referenc
 
     const QByteArray text = (ris ? RisText(entries) : BibTeXText(entries)).toUtf8();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         MsgBox(owner, file.errorString(), PromptIcon::Critical);
+        return;
+    }
+    MsgBox(owner,
+           QCoreApplication::translate("Lunovex::SaveReferences", "已导出%n条文献到：%1", nullptr,
+                                       int(entries.size()))
+               .arg(QDir::toNativeSeparators(path)),
+           PromptIcon::Information);
 }
 
 } // namespace Lunovex

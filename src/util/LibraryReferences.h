@@ -3,6 +3,7 @@
 #include "store/LibraryStore.h"
 #include "util/ReferenceFormats.h"
 
+class QDate;
 class QWidget;
 
 namespace Lunovex {
@@ -14,8 +15,14 @@ QString ArticleTitleOf(const QString& harvested, const ArticleMetadata& article,
 // A library record as a reference manager takes it in.
 ReferenceEntry ReferenceEntryOf(const LibraryRecord& record);
 
-// Asks owner's user for a file (the save dialog captioned 导出RIS / 导出BibTeX) and writes the
-// entries into it in UTF-8, beside the file and then over it; says why when it cannot.
-void SaveReferences(QWidget* owner, ReferenceFormat format, const QList<ReferenceEntry>& entries);
+// The name an export proposes: the name (a library's, an article's title, cut when long) with the
+// date and the format's extension, safe as a file's name.
+QString ProposedExportName(const QString& name, const QDate& date, ReferenceFormat format);
+
+// Asks owner's user for a file (the save dialog captioned 导出RIS / 导出BibTeX, proposing name, or
+// the first entry's title, with the date) and writes the entries into it in UTF-8, beside the file
+// and then over it; says where it went, or why it could not.
+void SaveReferences(QWidget* owner, ReferenceFormat format, const QList<ReferenceEntry>& entries,
+                    const QString& name = {});
 
 } // namespace Lunovex

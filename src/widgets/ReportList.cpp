@@ -313,6 +313,12 @@ void ReportList::shareWidthAmong(const QList<int>& columns)
     shareWidth();
 }
 
+void ReportList::setFirstClaim(int column)
+{
+    firstClaim_ = column;
+    shareWidth();
+}
+
 int ReportList::narrowestShare(int column) const
 {
     return std::max(header()->sectionSizeHint(column), fontMetrics().averageCharWidth() * 8);
@@ -332,9 +338,25 @@ void ReportList::shareWidth()
             room -= columnWidth(column);
     }
     if (open.isEmpty() || viewport()->width() <= 0) return;
+    QHash<int, int> widths;
+    // The column with the first claim keeps its part where the others can give up theirs.
+    if (open.contains(firstClaim_)) {
+        qint64 parts = 0;
+        int othersNarrowest = 0;
+        for (auto it = open.cbegin(); it != open.cend(); ++it) {
+            parts += it.value();
+            if (it.key() != firstClaim_) othersNarrowest += narrowestShare(it.key());
+        }
+        if (parts > room && open.size() > 1) {
+            const int first =
+                std::max(narrowestShare(firstClaim_), std::min(open[firstClaim_], room - othersNarrowest));
+            widths[firstClaim_] = first;
+            room -= first;
+            open.remove(firstClaim_);
+        }
+    }
     // A column whose part would be narrower than its narrowest keeps that, and the others share
     // what is left.
-    QHash<int, int> widths;
     for (bool settled = false; !settled;) {
         settled = true;
         qint64 parts = 0;

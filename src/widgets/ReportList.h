@@ -41,6 +41,9 @@ public:
     // columns leave, or give it back, in proportion to their widths and never narrower than their
     // caption or a few characters. A width the user drags stays until the next resize.
     void shareWidthAmong(const QList<int>& columns);
+    // This shared column has the first claim: where the list is too narrow for every shared column's
+    // part, it keeps its part while the others give theirs, down to their narrowest.
+    void setFirstClaim(int column);
     QList<int> sharedColumns() const { return sharedColumns_.keys(); }
     // The narrowest a shared column becomes.
     int narrowestShare(int column) const;
@@ -145,6 +148,7 @@ private:
     void measureTextHeight();
     void shareWidth();
     QHash<int, int> sharedColumns_; // column, its part of the width
+    int firstClaim_ = -1;
     bool sharing_ = false;
     QColor stripeUpper_, stripeLower_;
     int batchDepth_ = 0;

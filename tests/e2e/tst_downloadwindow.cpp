@@ -109,7 +109,9 @@ private slots:
         w->UpdateStatusCounts();
         const QSize before = w->size();
         auto* counts = control<QLabel>(w, "StatusBar1Panel4");
-        w->grab(); // lays the bar out and paints the panel
+        // The bar makes room for the counts' new text, and paints the panel.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        w->grab();
         QCOMPARE(w->size(), before);
         QVERIFY2(counts->toolTip().isEmpty(), qPrintable(QStringLiteral("cut: ") + counts->text()));
         prompts.answer(PromptAnswer::Yes); // the rows wait

@@ -124,6 +124,8 @@ struct Window
     std::function<void(QWidget*)> afterShow = {};
 };
 
+void settle(QWidget* window);
+
 const std::vector<Window>& windows()
 {
     static ReportList list;
@@ -173,6 +175,54 @@ const std::vector<Window>& windows()
              auto* panel = window->findChild<QLabel*>(QStringLiteral("StatusBar1Panel3"));
              QVERIFY(panel->text().contains(QStringLiteral("journals.marlowvance.example")));
              QTRY_VERIFY(window->width() < 1300 || panel->width() >= panel->sizeHint().width());
+         }},
+        {"download window at work",
+         [] {
+             auto* w = new fFileDownload;
+             for (const char* title :
+                  {"Cell migration in three-dimensional matrices: how the nucleus finds its way through "
+                   "pores",
+                   "细胞在三维基质中的迁移：细胞核如何穿过比自身小得多的孔隙，以及这一过程对肿瘤转移的意义",
+                   "Coastal erosion under rising seas"})
+                 w->AddDownloadItem(
+                     QStringLiteral("https://journals.marlowvance.example/%1.pdf").arg(w->list()->count()),
+                     QString::fromUtf8(title), QStringLiteral("pdf"), QDir::tempPath(), {});
+             w->item(0).setState(Failed);
+             w->item(0).setFailureReason(
+                 FailureReasonCode(FileFault::SignInPage, QStringLiteral("journals.marlowvance.example")));
+             w->UpdateStatusCounts();
+             return w;
+         },
+         {{"Command4", "开始下载", "Start downloading"}},
+         [](QWidget* window) {
+             auto* list = window->findChild<ReportList*>(QStringLiteral("ListView3"));
+             list->setCurrentRow(0);
+             list->setSelected(0, true);
+             const auto panel = [window](int n) {
+                 return window->findChild<QLabel*>(QStringLiteral("StatusBar1Panel%1").arg(n));
+             };
+             panel(2)->setText(
+                 QCoreApplication::translate("Lunovex::fFileDownload", "服务器要求暂停下载，%1秒后继续")
+                     .arg(600));
+             QVERIFY(panel(3)->text().contains(QStringLiteral("journals.marlowvance.example")));
+             settle(window);
+             // The countdown shows whole; the reason too, or has all the room the caption and the
+             // counts can give. A cut text is whole in its tooltip.
+             QVERIFY2(panel(2)->width() >= panel(2)->sizeHint().width(), qPrintable(panel(2)->text()));
+             const bool othersYielded = panel(1)->width() == panel(1)->minimumSizeHint().width() &&
+                                        panel(4)->width() == panel(4)->minimumSizeHint().width();
+             QVERIFY2(panel(3)->width() >= panel(3)->sizeHint().width() || othersYielded,
+                      qPrintable(QStringLiteral("the reason has %1 of %2 pixels")
+                                     .arg(panel(3)->width())
+                                     .arg(panel(3)->sizeHint().width())));
+             for (int n = 1; n <= 4; ++n) {
+                 panel(n)->grab(); // paints it, which sets its tooltip
+                 const bool whole = panel(n)->width() >= panel(n)->sizeHint().width();
+                 QCOMPARE(panel(n)->toolTip(), whole ? QString() : panel(n)->text());
+             }
+             // The article's name yields its width only once the folder is at its narrowest.
+             QVERIFY(list->columnWidth(0) >= list->columnWidth(5));
+             QVERIFY(list->columnWidth(0) >= 300 || list->columnWidth(5) == list->narrowestShare(5));
          }},
         {"settings dialog",
          [] { return new fOption; },

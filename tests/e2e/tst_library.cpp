@@ -278,6 +278,17 @@ private slots:
         QVERIFY(second.contains(QStringLiteral("author = {Carl Info and Dora Info}")));
         QVERIFY(second.contains(QStringLiteral("doi = {10.5555/from.subject}")));
         QVERIFY(!text.contains(QStringLiteral("refused")));
+        // The dialog proposed the first article's title (without its slashes) and the date; the
+        // window said where the two references went.
+        const auto saveDialog =
+            std::find_if(prompts.records().cbegin(), prompts.records().cend(),
+                         [](const auto& r) { return r.kind == ScriptedPrompts::Kind::SaveFile; });
+        QVERIFY(saveDialog != prompts.records().cend());
+        QCOMPARE(QFileInfo(saveDialog->start).fileName(), QStringLiteral("Title of doipdf10.5555xmp.1 ") +
+                                                              QDate::currentDate().toString(Qt::ISODate) +
+                                                              ".bib");
+        QCOMPARE(prompts.messages().value(0),
+                 QStringLiteral("已导出2条文献到：") + QDir::toNativeSeparators(bib));
         w->close();
     }
 

@@ -266,7 +266,8 @@ private slots:
     }
 
     // The selected records, and only they, go into the file asked for, with what their PDFs say; with
-    // none selected, those the filter shows.
+    // none selected, those the filter shows. The dialog proposes the first one's title, or the
+    // library's name, with the date; the window says where the file went.
     void exportTheSelection()
     {
         ScriptedPrompts prompts;
@@ -280,8 +281,18 @@ private slots:
         control<QPushButton>(w, "Command3")->click();
         prompts.answerText(bib);
         control<QPushButton>(w, "Command4")->click();
-        QCOMPARE(prompts.records().size(), 2);
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const auto proposed = [&](int record) {
+            return QFileInfo(prompts.records()[record].start).fileName();
+        };
+        QCOMPARE(prompts.records().size(), 4);
         QCOMPARE(prompts.records()[0].text, QStringLiteral("导出RIS"));
+        QCOMPARE(proposed(0), w->model()->record(0).title + QLatin1Char(' ') + today + ".ris");
+        QVERIFY(proposed(2).endsWith(today + ".bib"));
+        QCOMPARE(prompts.messages(),
+                 (QStringList{QStringLiteral("已导出2条文献到：") + QDir::toNativeSeparators(ris),
+                              QStringLiteral("已导出2条文献到：") + QDir::toNativeSeparators(bib)}));
+        QCOMPARE(prompts.records()[1].icon, PromptIcon::Information);
 
         const QString risText = QString::fromUtf8(Test::readFile(ris));
         QCOMPARE(risText.count(QStringLiteral("TY  - JOUR")), 2);
@@ -298,10 +309,15 @@ private slots:
         prompts.answerText(ris);
         control<QPushButton>(w, "Command3")->click();
         QCOMPARE(QString::fromUtf8(Test::readFile(ris)).count(QStringLiteral("TY  - JOUR")), kRecords / 10);
+        QCOMPARE(proposed(0), QStringLiteral("已下载文献库 ") + today + ".ris");
         control<QLineEdit>(w, "Text1")->setText(QStringLiteral("nothing like it"));
         control<QPushButton>(w, "Command4")->click();
-        QCOMPARE(prompts.messages(), QStringList{QStringLiteral("列表中没有可导出的文献。")});
-        QCOMPARE(prompts.records().size(), 2); // no second save dialog
+        QCOMPARE(
+            prompts.messages(),
+            (QStringList{
+                QStringLiteral("已导出%1条文献到：%2").arg(kRecords / 10).arg(QDir::toNativeSeparators(ris)),
+                QStringLiteral("列表中没有可导出的文献。")}));
+        QCOMPARE(prompts.records().size(), 3); // no second save dialog
 
         // A name typed without its extension takes it; the file of that name, when there is one, is
         // replaced only once the user said so (the dialog asked about the name typed).
@@ -312,7 +328,7 @@ private slots:
             prompts.answerText(folder + QStringLiteral("/selected"));
             prompts.answer(answer);
             control<QPushButton>(w, "Command3")->click();
-            QCOMPARE(prompts.records().size(), 2);
+            QCOMPARE(prompts.records().size(), answer == PromptAnswer::Yes ? 3 : 2);
             QCOMPARE(prompts.records()[1].text,
                      QStringLiteral("%1 已存在，要替换吗？").arg(QDir::toNativeSeparators(ris)));
             QCOMPARE(Test::readFile(ris) == before, answer != PromptAnswer::Yes);

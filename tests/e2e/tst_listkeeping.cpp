@@ -600,31 +600,34 @@ private slots:
         QCOMPARE(w.list()->count(), 0);
     }
 
-    // The harvest list is kept the same way; an analysis the run did not finish is not done.
+    // A search window that keeps a harvest list of entries in these states, closed.
+    static void keepHarvestList(const QStringList& statuses)
+    {
+        QPointer<fWebSearch> w = new fWebSearch;
+        auto* list = control<ReportList>(w, "ListView1");
+        for (int i = 0; i < statuses.size(); ++i) {
+            const int row = list->addRow(QStringLiteral("https://a.example/pdf/%1?needAccess=true").arg(i),
+                                         QStringLiteral("标题 %1").arg(i));
+            list->setTag(row, QStringLiteral("https://a.example/results?page=1"));
+            list->setCell(row, HarvestSaveFolder, QStringLiteral("/papers/"));
+            list->setCell(row, HarvestStatus, statuses[i]);
+        }
+        w->close();
+        QTRY_VERIFY(w.isNull());
+    }
+
+    // The harvest list is kept the same way; an analysis the run did not finish is not done. The
+    // question counts the entries not yet handed to the download window.
     void harvestListComesBack()
     {
         ListKeeper::setEnabled(true);
         Timing::current().listSave = milliseconds(20);
-        {
-            QPointer<fWebSearch> w = new fWebSearch;
-            auto* list = control<ReportList>(w, "ListView1");
-            for (int i = 0; i < 3; ++i) {
-                const int row =
-                    list->addRow(QStringLiteral("https://a.example/pdf/%1?needAccess=true").arg(i),
-                                 QStringLiteral("标题 %1").arg(i));
-                list->setTag(row, QStringLiteral("https://a.example/results?page=1"));
-                list->setCell(row, HarvestSaveFolder, QStringLiteral("/papers/"));
-            }
-            list->setCell(1, HarvestStatus, QStringLiteral("正在分析"));
-            list->setCell(2, HarvestStatus, QStringLiteral("分析完成"));
-            w->close();
-            QTRY_VERIFY(w.isNull());
-        }
+        keepHarvestList({QString(), QStringLiteral("正在分析"), QStringLiteral("分析完成")});
         ScriptedPrompts prompts;
         prompts.answer(PromptAnswer::Yes);
         fWebSearch w;
         QCOMPARE(prompts.records().size(), 1);
-        QCOMPARE(prompts.records()[0].text, QStringLiteral("上次的待下载列表中有3项，要恢复吗？"));
+        QCOMPARE(prompts.records()[0].text, QStringLiteral("上次的待下载列表中有2项，要恢复吗？"));
         auto* list = control<ReportList>(&w, "ListView1");
         QCOMPARE(list->count(), 3);
         QCOMPARE(list->text(0), QStringLiteral("标题 0"));
@@ -634,6 +637,41 @@ private slots:
         QCOMPARE(list->cell(2, HarvestStatus), QStringLiteral("分析完成"));
         QCOMPARE(list->cell(0, HarvestSaveFolder), QStringLiteral("/papers/"));
         QCOMPARE(control<QLabel>(&w, "Label1")->text(), QStringLiteral("3"));
+    }
+
+    // A list whose every entry was handed over (its analysis done) is not offered back; one that
+    // failed its analysis still waits for the user.
+    void harvestQuestionCountsWhatIsLeft_data()
+    {
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("all handed over") << QStringList(3, QStringLiteral("分析完成")) << QString();
+        QTest::newRow("one failed") << QStringList{QStringLiteral("分析完成"), QStringLiteral("分析失败")}
+                                    << QStringLiteral("上次的待下载列表中有1项，要恢复吗？");
+    }
+
+    void harvestQuestionCountsWhatIsLeft()
+    {
+        QFETCH(QStringList, statuses);
+        QFETCH(QString, question);
+        ListKeeper::setEnabled(true);
+        Timing::current().listSave = milliseconds(20);
+        keepHarvestList(statuses);
+        KeptList kept; // as the window left it (the read waits for the writer)
+        QCOMPARE(ListFile::read(ListKeeper::keptListPath(QStringLiteral("harvest-list.dat")),
+                                QStringLiteral("fWebSearch/ListView1"), &kept),
+                 ListFile::ReadResult::Read);
+        QCOMPARE(int(kept.rows.size()), statuses.size());
+        ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Yes);
+        fWebSearch w;
+        QCOMPARE(prompts.records().size(), question.isEmpty() ? 0 : 1);
+        if (question.isEmpty()) {
+            QCOMPARE(control<ReportList>(&w, "ListView1")->count(), 0);
+        } else {
+            QCOMPARE(prompts.records()[0].text, question);
+            QCOMPARE(control<ReportList>(&w, "ListView1")->count(), statuses.size());
+        }
     }
 };
 

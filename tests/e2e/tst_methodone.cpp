@@ -402,6 +402,31 @@ private slots:
         QVERIFY(!rows->index(0, 0).data(Qt::ForegroundRole).isValid()); // a whole PDF as any row
     }
 
+    // With "自动登录" off, a sign-in page says that a login is needed and where, on its row and in
+    // the status bar whichever row is selected; an error page is a web page as before.
+    void signInPageAsksForALogin()
+    {
+        server.route(
+            QStringLiteral("/no-such-article.pdf"),
+            Route::html("<html><head><title>Error</title></head><body>No such article</body></html>"));
+        server.route(QStringLiteral("/lapsed.pdf"),
+                     Route::html("<html><head><title>Sign in</title></head><body><form><input name=user>"
+                                 "<input type='password' name=pw></form></body></html>"));
+        for (const char* name : {"no-such-article", "lapsed"})
+            w->AddDownloadItem(server.url(QStringLiteral("/%1.pdf").arg(QLatin1String(name))),
+                               QLatin1String(name), QStringLiteral("pdf"), dir, QString());
+        w->StartDownloads();
+        QVERIFY(Test::serveUntil([&] { return w->item(0).state() == Failed && w->item(1).state() == Failed; },
+                                 milliseconds(10000)));
+        const QString host = QUrl(server.url(QStringLiteral("/lapsed.pdf"))).host();
+        const QString login =
+            host + QStringLiteral(" 送来的是登录页：需要登录。请在“网页登录”中登录后重新下载");
+        QCOMPARE(w->item(0).FailureReason(),
+                 host + QStringLiteral(" 送来的是网页（登录页或出错页），不是所要的文件"));
+        QCOMPARE(w->item(1).FailureReason(), login);
+        QCOMPARE(control<QLabel>(w, "StatusBar1Panel3")->text(), login);
+    }
+
     void closingDuringATransferWaitsForIt()
     {
         server.route(QStringLiteral("/closing.pdf"), slowPdf());

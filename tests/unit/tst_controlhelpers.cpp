@@ -2,6 +2,7 @@
 #include "util/FolderHistory.h"
 #include "widgets/ControlHelpers.h"
 #include "widgets/ReportList.h"
+#include "widgets/StatusPanel.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -199,6 +200,28 @@ private slots:
         AutoSizeListColumns(&list, kFitContentsAndHeader);
         QVERIFY(list.columnWidth(0) >=
                 list.fontMetrics().horizontalAdvance(QStringLiteral("a rather long file name.pdf")));
+    }
+
+    // A status bar's panels: a caption (rank 2), the current action and a reason (rank 0), the
+    // counts (rank 1); what must be read has its room first, the shorter of two whole first, else
+    // an even part each.
+    void panelsShareTheBar_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("room for every text") << 1000 << QList<int>{150, 450, 200, 200};
+        QTest::newRow("the others yield") << 600 << QList<int>{50, 300, 200, 50};
+        QTest::newRow("the counts before the caption") << 700 << QList<int>{50, 300, 200, 150};
+        QTest::newRow("the shorter text whole first") << 550 << QList<int>{50, 250, 200, 50};
+        QTest::newRow("too little for both") << 400 << QList<int>{50, 150, 150, 50};
+        QTest::newRow("less than the least") << 100 << QList<int>{50, 50, 50, 50};
+    }
+    void panelsShareTheBar()
+    {
+        QFETCH(int, room);
+        QFETCH(QList<int>, widths);
+        const QList<PanelClaim> claims = {{50, 100, 2, 1}, {50, 300, 0, 3}, {50, 200, 0, 0}, {50, 150, 1, 1}};
+        QCOMPARE(SharePanelRoom(claims, room), widths);
     }
 
     void controlExists()

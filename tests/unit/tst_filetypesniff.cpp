@@ -144,6 +144,30 @@ private slots:
         QCOMPARE(IsWholePdf(write(QStringLiteral("whole-check.pdf"), content)), whole);
     }
 
+    // A page with a password field asks for a login; the word alone, a field past the page's head
+    // or another kind of field does not.
+    void signInPage_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("signIn");
+        const QByteArray head = "<html><head><title>Sign in</title></head><body><form>";
+        QTest::newRow("quoted") << head + "<input name=\"pw\" type=\"password\"></form>" << true;
+        QTest::newRow("single quotes, capitals") << head + "<INPUT Type = 'Password' name=pw>" << true;
+        QTest::newRow("unquoted, across lines") << head + "<input\n  name=pw\n  type=password>" << true;
+        QTest::newRow("the word only") << head + "Forgot your password? <input type=text>" << false;
+        QTest::newRow("an error page") << QByteArray("<html><body>404 Not Found</body></html>") << false;
+        QTest::newRow("past the head")
+            << head + QByteArray(70 * 1024, ' ') + "<input type=password>" << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void signInPage()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, signIn);
+        QCOMPARE(IsSignInPage(write(QStringLiteral("page.htm"), content)), signIn);
+        QVERIFY(!IsSignInPage(dir + QStringLiteral("/missing.htm")));
+    }
+
     void notAFile()
     {
         QCOMPARE(打开文件判断文件类型(dir + QStringLiteral("/missing.pdf")), QString());

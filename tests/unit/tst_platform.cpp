@@ -331,6 +331,12 @@ private slots:
         SetApplicationFolderOverride(QString());
         // The test binary's folder is writable, so it is the application's folder.
         QCOMPARE(ApplicationFolder(), QCoreApplication::applicationDirPath());
+        // A run kept apart (the demo) names its own, made when missing.
+        const QString apart = Test::freshFolder(QStringLiteral("apart")) + QStringLiteral("/app");
+        qputenv("LUNOVEX_APP_FOLDER", apart.toUtf8());
+        QCOMPARE(ApplicationFolder(), apart);
+        QVERIFY(QFileInfo(apart).isDir());
+        qunsetenv("LUNOVEX_APP_FOLDER");
         SetApplicationFolderOverride(overridden);
 
         // Where the program runs from decides: its own writable folder, else the data folder; an

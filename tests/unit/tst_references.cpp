@@ -5,6 +5,7 @@
 
 #include "support/TestEnvironment.h"
 #include "util/Doi.h"
+#include "util/LibraryReferences.h"
 #include "util/OutsideText.h"
 #include "util/ReferenceFormats.h"
 
@@ -371,6 +372,33 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, doi);
         QCOMPARE(PlainDoi(text), doi);
+    }
+
+    // The name an export proposes: the title, whole when short, cut at a word when long, never
+    // holding what a file's name cannot, with the date and the format's extension.
+    void proposedExportName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ris");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("library") << "已下载文献库" << true << "已下载文献库 2026-03-07.ris";
+        QTest::newRow("bibtex") << "Cell migration" << false << "Cell migration 2026-03-07.bib";
+        QTest::newRow("slashes and colons") << "A/B: the  \"C\" case?\n"
+                                            << true << "AB the C case 2026-03-07.ris";
+        QTest::newRow("long, cut at a word")
+            << "Cell migration in three-dimensional matrices: how the nucleus finds its way through pores"
+            << true << "Cell migration in three-dimensional matrices how the 2026-03-07.ris";
+        QTest::newRow("nothing but dots") << "..." << true << "2026-03-07.ris";
+    }
+
+    void proposedExportName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, ris);
+        QFETCH(QString, proposed);
+        QCOMPARE(
+            ProposedExportName(name, QDate(2026, 3, 7), ris ? ReferenceFormat::Ris : ReferenceFormat::BibTeX),
+            proposed);
     }
 
     void bibtexNames_data()

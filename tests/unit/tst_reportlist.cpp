@@ -231,6 +231,35 @@ private slots:
     // Shared columns take the room the others leave, in their parts (3 to 2 here), whatever the list's
     // width: none left empty, no sideways scrolling, and never narrower than their caption. A part the
     // user drags is kept through the next resizes; a hidden column takes no room.
+    // The column with the first claim keeps its part while the other gives its own, down to its
+    // narrowest; with room for both parts they share in proportion as before.
+    void firstClaimKeepsItsPart()
+    {
+        ReportList list;
+        list.addColumn(QStringLiteral("名称"), 300);
+        list.addColumn(QStringLiteral("类型"), 60);
+        list.addColumn(QStringLiteral("保存路径"), 200);
+        list.shareWidthAmong({0, 2});
+        list.setFirstClaim(0);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        for (int width : {900, 500, 330, 150}) {
+            list.resize(width, 200);
+            QTRY_COMPARE(list.viewport()->width(), width - 2 * list.frameWidth());
+            const int room = list.viewport()->width() - 60;
+            const int name = list.columnWidth(0), folder = list.columnWidth(2);
+            if (room >= 500) {
+                QVERIFY(std::abs(name * 2 - folder * 3) <= 5);
+            } else if (room - 300 >= list.narrowestShare(2)) {
+                QCOMPARE(name, 300);
+                QCOMPARE(folder, room - 300);
+            } else {
+                QCOMPARE(folder, list.narrowestShare(2));
+                QCOMPARE(name, std::max(list.narrowestShare(0), room - folder));
+            }
+        }
+    }
+
     void sharedColumnsFillTheWidth_data()
     {
         QTest::addColumn<QList<int>>("widths");
