@@ -53,10 +53,17 @@ void fFileDownload::openLibrary()
     // What each PDF says of its article is read by the library's writer, off this thread.
     library_->setFileReader(ReadPdfMetadata);
     // A library that cannot be read is moved aside and a new one begun: downloading never waits on it.
-    if (library_->open(ListKeeper::keptListPath(kLibraryFile)) == LibraryStore::Opened::Replaced)
+    const LibraryStore::Opened opened = library_->open(ListKeeper::keptListPath(kLibraryFile));
+    if (opened == LibraryStore::Opened::Replaced)
         MsgBox(this,
                tr("已下载文献的记录已损坏，未能读取，文件已移到：%1。新的记录已建立。")
                    .arg(library_->setAsidePath()),
+               PromptIcon::Exclamation);
+    // A later version's library is left as it is: without it nothing is skipped, and nothing recorded.
+    if (opened == LibraryStore::Opened::Newer)
+        MsgBox(this,
+               tr("文献库由更新的版本创建，本版本无法使用：以前下载过的文献不会被跳过，新下载的文献也不会被"
+                  "记录。请使用更新的版本。"),
                PromptIcon::Exclamation);
 }
 
