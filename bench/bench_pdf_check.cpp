@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         Test::writeFile(folder + QStringLiteral("/noisy-without-table.pdf"), noisy);
 
     bool ok = true;
-    const double baseline = best([&] { ok &= IsWholePdf(withTable); });
+    const double baseline = best([&] { ok &= PdfLooksWhole(withTable); });
     const double opened = best([&] { ok &= IsReadablePdf(withTable); });
     const double rebuilt = best([&] { ok &= IsReadablePdf(withoutTable); });
     const double rebuiltNoisy = best([&] { ok &= IsReadablePdf(noisyWithoutTable); });

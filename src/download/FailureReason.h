@@ -20,9 +20,10 @@ QString FailureReasonWords(const QString& code);
 // What a whole body turned out to be when its row ended, where it was not the file asked for.
 enum class FileFault {
     WebPage,       // a web page (a sign-in page, an error page)
+    NotPdf,        // a file of another kind: an image, an archive, text, XML
     NotWhole,      // a PDF cut short or one that does not open
     Missing,       // gone before the row ended (deleted or moved meanwhile)
-    CannotReplace, // could not take the earlier file's place
+    CannotReplace, // could not take the place of the file of its name
 };
 QString FailureReasonCode(FileFault fault, const QString& host);
 

@@ -88,7 +88,7 @@ bool fFileDownload::skipFetchedBefore(const DownloadItem& item)
     const QFileInfo file(record->filePath);
     if (!file.isFile() || file.size() != record->fileSize) return false;
     if (record->fileModified.isValid() && file.lastModified() != record->fileModified) return false;
-    if (!IsWholePdf(record->filePath)) return false;
+    if (!PdfLooksWhole(record->filePath)) return false;
 
     // The row names the file it already has, so that a click, opening it and the exports find it;
     // its own place is kept for a later 重新下载.
@@ -117,7 +117,7 @@ void fFileDownload::recordFetched(const DownloadItem& item)
         item.Extension().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
         return;
     const QString path = ItemFilePath(item);
-    if (!IsFilePresent(path) || !IsWholePdf(path)) return;
+    if (!IsFilePresent(path) || !PdfLooksWhole(path)) return;
 
     LibraryRecord record;
     record.doi = ArticleDoi(item);
