@@ -201,6 +201,10 @@
         <source>新文件无法替换原来的文件</source>
         <translation>The new file could not replace the earlier one</translation>
     </message>
+    <message>
+        <source>%1 送来的不是PDF文件</source>
+        <translation>%1 sent a file that is not a PDF</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::Form_Copy_Move</name>
@@ -1021,6 +1025,18 @@ This program helps researchers with access (a personal account or an institution
         <source>待替换的文件</source>
         <translation>File to replace</translation>
     </message>
+    <message>
+        <source>下载中的临时文件</source>
+        <translation>Files of the transfer</translation>
+    </message>
+    <message>
+        <source>本程序保存的文件</source>
+        <translation>File saved by the program</translation>
+    </message>
+    <message>
+        <source>文献库由更新的版本创建，本版本无法使用：以前下载过的文献不会被跳过，新下载的文献也不会被记录。请使用更新的版本。</source>
+        <translation>The library was made by a newer version and cannot be used by this one: articles downloaded before will not be skipped, and new downloads will not be recorded. Please use the newer version.</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>
@@ -1167,6 +1183,10 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>列表中没有可导出的文献。</source>
         <translation>The list shows no articles to export.</translation>
+    </message>
+    <message>
+        <source>文献库由更新的版本创建，本版本无法打开。</source>
+        <translation>The library was made by a newer version; this version cannot open it.</translation>
     </message>
 </context>
 <context>
