@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         Test::writeFile(folder + QStringLiteral("/noisy-without-table.pdf"), noisy);
 
     bool ok = true;
-    const double baseline = best([&] { ok &= IsWholePdf(withTable); });
+    const double baseline = best([&] { ok &= PdfLooksWhole(withTable); });
     const auto inProcess = [&](const QString& path) {
         return best([&] { ok &= ExaminePdf(path).verdict == PdfVerdict::Readable; });
     };

@@ -1,5 +1,6 @@
 // Whatever a server sent, saved as a file: telling its type never crashes and names a short
-// lower-case extension or nothing.
+// lower-case extension or nothing; the look at a body's ends agrees with it, and places a PDF's
+// header within its first 1,024 bytes.
 
 #include "FuzzCheck.h"
 
@@ -21,5 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const QString type = Lunovex::打开文件判断文件类型(path);
     FUZZ_CHECK(type.size() <= 8);
     FUZZ_CHECK(type == type.toLower());
+    const Lunovex::BodyLook look = Lunovex::LookAtFile(path);
+    FUZZ_CHECK(look.kind == type);
+    FUZZ_CHECK(look.pdfStart < 1024);
+    FUZZ_CHECK(!look.cutShort || look.kind == QLatin1String("pdf"));
     return 0;
 }

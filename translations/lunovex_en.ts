@@ -205,6 +205,10 @@
         <source>%1 送来的是登录页：需要登录。请在“网页登录”中登录后重新下载</source>
         <translation>%1 needs a login: log in under “Web login” and download again</translation>
     </message>
+    <message>
+        <source>%1 送来的不是PDF文件</source>
+        <translation>%1 sent a file that is not a PDF</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::Form_Copy_Move</name>
@@ -1052,6 +1056,18 @@ This program helps researchers with access (a personal account or an institution
         <source>有5个以上下载出错或者网页文件。已完成：%1，失败：%2，等待：%3</source>
         <translation>Five or more downloads failed or brought web pages. Finished: %1, failed: %2, waiting: %3</translation>
     </message>
+    <message>
+        <source>下载中的临时文件</source>
+        <translation>Files of the transfer</translation>
+    </message>
+    <message>
+        <source>本程序保存的文件</source>
+        <translation>File saved by the program</translation>
+    </message>
+    <message>
+        <source>文献库由更新的版本创建，本版本无法使用：以前下载过的文献不会被跳过，新下载的文献也不会被记录。请使用更新的版本。</source>
+        <translation>The library was made by a newer version and cannot be used by this one: articles downloaded before will not be skipped, and new downloads will not be recorded. Please use the newer version.</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>
@@ -1198,6 +1214,10 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>列表中没有可导出的文献。</source>
         <translation>The list shows no articles to export.</translation>
+    </message>
+    <message>
+        <source>文献库由更新的版本创建，本版本无法打开。</source>
+        <translation>The library was made by a newer version; this version cannot open it.</translation>
     </message>
 </context>
 <context>

@@ -208,6 +208,27 @@ void DownloadItem::setEarlierFile(const QString& path) const
     if (exists()) list_->setCell(row(), ColumnEarlierFile, path);
 }
 
+QStringList DownloadItem::MadeFiles() const
+{
+    const QString paths = list_->cell(row(), ColumnMadeFiles);
+    return paths.isEmpty() ? QStringList() : paths.split(QLatin1Char('\n'));
+}
+
+void DownloadItem::setMadeFiles(const QStringList& paths) const
+{
+    if (exists()) list_->setCell(row(), ColumnMadeFiles, paths.join(QLatin1Char('\n')));
+}
+
+QString DownloadItem::OwnFileMark() const
+{
+    return list_->cell(row(), ColumnOwnFile);
+}
+
+void DownloadItem::setOwnFileMark(const QString& mark) const
+{
+    if (exists()) list_->setCell(row(), ColumnOwnFile, mark);
+}
+
 QString DownloadItem::FailureReason() const
 {
     return FailureReasonWords(list_->cell(row(), ColumnFailureReason));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace Lunovex {
 
@@ -14,8 +15,9 @@ enum ItemState { Waiting = 1, Downloading = 2, Finished = 3, Failed = 4 };
 // library and the reference exports), and, while a row names a file fetched before in another run,
 // the row's own folder, name and extension, and whether the user asked to fetch it again; then the
 // words "文件大小" and "百分比" say, as numbers (RowWord), and why a failed row failed (its
-// tooltip); then, while a re-download runs, the earlier file it is to replace. The row carries them,
-// and the kept list keeps them.
+// tooltip); then, while a re-download runs, the earlier file it is to replace; then the files its
+// transfer made beside its name and holds (PendingFile::made), and the mark of the file the program
+// put in place for it (FileMark). The row carries them, and the kept list keeps them.
 enum DownloadColumn {
     ColumnName = 0,
     ColumnType,
@@ -30,7 +32,9 @@ enum DownloadColumn {
     ColumnSizeWord,
     ColumnProgressWord,
     ColumnFailureReason,
-    ColumnEarlierFile
+    ColumnEarlierFile,
+    ColumnMadeFiles,
+    ColumnOwnFile
 };
 
 // The words a row shows in "文件大小" or "百分比" instead of a number. A row keeps the word beside
@@ -104,7 +108,14 @@ public:
     // when the row has none. It stays where it is until then.
     QString EarlierFile() const;
     void setEarlierFile(const QString& path) const;
-    // Why a failed row failed, in words; any state but Failed clears it.
+    // The files the row's transfer made in its folder and still holds (its body beside its name, a
+    // placeholder), so that the list keeps them: after a crash they are what a restore removes.
+    QStringList MadeFiles() const;
+    void setMadeFiles(const QStringList& paths) const;
+    // The mark of the file the program put in place for the row (FileMark), empty when none: the
+    // row's file is the program's own, which its commands may delete, only while it matches.
+    QString OwnFileMark() const;
+    void setOwnFileMark(const QString& mark) const;
     // Why the row failed, in words; it keeps the reason's code (FailureReasonCode).
     QString FailureReason() const;
     void setFailureReason(const QString& code) const;

@@ -13,6 +13,7 @@
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
 #include "tools/fIEcache.h"
+#include "userfiles/FileGate.h"
 #include "util/FileTypeSniff.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
@@ -171,21 +172,25 @@ bool fFileDownload::refusedWhileTransferring()
     return true;
 }
 
+// Only the file the program put in place for the row, while it is still that very file: a file of
+// the row's name that stood there before, or that was changed since, is the user's and stays.
 void fFileDownload::DeleteItemFile(const DownloadItem& it)
 {
-    const QString path = ItemFilePath(it);
-    if (IsFilePresent(path)) QFile::remove(path);
+    if (DeleteMarkedFile(ItemFilePath(it), it.OwnFileMark())) it.setOwnFileMark(QString());
 }
 
-// A re-download keeps the row's file until a whole new one of its kind replaces it (by a rename,
-// where the row ends); a web page that came instead of the file goes at once, as it always did.
-void fFileDownload::keepFileUntilReplaced(const DownloadItem& it)
+// A re-download keeps the row's file until a whole new PDF replaces it (by a rename, where the row
+// ends); a web page of the program's own that came instead of the file goes at once. The row's file
+// is the one the program put in place for it, or the file of a row that finished (in a run that kept
+// no mark); a failed row's name may be a file of the user's, which is no more the row's to replace
+// than the same-name policy says.
+void fFileDownload::keepFileUntilReplaced(const DownloadItem& it, bool finished)
 {
     const QString path = ItemFilePath(it);
     if (IsFilePresent(path)) {
         if (IsWebPageExtension(it.Extension(), WebPageKinds::HtmHtmlXml))
-            QFile::remove(path);
-        else
+            DeleteItemFile(it);
+        else if (finished || IsMarkedFile(path, it.OwnFileMark()))
             it.setEarlierFile(QFileInfo(path).absoluteFilePath());
     }
     // The library would find the earlier file there and skip the row.
@@ -197,6 +202,7 @@ void fFileDownload::RequeueItem(const DownloadItem& it, bool forceXxx)
     // A row that names a file fetched before in another run gets its own place back; that file is
     // the other run's and stays, and the library is not asked this time. Only when its own place
     // names that very file is the file the row's to replace.
+    const bool finished = it.state() == Finished;
     if (const QStringList own = it.OwnPlace().split(QLatin1Char('\n')); own.size() == 3) {
         const QString named = ItemFilePath(it);
         it.setTargetFolder(own[0]);
@@ -206,11 +212,11 @@ void fFileDownload::RequeueItem(const DownloadItem& it, bool forceXxx)
         it.setFetchAgain(true);
         it.setState(Waiting);
         it.clearProgress();
-        if (ItemFilePath(it) == named) keepFileUntilReplaced(it);
+        if (ItemFilePath(it) == named) keepFileUntilReplaced(it, finished);
         ListView3->setKey(it.row(), 对调url(it.AddressList()));
         return;
     }
-    keepFileUntilReplaced(it);
+    keepFileUntilReplaced(it, finished);
     it.setState(Waiting);
     if (forceXxx || IsWebPageExtension(it.Extension(), WebPageKinds::HtmHtml))
         it.setExtension(QStringLiteral("xxx"));

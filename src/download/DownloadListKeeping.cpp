@@ -5,15 +5,8 @@
 
 #include "download/DownloadItem.h"
 #include "download/fFileDownload.h"
-#include "util/FileTypeSniff.h"
-#include "util/PathNames.h"
+#include "userfiles/FileGate.h"
 #include "widgets/ReportList.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
 
 namespace Lunovex {
 
@@ -22,12 +15,6 @@ namespace {
 ItemState stateOf(const KeptRow& row)
 {
     return ItemState(row.icon + 1);
-}
-
-QString pathOf(const KeptRow& row)
-{
-    return ItemFilePath(row.cells.value(ColumnFolder), row.cells.value(ColumnName),
-                        row.cells.value(ColumnType));
 }
 
 // The words a row says, written anew in the interface's language, whichever language kept them. A row
@@ -46,12 +33,6 @@ void sayWordsInUse(KeptRow& row)
     }
 }
 
-bool isPlaceholder(const QString& path)
-{
-    QFile file(path);
-    return file.size() == 2 && file.open(QIODevice::ReadOnly) && file.readAll() == QByteArray("\x01\x00", 2);
-}
-
 } // namespace
 
 int CountUnfinishedRows(const KeptList& kept)
@@ -66,6 +47,8 @@ KeptList RowsToResume(KeptList kept)
 {
     for (KeptRow& row : kept.rows) {
         sayWordsInUse(row);
+        // What the row's transfer made is gone by now (RemoveLeftovers).
+        if (row.cells.size() > ColumnMadeFiles) row.cells[ColumnMadeFiles].clear();
         if (stateOf(row) != Downloading) continue;
         row.icon = Waiting - 1;
         for (int column : {ColumnSize, ColumnReceived, ColumnProgress, ColumnSizeWord, ColumnProgressWord})
@@ -74,39 +57,14 @@ KeptList RowsToResume(KeptList kept)
     return kept;
 }
 
-QStringList LeftoversOfInterruptedRows(const KeptList& kept)
+QStringList FilesMadeByRows(const KeptList& kept)
 {
-    // A finished row's file is whole, whatever another row of the same name left: rows put off by a
-    // question may meet rows that finished since under their names.
-    QSet<QString> finishedFiles;
-    for (const KeptRow& row : kept.rows)
-        if (stateOf(row) == Finished) finishedFiles.insert(QFileInfo(pathOf(row)).absoluteFilePath());
-    QStringList leftovers;
+    QStringList made;
     for (const KeptRow& row : kept.rows) {
-        const ItemState state = stateOf(row);
-        if (state == Finished) continue;
-        const QString path = pathOf(row);
-        const QFileInfo info(path);
-        if (info.fileName().isEmpty()) continue;
-        // The earlier file a re-download was to replace is the user's still.
-        const QString earlier = row.cells.value(ColumnEarlierFile);
-        const bool isEarlier = !earlier.isEmpty() && IsSamePath(earlier, path);
-        if (IsFilePresent(path) && !isEarlier && !finishedFiles.contains(info.absoluteFilePath()) &&
-            (state == Downloading || isPlaceholder(path) ||
-             (row.cells.value(ColumnType).compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0 &&
-              !IsWholePdf(path))))
-            leftovers << path;
-        if (state != Downloading) continue;
-        // A body being written beside its target ("name.XXXXXX", "name.<8 hex>.part", the latter's
-        // own part while a transfer writes it).
-        static const QRegularExpression temporary(
-            QStringLiteral("^\\.([A-Za-z0-9]{6}|[0-9a-f]{8}\\.part(\\.[0-9a-f]{8}\\.part)?)$"));
-        for (const QString& name :
-             info.dir().entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
-            if (temporary.match(name.mid(info.fileName().size())).hasMatch())
-                leftovers << info.dir().filePath(name);
+        const QString paths = row.cells.value(ColumnMadeFiles);
+        if (!paths.isEmpty()) made << paths.split(QLatin1Char('\n'));
     }
-    return leftovers;
+    return made;
 }
 
 void fFileDownload::keepList()
@@ -128,9 +86,11 @@ KeptListOffer fFileDownload::restoreKeptList(const QString& path)
                                     ? QString()
                                     : tr("上次的下载列表中有%n项没有完成，要恢复吗？", nullptr, unfinished);
                      });
+    // What a run that ended before its rows did left beside their files goes, whether the rows come
+    // back or not: exactly the files its transfers made, nothing found by its name.
+    if (offer.answer == KeptListOffer::Answer::Restore || offer.answer == KeptListOffer::Answer::Declined)
+        RemoveLeftovers(FilesMadeByRows(offer.rows));
     if (offer.answer != KeptListOffer::Answer::Restore) return offer;
-    for (const QString& leftover : LeftoversOfInterruptedRows(offer.rows))
-        QFile::remove(leftover);
     AppendKeptRows(ListView3, RowsToResume(std::move(offer.rows)));
     UpdateStatusCounts();
     return {};

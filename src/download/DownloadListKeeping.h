@@ -20,9 +20,8 @@ int CountUnfinishedRows(const KeptList& kept);
 // row says is said in the interface's language.
 KeptList RowsToResume(KeptList kept);
 
-// Files that interrupted transfers left under the rows' names: the file of a row that was
-// downloading, a transfer's two-byte placeholder, a PDF cut short under a row that did not finish,
-// and the temporary files written beside a target. A whole file, or one of a finished row, stays.
-QStringList LeftoversOfInterruptedRows(const KeptList& kept);
+// The files the rows' transfers said they made and held when the list was last kept (the bodies
+// beside their names, the placeholders): what a run that ended before its rows did may have left.
+QStringList FilesMadeByRows(const KeptList& kept);
 
 } // namespace Lunovex

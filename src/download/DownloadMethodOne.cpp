@@ -12,6 +12,7 @@
 #include "net/Inet.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "userfiles/FileGate.h"
 #include "util/Sound.h"
 #include "widgets/ReportList.h"
 
@@ -107,7 +108,7 @@ Task<> fFileDownload::Inet下载文件(DownloadItem item)
         result.outcome == TransferOutcome::CompleteByFallback) {
         // A stop meanwhile ends this check, and the row as a stop leaves it.
         methodOneEnding_ = methodOne_;
-        co_await endFetchedRow(item, transfer.savedPath());
+        co_await endFetchedRow(item, transfer.takeBody(), transfer.askedExtension());
         methodOneEnding_ = nullptr;
     }
     outcome.shown();
@@ -139,12 +140,6 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
         break;
     case TransferOutcome::NoAnswer:
         item.setState(Failed);
-        break;
-    case TransferOutcome::CannotReplace:
-        item.setState(Failed);
-        item.setSizeText(received);
-        item.setReceivedText(received);
-        item.setProgressWord(RowWord::CannotReplace);
         break;
     case TransferOutcome::FolderFailed:
     case TransferOutcome::CannotCreate:

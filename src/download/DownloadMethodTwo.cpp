@@ -10,14 +10,12 @@
 #include "download/SaveNaming.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "util/PathNames.h"
+#include "userfiles/FileGate.h"
 #include "util/Sound.h"
 #include "widgets/ReportList.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 
 namespace Lunovex {
@@ -46,6 +44,7 @@ void fFileDownload::多线程下载(int slot, int row, const QString& address, c
     it.setState(Downloading);
     scrollToStartedRow(row);
     it.clearProgress();
+    downloader->setMadeFilesNote([it](const QStringList& made) { it.setMadeFiles(made); });
     downloader->setBodyCeiling(SizeLimitBytes());
     downloader->BeginDownload(address, path);
 }
@@ -80,8 +79,7 @@ void fFileDownload::Downloader1_DownloadProgress(int slot, qint64 received, qint
     }
 }
 
-void fFileDownload::Downloader1_DownloadComplete(int slot, qint64 received, qint64 total,
-                                                 const QString& saveFile)
+void fFileDownload::Downloader1_DownloadComplete(int slot, qint64 received, qint64 total, const QString&)
 {
     const std::optional<DownloadItem> it = slotItem_[size_t(slot)];
     if (slot == 0 || !it || !it->exists()) return;
@@ -92,23 +90,20 @@ void fFileDownload::Downloader1_DownloadComplete(int slot, qint64 received, qint
         it->setState(Failed);
         showFailureReason(*it, FailureReasonCode(TransferFailure{FailureKind::CutShort, ItemHost(*it)}));
     }
+    std::unique_ptr<PendingFile> body = Downloader1[size_t(slot)]->takeBody();
     unloadSlot(slot);
     LastFinishTime = Clock::seconds();
-    // The row ends in a flow of the window's: its file is looked at aside, and a stop or the window
-    // closing meanwhile ends the look with it.
+    // The row ends in a flow of the window's: its body is judged aside, and a stop or the window
+    // closing meanwhile ends the judging with it (and the body goes).
     std::erase_if(endingRows_, [](const QPointer<Flow>& flow) { return !flow; });
-    endingRows_.push_back(flows_.start(endSlotRow(*it, saveFile, whole)));
+    endingRows_.push_back(flows_.start(endSlotRow(*it, std::move(body), whole)));
 }
 
-Task<> fFileDownload::endSlotRow(DownloadItem item, QString fetched, bool whole)
+Task<> fFileDownload::endSlotRow(DownloadItem item, std::unique_ptr<PendingFile> body, bool whole)
 {
-    if (whole) {
-        co_await endFetchedRow(item, fetched);
-    } else {
-        // A body beside an earlier file is not the row's file: it goes, the earlier one stays.
-        if (!IsSamePath(fetched, ItemFilePath(item))) QFile::remove(fetched);
-        CorrectItemFileType(item);
-    }
+    // A body that is not whole goes; whatever is under the row's name stays as it was.
+    if (whole) co_await endFetchedRow(item, std::move(body), item.Extension());
+    body.reset();
     if (!item.exists()) co_return;
     StatusPanels[1]->setText(tr("完成下载:") + item.BaseName());
     if (Check6->isChecked()) {

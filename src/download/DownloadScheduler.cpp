@@ -183,11 +183,10 @@ void fFileDownload::scheduleMethodTwo()
         const DownloadItem it = item(chosen);
         it.setState(Downloading);
         scrollToStartedRow(chosen);
-        QString path;
-        if (ReplacesEarlierFile(it, ItemFilePath(it))) {
-            // Fetched again: what was there stays whole until the new body is.
-            path = PathBeside(ItemFilePath(it));
-        } else {
+        // The earlier file a re-download replaces keeps its name; else the policy names the file.
+        // Either way the body goes beside it, and what is there stays until a whole one replaces it.
+        QString path = ItemFilePath(it);
+        if (!ReplacesEarlierFile(it, path)) {
             QString name = it.BaseName();
             path = MakeNumberedSavePath(it.TargetFolder(), &name, it.Extension(), policy);
             it.setBaseName(name);

@@ -45,6 +45,7 @@ static_assert(kKindReasons.size() == size_t(FailureKind::Other) + 1, "a reason f
 // The reasons only a row's own steps give.
 constexpr Reason kFolderFailed{"folder-failed",
                                QT_TRANSLATE_NOOP("Lunovex::FailureReason", "保存文件夹无法建立")};
+// Given by an earlier version, which deleted the old file first; read in the lists it kept.
 constexpr Reason kCannotReplace{"cannot-replace",
                                 QT_TRANSLATE_NOOP("Lunovex::FailureReason", "同名的旧文件无法删除")};
 constexpr Reason kStopped{"stopped", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "下载已被停止")};
@@ -57,6 +58,7 @@ constexpr Reason kWebPage{"web-page", QT_TRANSLATE_NOOP("Lunovex::FailureReason"
 constexpr Reason kSignInPage{
     "sign-in-page", QT_TRANSLATE_NOOP("Lunovex::FailureReason",
                                       "%1 送来的是登录页：需要登录。请在“网页登录”中登录后重新下载")};
+constexpr Reason kNotPdf{"not-pdf", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 送来的不是PDF文件")};
 constexpr Reason kNotWhole{"not-whole",
                            QT_TRANSLATE_NOOP("Lunovex::FailureReason", "送来的PDF文件不完整或已损坏")};
 constexpr Reason kMissing{
@@ -75,7 +77,7 @@ const Reason* reasonNamed(QStringView name)
     for (const Reason& reason : kKindReasons)
         if (name == QLatin1String(reason.name)) return &reason;
     for (const Reason* reason : {&kFolderFailed, &kCannotReplace, &kStopped, &kEmptyAnswer, &kWebPage,
-                                 &kSignInPage, &kNotWhole, &kMissing, &kCannotTakePlace})
+                                 &kSignInPage, &kNotPdf, &kNotWhole, &kMissing, &kCannotTakePlace})
         if (name == QLatin1String(reason->name)) return reason;
     return nullptr;
 }
@@ -97,8 +99,6 @@ QString FailureReasonCode(const TransferResult& result)
         return {};
     case TransferOutcome::FolderFailed:
         return code(kFolderFailed);
-    case TransferOutcome::CannotReplace:
-        return code(kCannotReplace);
     case TransferOutcome::CannotCreate:
     case TransferOutcome::CannotWrite:
         return FailureReasonCode(TransferFailure{FailureKind::WriteFailed, {}});
@@ -132,6 +132,8 @@ QString FailureReasonCode(FileFault fault, const QString& host)
         return code(kWebPage, host);
     case FileFault::SignInPage:
         return code(kSignInPage, host);
+    case FileFault::NotPdf:
+        return code(kNotPdf, host);
     case FileFault::NotWhole:
         return code(kNotWhole);
     case FileFault::Missing:

@@ -21,9 +21,10 @@ QString FailureReasonWords(const QString& code);
 enum class FileFault {
     WebPage,       // a web page (a sign-in page, an error page)
     SignInPage,    // a sign-in page, while nothing logs in by itself: a login is needed
+    NotPdf,        // a file of another kind: an image, an archive, text, XML
     NotWhole,      // a PDF cut short or one that does not open
     Missing,       // gone before the row ended (deleted or moved meanwhile)
-    CannotReplace, // could not take the earlier file's place
+    CannotReplace, // could not take the place of the file of its name
 };
 QString FailureReasonCode(FileFault fault, const QString& host);
 

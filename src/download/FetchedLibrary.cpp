@@ -50,10 +50,17 @@ void fFileDownload::openLibrary()
     if (!LibraryStore::enabled()) return;
     library_ = new LibraryStore(this);
     // A library that cannot be read is moved aside and a new one begun: downloading never waits on it.
-    if (library_->open(ListKeeper::keptListPath(kLibraryFile)) == LibraryStore::Opened::Replaced)
+    const LibraryStore::Opened opened = library_->open(ListKeeper::keptListPath(kLibraryFile));
+    if (opened == LibraryStore::Opened::Replaced)
         MsgBox(this,
                tr("已下载文献的记录已损坏，未能读取，文件已移到：%1。新的记录已建立。")
                    .arg(library_->setAsidePath()),
+               PromptIcon::Exclamation);
+    // A later version's library is left as it is: without it nothing is skipped, and nothing recorded.
+    if (opened == LibraryStore::Opened::Newer)
+        MsgBox(this,
+               tr("文献库由更新的版本创建，本版本无法使用：以前下载过的文献不会被跳过，新下载的文献也不会被"
+                  "记录。请使用更新的版本。"),
                PromptIcon::Exclamation);
 }
 
@@ -78,7 +85,7 @@ bool fFileDownload::skipFetchedBefore(const DownloadItem& item)
     const QFileInfo file(record->filePath);
     if (!file.isFile() || file.size() != record->fileSize) return false;
     if (record->fileModified.isValid() && file.lastModified() != record->fileModified) return false;
-    if (!IsWholePdf(record->filePath)) return false;
+    if (!PdfLooksWhole(record->filePath)) return false;
 
     // The row names the file it already has, so that a click, opening it and the exports find it;
     // its own place is kept for a later 重新下载.
@@ -107,7 +114,7 @@ void fFileDownload::recordFetched(const DownloadItem& item, const ArticleMetadat
         item.Extension().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
         return;
     const QString path = ItemFilePath(item);
-    if (!IsFilePresent(path) || !IsWholePdf(path)) return;
+    if (!IsFilePresent(path) || !PdfLooksWhole(path)) return;
 
     LibraryRecord record;
     record.doi = ArticleDoi(item);

@@ -63,6 +63,9 @@ fFileDownload::~fFileDownload()
 {
     // A window the program's end deletes without a close (often only hidden) keeps its last rows too.
     if (listKeeper_) listKeeper_->saveNow();
+    // Method two's slots go while their rows are there to hear that what they made is gone.
+    for (QPointer<Downloader>& slot : Downloader1)
+        delete slot.data();
     UnregisterForm(this);
 }
 
@@ -85,11 +88,12 @@ void fFileDownload::buildControls()
     }
     // The harvested title, the article's address, the row's own place while it names a file fetched
     // before, whether it is to be fetched again, the words the size and progress columns say, and
-    // why it failed (told in its tooltip), the earlier file a re-download replaces: carried by the
-    // row and not shown.
-    for (const QString& caption :
-         {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取"), tr("文件大小的状态"),
-          tr("百分比的状态"), tr("失败原因"), tr("待替换的文件")})
+    // why it failed (told in its tooltip), the earlier file a re-download replaces, the files its
+    // transfer made and holds, the mark of the file put in place for it: carried by the row and not
+    // shown.
+    for (const QString& caption : {tr("标题"), tr("文章网址"), tr("原保存位置"), tr("重新获取"),
+                                   tr("文件大小的状态"), tr("百分比的状态"), tr("失败原因"),
+                                   tr("待替换的文件"), tr("下载中的临时文件"), tr("本程序保存的文件")})
         ListView3->setColumnHidden(ListView3->addColumn(caption, 0), true);
     ListView3->shareWidthAmong({ColumnName, ColumnFolder});
     ListView3->setFirstClaim(ColumnName); // the article's name is what a row is read by
@@ -479,7 +483,7 @@ void fFileDownload::ListView3_DblClick()
             MsgBox(this, tr("文件不存在！"), PromptIcon::Critical);
         break;
     case Failed:
-        keepFileUntilReplaced(it);
+        keepFileUntilReplaced(it, false);
         it.setState(Waiting);
         it.clearProgress();
         break;

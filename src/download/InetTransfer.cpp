@@ -9,10 +9,11 @@
 #include "flow/Wait.h"
 #include "net/Inet.h"
 #include "platform/Clock.h"
+#include "userfiles/FileGate.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -63,8 +64,6 @@ const char* TransferOutcomeName(TransferOutcome outcome)
         return "over the size limit";
     case TransferOutcome::FolderFailed:
         return "folder could not be made";
-    case TransferOutcome::CannotReplace:
-        return "old file could not be replaced";
     case TransferOutcome::CannotCreate:
         return "file could not be made";
     case TransferOutcome::CannotWrite:
@@ -87,7 +86,8 @@ const char* TransferOutcomeName(TransferOutcome outcome)
 
 InetTransfer::InetTransfer(Inet& inet, const DownloadItem& item, NamePolicy policy,
                            std::function<bool()> stopRequested)
-    : inet_(inet), item_(item), policy_(policy), stopRequested_(std::move(stopRequested))
+    : inet_(inet), item_(item), policy_(policy), stopRequested_(std::move(stopRequested)),
+      askedExtension_(item.Extension())
 {}
 
 // Ended where it waited (its window went): the request ends and a file of its own goes, as at any
@@ -133,22 +133,17 @@ Task<TransferResult> InetTransfer::run()
     item_.setTargetFolder(folder + PathSeparator());
     if (!extension.isEmpty()) item_.setExtension(extension);
 
-    if (ReplacesEarlierFile(item_, ItemFilePath(item_))) {
-        // Fetched again: what was there stays whole until the new body is.
-        path_ = PathBeside(ItemFilePath(item_));
-    } else if (policy_ == NamePolicy::Rename) {
+    // The earlier file a re-download replaces keeps its name; else the policy names the file. A file
+    // of that name stays as it is: the body goes beside it, and only a whole one may take its place.
+    if (policy_ == NamePolicy::Rename && !ReplacesEarlierFile(item_, ItemFilePath(item_))) {
         QString name = item_.BaseName();
         path_ = MakeNumberedSavePath(item_.TargetFolder(), &name, item_.Extension(), NamePolicy::Rename);
         item_.setBaseName(name);
     } else {
         path_ = ItemFilePath(item_);
     }
-
-    if (IsFilePresent(path_)) QFile::remove(path_);
-    if (IsFilePresent(path_)) {
-        result_.received = QFileInfo(path_).size();
-        co_return finish(TransferOutcome::CannotReplace);
-    }
+    body_ = std::make_unique<PendingFile>(path_);
+    body_->setNote([item = item_](const QStringList& made) { item.setMadeFiles(made); });
 
     if (result_.announced <= 0 && !statusOk) co_return co_await fetchWhole();
 
@@ -160,9 +155,7 @@ Task<TransferResult> InetTransfer::run()
     else
         item_.setSizeWord(RowWord::UnknownSize);
     item_.setReceivedText(QStringLiteral("0"));
-    file_.setFileName(path_);
-    fileIsOurs_ = file_.open(QIODevice::WriteOnly);
-    if (!fileIsOurs_ || !IsFilePresent(path_)) co_return finish(TransferOutcome::CannotCreate);
+    if (!body_->openBody()) co_return finish(TransferOutcome::CannotCreate);
     co_return co_await readBody(length, lastGrowth);
 }
 
@@ -171,7 +164,7 @@ Task<TransferResult> InetTransfer::run()
 // once more at the end, so that they end exact, and the limits each time more has come.
 Task<TransferResult> InetTransfer::readBody(qint64 length, double lastGrowth)
 {
-    if (!inet_.SaveBodyTo(file_)) co_return finish(TransferOutcome::CannotWrite);
+    if (!inet_.SaveBodyTo(*body_->body())) co_return finish(TransferOutcome::CannotWrite);
     // A body of a known length ends with its transfer, which closes as soon as the length has come.
     const auto mustLook = [&] {
         return inet_.TransferEnded() || stopRequested_() || inet_.BodySaveFailed() ||
@@ -235,15 +228,15 @@ Task<TransferResult> InetTransfer::fetchWhole()
     if (body.isEmpty())
         co_return finish(inet_.BodyTooLarge() ? TransferOutcome::TooLarge
                                               : TransferOutcome::NothingByFallback);
-    file_.setFileName(path_);
-    fileIsOurs_ = file_.open(QIODevice::WriteOnly);
-    if (!fileIsOurs_ || file_.write(body) != body.size()) co_return finish(TransferOutcome::CannotWrite);
+    QFile* file = body_->openBody();
+    if (!file) co_return finish(TransferOutcome::CannotCreate);
+    if (file->write(body) != body.size()) co_return finish(TransferOutcome::CannotWrite);
     result_.received = body.size();
     co_return finish(TransferOutcome::CompleteByFallback);
 }
 
-// Every way out: the request ends, and the file stays only when it holds the whole body. A file
-// that was there before the transfer is never touched here.
+// Every way out: the request ends, and the body is kept only when it is whole. A file that was
+// there before the transfer is never touched here.
 TransferResult InetTransfer::finish(TransferOutcome outcome)
 {
     finished_ = true;
@@ -253,11 +246,17 @@ TransferResult InetTransfer::finish(TransferOutcome outcome)
         (outcome == TransferOutcome::NoAnswer || outcome == TransferOutcome::Stalled))
         result_.failure = {FailureKind::TimedOut, ItemHost(item_)};
     inet_.Cancel();
-    if (file_.isOpen()) file_.close();
     const bool whole = outcome == TransferOutcome::Complete || outcome == TransferOutcome::CompleteByFallback;
-    if (fileIsOurs_ && !whole) file_.remove();
+    // A body the disk did not take whole (a write that failed as it was closed) is no body.
+    if (whole && !(body_ && body_->closeBody())) outcome = TransferOutcome::CannotWrite;
+    if (outcome != TransferOutcome::Complete && outcome != TransferOutcome::CompleteByFallback) body_.reset();
     result_.outcome = outcome;
     return result_;
+}
+
+std::unique_ptr<PendingFile> InetTransfer::takeBody()
+{
+    return std::move(body_);
 }
 
 } // namespace Lunovex

@@ -5,13 +5,13 @@
 #include "flow/Task.h"
 #include "net/TransferFailure.h"
 
-#include <QFile>
-
 #include <functional>
+#include <memory>
 
 namespace Lunovex {
 
 class Inet;
+class PendingFile;
 
 // What became of a method-one transfer. The row's final texts follow from this alone (the
 // download window maps each outcome in one place).
@@ -21,8 +21,7 @@ enum class TransferOutcome {
     NoAnswer,           // no header block came
     TooLarge,           // over the size limit, as announced or as it came
     FolderFailed,       // the row's folder could not be made whole
-    CannotReplace,      // an old file at the path could not be deleted
-    CannotCreate,       // the file could not be made
+    CannotCreate,       // the body's file could not be made
     CannotWrite,        // a write failed (the disk is full or gone)
     Stalled,            // nothing new came for the stall limit
     Cancelled,          // the run was stopped
@@ -44,18 +43,19 @@ struct TransferResult
     TransferOutcome outcome = TransferOutcome::NoAnswer;
     qint64 announced = 0;    // the announced length, 0 when there was none
     qint64 shown = 0;        // the length the size column showed, 0 when it said "未知" (also decoded)
-    qint64 received = 0;     // body bytes written; for CannotReplace the old file's length
+    qint64 received = 0;     // body bytes written
     int status = 0;          // the answer's HTTP status, 0 without an answer
     QString retryAfter;      // the answer's Retry-After, when it had one
     TransferFailure failure; // why the network failed it (kind None when it did not)
 };
 
-// One row fetched through the window's Inet control into the row's file. run() ends with the
-// transfer; on the way it settles the row's name, folder and extension and keeps its progress
-// columns ("文件大小", "已下载数", "百分比") up to date, and every exit goes through one place that
-// ends the request and keeps the file only when it is whole (whether it is the article is decided
-// where the row ends). Destroyed while run() waits (its flow
-// ended), it leaves as a stop would: the request ended, no file of its own.
+// One row fetched through the window's Inet control. run() ends with the transfer; on the way it
+// settles the row's name, folder and extension and keeps its progress columns ("文件大小", "已下载数",
+// "百分比") up to date. The body goes into a file of its own beside the row's file (PendingFile): a
+// file of that name stays as it is. Every exit goes through one place that ends the request and
+// keeps the body only when it is whole, for the row's end to judge and to give its name (takeBody).
+// Destroyed while run() waits (its flow ended), it leaves as a stop would: the request ended, no
+// file of its own.
 class InetTransfer
 {
 public:
@@ -67,9 +67,10 @@ public:
     InetTransfer& operator=(const InetTransfer&) = delete;
 
     Task<TransferResult> run();
-    // The file the body went into: the row's path, or, for a re-download whose path is the earlier
-    // file, a file of its own beside it (the earlier one is replaced only once the new one is whole).
-    QString savedPath() const { return path_; }
+    // After a whole body: the body beside the row's file, not yet named.
+    std::unique_ptr<PendingFile> takeBody();
+    // The extension the row had before the server's headers named one.
+    QString askedExtension() const { return askedExtension_; }
 
 private:
     Task<TransferResult> readBody(qint64 length, double lastGrowth);
@@ -82,8 +83,8 @@ private:
     NamePolicy policy_;
     std::function<bool()> stopRequested_;
     QString path_;
-    QFile file_;
-    bool fileIsOurs_ = false; // made by this transfer, so it goes unless it is whole
+    QString askedExtension_;
+    std::unique_ptr<PendingFile> body_; // the body beside path_, until the row's end takes it
     bool finished_ = false;
     TransferResult result_;
 };

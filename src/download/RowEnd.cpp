@@ -1,88 +1,49 @@
-// The end of a row whose transfer brought a whole body, under either method: the file's kind by its
-// content, whether a PDF is whole (asked of the PDF helper process, which also reads what it says of
-// its article), and the earlier file a re-download replaces. A row says
-// finished only with its whole file in its place; what it had before stays until then.
+// The end of a row whose transfer brought a whole body, under either method. The body lies in a
+// file of its own beside the row's file (PendingFile); what it is, is its content's verdict
+// (JudgeFetchedBody), the same under both methods. Only a whole PDF takes a name, by a rename: it
+// replaces a file of that name only where the same-name policy ("覆盖") or a re-download of that
+// very file says so, and otherwise takes a free name of its own. Anything else goes, and the row
+// fails saying why; whatever stood under the row's name stays as it was. A row says finished only
+// with its whole file in its place.
 
 #include "download/fFileDownload.h"
 
+#include "download/BodyVerdict.h"
 #include "download/FailureReason.h"
 #include "download/LoginPanel.h"
 #include "download/SaveNaming.h"
-#include "flow/Wait.h"
-#include "pdf/PdfReader.h"
+#include "userfiles/FileGate.h"
 #include "util/FileTypeSniff.h"
 #include "util/PathNames.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-
-#include <filesystem>
 
 namespace Lunovex {
 
 namespace {
 
-// The file a transfer brought, until it is kept: a flow ended meanwhile (a stop, the window
-// closing) leaves none of it, and its row ends as a stop leaves it.
-class FetchedFile
+// A row whose end is cut off (a stop, the window closing, while its body is judged) ends as a stop
+// leaves it; its body goes with the flow.
+class EndsAsStopped
 {
 public:
-    FetchedFile(const DownloadItem& item, const QString& path) : item_(item), path_(path) {}
-    ~FetchedFile()
+    explicit EndsAsStopped(const DownloadItem& item) : item_(item) {}
+    ~EndsAsStopped()
     {
-        if (kept_) return;
-        QFile::remove(path_);
-        if (item_.exists() && item_.state() == Downloading) {
-            item_.setState(Failed);
-            item_.setSizeWord(RowWord::DownloadCancelled);
-        }
+        if (done_ || !item_.exists() || item_.state() != Downloading) return;
+        item_.setState(Failed);
+        item_.setSizeWord(RowWord::DownloadCancelled);
     }
-    FetchedFile(const FetchedFile&) = delete;
-    FetchedFile& operator=(const FetchedFile&) = delete;
-
-    const QString& path() const { return path_; }
-    void movedTo(const QString& path) { path_ = path; }
-    void keep() { kept_ = true; }
+    EndsAsStopped(const EndsAsStopped&) = delete;
+    EndsAsStopped& operator=(const EndsAsStopped&) = delete;
+    void done() { done_ = true; }
 
 private:
     DownloadItem item_;
-    QString path_;
-    bool kept_ = false;
+    bool done_ = false;
 };
-
-enum class Checked { Whole, NotWhole, Gone };
-
-struct PdfChecked
-{
-    Checked checked = Checked::NotWhole;
-    ArticleMetadata article;
-};
-
-// Whether the PDF at path is whole: its ends first, then the PDF helper opens it with a page. A
-// helper that could not tell (it crashed, ran out of time or memory) costs the file its metadata,
-// not its place: the ends decide then. It counts only if the file is still the one read when the
-// answer comes back.
-Task<PdfChecked> checkPdf(QString path)
-{
-    const QFileInfo before(path);
-    PdfChecked result;
-    if (!IsWholePdf(path)) co_return result;
-    const PdfReport report = co_await PdfReader::shared().examine(path);
-    const QFileInfo after(path);
-    if (!after.isFile()) {
-        result.checked = Checked::Gone;
-        co_return result;
-    }
-    const bool whole = report.verdict != PdfVerdict::Unreadable;
-    if (!whole || after.size() != before.size() || after.lastModified() != before.lastModified())
-        co_return result;
-    result.checked = Checked::Whole;
-    result.article = report.article;
-    co_return result;
-}
 
 // The row names the file at path: its folder, name and extension.
 void nameFile(const DownloadItem& item, const QString& path)
@@ -93,84 +54,65 @@ void nameFile(const DownloadItem& item, const QString& path)
     item.setExtension(file.suffix());
 }
 
-// In one step, so that the earlier file is replaced whole or not at all; it keeps its permissions.
-bool putInPlaceOf(const QString& fresh, const QString& earlier)
-{
-    QFile::setPermissions(fresh, QFileInfo(earlier).permissions());
-    std::error_code failed;
-    std::filesystem::rename(QFileInfo(fresh).filesystemAbsoluteFilePath(),
-                            QFileInfo(earlier).filesystemAbsoluteFilePath(), failed);
-    return !failed;
-}
-
 } // namespace
 
-Task<> fFileDownload::endFetchedRow(DownloadItem item, QString fetched)
+Task<> fFileDownload::endFetchedRow(DownloadItem item, std::unique_ptr<PendingFile> body, QString asked)
 {
-    FetchedFile file(item, fetched);
-    if (!IsFilePresent(fetched)) {
+    if (!body || body->bodyPath().isEmpty()) {
         failFetchedRow(item, FileFault::Missing);
         co_return;
     }
-    QString earlier = item.EarlierFile();
-    if (!earlier.isEmpty() && (!IsFilePresent(earlier) || IsSamePath(earlier, fetched))) earlier.clear();
-    const QString real = 打开文件判断文件类型(fetched);
-    const QString kind = real.isEmpty() ? item.Extension() : real;
-    // A new file of the earlier one's kind takes its place; anything else never does.
-    const bool replacing =
-        !earlier.isEmpty() && kind.compare(QFileInfo(earlier).suffix(), Qt::CaseInsensitive) == 0;
+    EndsAsStopped stopped(item);
+    const JudgedBody judged = co_await JudgeFetchedBody(body->bodyPath());
+    stopped.done();
+    // Stopped meanwhile (the flow was not ended with it): the stop has had the last word.
+    if (!item.exists() || item.state() != Downloading) co_return;
 
-    if (!replacing) {
-        if (!IsSamePath(fetched, ItemFilePath(item))) {
-            // Written beside an earlier file it turned out not to replace (a web page where the PDF
-            // was asked for): it takes a name of its own, never another file's.
-            const QString own = UniqueFilePath(ItemFilePath(item.TargetFolder(), item.BaseName(), kind));
-            if (!QFile::rename(fetched, own)) {
-                failFetchedRow(item, FileFault::CannotReplace);
-                co_return;
-            }
-            file.movedTo(own);
-            nameFile(item, own);
-        } else {
-            CorrectItemFileType(item);
-            file.movedTo(ItemFilePath(item));
-        }
-        // A web page where a file was asked for: kept for a look, but no article. A sign-in page
-        // while nothing logs in by itself says that a login is needed.
-        if (IsWebPageExtension(item.Extension(), WebPageKinds::HtmHtmlXml)) {
-            file.keep();
-            const bool signIn = !PicWebBK->autoLoginArmed() && IsSignInPage(file.path());
-            failFetchedRow(item, signIn ? FileFault::SignInPage : FileFault::WebPage);
-            co_return;
-        }
+    switch (judged.verdict) {
+    case BodyVerdict::WholePdf:
+        break;
+    case BodyVerdict::WebPage:
+        // The session has most likely lapsed: the row says so by its extension, as the flows that
+        // react to web pages read it (the sound, the automatic login, "重新下载" of web pages).
+        // A sign-in page while nothing logs in by itself says that a login is needed.
+        item.setExtension(QStringLiteral("htm"));
+        failFetchedRow(item, !PicWebBK->autoLoginArmed() && IsSignInPage(body->bodyPath())
+                                 ? FileFault::SignInPage
+                                 : FileFault::WebPage);
+        co_return;
+    case BodyVerdict::NotPdf:
+        item.setExtension(asked);
+        failFetchedRow(item, FileFault::NotPdf);
+        co_return;
+    case BodyVerdict::BadPdf:
+        item.setExtension(asked);
+        failFetchedRow(item, FileFault::NotWhole);
+        co_return;
+    case BodyVerdict::Gone:
+        item.setExtension(asked);
+        failFetchedRow(item, FileFault::Missing);
+        co_return;
     }
 
-    ArticleMetadata article;
-    if (kind.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
-        const PdfChecked pdf = co_await checkPdf(file.path());
-        const Checked checked = pdf.checked;
-        article = pdf.article;
-        // Stopped meanwhile (the flow was not ended with it): the stop has had the last word.
-        if (!item.exists() || item.state() != Downloading) co_return;
-        if (checked != Checked::Whole) {
-            // The earlier file, untouched, is the row's file still.
-            if (replacing) nameFile(item, earlier);
-            failFetchedRow(item, checked == Checked::Gone ? FileFault::Missing : FileFault::NotWhole);
-            co_return;
-        }
+    // A whole PDF: under its name, or a free one of its own when that is another file's.
+    const QString wanted = ItemFilePath(item.TargetFolder(), item.BaseName(), QStringLiteral("pdf"));
+    const bool replace = selectedPolicy() == NamePolicy::Overwrite || ReplacesEarlierFile(item, wanted);
+    QString path = wanted;
+    Placed placed = body->putInPlace(path, replace);
+    for (int tries = 0; placed == Placed::Taken && tries < 8; ++tries) {
+        path = UniqueFilePath(wanted);
+        placed = body->putInPlace(path, false);
     }
-    if (replacing) {
-        if (!putInPlaceOf(file.path(), earlier)) {
-            nameFile(item, earlier);
-            failFetchedRow(item, FileFault::CannotReplace);
-            co_return;
-        }
-        nameFile(item, earlier);
+    if (placed != Placed::Done) {
+        item.setExtension(asked);
+        failFetchedRow(item, FileFault::CannotReplace);
+        co_return;
     }
-    file.keep();
+    nameFile(item, path);
+    item.setOwnFileMark(FileMark(path));
     item.setEarlierFile(QString());
     item.setState(Finished);
-    recordFetched(item, article);
+    recordFetched(item, judged.article);
 }
 
 void fFileDownload::failFetchedRow(const DownloadItem& item, FileFault fault)

@@ -1,14 +1,13 @@
 #include "download/SaveNaming.h"
 
 #include "download/DownloadItem.h"
+#include "userfiles/FileGate.h"
 #include "util/FileTypeSniff.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cmath>
@@ -139,9 +138,17 @@ bool CorrectItemFileType(const DownloadItem& item)
     const QString real = 打开文件判断文件类型(current);
     if (real.isEmpty() || real.toUpper() == item.Extension().toUpper()) return false;
 
-    const QString target = UniqueFilePath(item.TargetFolder() + item.BaseName() + QLatin1Char('.') + real);
-    QFile::rename(current, target);
-    if (!IsFilePresent(target)) return false;
+    const bool own = IsMarkedFile(current, item.OwnFileMark());
+    // A free name, taken only while it is free: never over another file.
+    QString target;
+    Placed renamed = Placed::Taken;
+    for (int tries = 0; renamed == Placed::Taken && tries < 8; ++tries) {
+        target = UniqueFilePath(item.TargetFolder() + item.BaseName() + QLatin1Char('.') + real);
+        renamed = RenameToFreeName(current, target);
+    }
+    if (renamed != Placed::Done) return false;
+    // The program's own file is so still under its new name.
+    if (own) item.setOwnFileMark(FileMark(target));
     QString base;
     SplitFileName(target, &base);
     item.setExtension(real);
@@ -153,16 +160,6 @@ bool ReplacesEarlierFile(const DownloadItem& item, const QString& path)
 {
     const QString earlier = item.EarlierFile();
     return !earlier.isEmpty() && IsFilePresent(earlier) && IsSamePath(earlier, path);
-}
-
-QString PathBeside(const QString& target)
-{
-    for (;;) {
-        const QString beside =
-            target +
-            QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(beside)) return beside;
-    }
 }
 
 } // namespace Lunovex

@@ -34,14 +34,11 @@ QString MakeNumberedSavePath(const QString& folder, QString* name, const QString
 QString ResponseExtension(const QString& contentType, const QString& headerBlock);
 
 // Renames a downloaded file whose content shows another type (paper.pdf holding HTML becomes
-// paper.htm, or paper[0001].htm when that is taken); true when it did.
+// paper.htm, or paper[0001].htm when that is taken), never over another file; true when it did.
 bool CorrectItemFileType(const DownloadItem& item);
 
-// The path is the earlier file the row's re-download is to replace (and it is still there): the new
-// body then goes beside it, never onto it, and the name is neither skipped nor numbered for it.
+// The path is the earlier file the row's re-download is to replace (and it is still there): the
+// name is neither skipped nor numbered for it, and a whole new PDF may replace it.
 bool ReplacesEarlierFile(const DownloadItem& item, const QString& path);
-// A name of its own beside target ("<target>.<8 hex>.part"), free now, for a body that replaces
-// target only once it is whole.
-QString PathBeside(const QString& target);
 
 } // namespace Lunovex

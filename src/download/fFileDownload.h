@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,7 @@ namespace Lunovex {
 class DesktopNotices;
 class Inet;
 class LoginPanel;
+class PendingFile;
 class ReportList;
 struct TransferResult;
 enum class FileFault;
@@ -44,8 +46,7 @@ enum class FileFault;
 //   DownloadListCommands.cpp the menus and the commands over the list
 //   DownloadListKeeping.cpp the list kept in a file, offered back after a crash or a close
 //   FetchedLibrary.cpp      the library of fetched articles: skip what was fetched before, record
-//   RowEnd.cpp              a row whose body came whole: its file's kind, whether it is whole, the
-//                           earlier file it replaces
+//   RowEnd.cpp              a row whose body came whole: its verdict, and the name it takes
 //   RunNotice.cpp           the desktop told of a run: its progress on the program's icon, a notice
 //                           when it ends
 // The web login panel over the list is a LoginPanel of its own.
@@ -129,7 +130,7 @@ private:
     bool IsTransferActive() const;
     bool refusedWhileTransferring();
     void DeleteItemFile(const DownloadItem& item);
-    void keepFileUntilReplaced(const DownloadItem& item);
+    void keepFileUntilReplaced(const DownloadItem& item, bool finished);
     void RequeueItem(const DownloadItem& item, bool forceXxx);
     void ListView3_ColumnClick(int column);
     void 随机排序列表();
@@ -167,9 +168,9 @@ private:
     void recordFetched(const DownloadItem& item, const ArticleMetadata& article);
 
     // RowEnd.cpp
-    // Ends a Downloading row whose transfer brought a whole body into fetched: Finished only with
-    // its whole file in its place (an earlier file it replaces renamed over), else Failed.
-    Task<> endFetchedRow(DownloadItem item, QString fetched);
+    // Ends a Downloading row whose transfer brought a whole body (beside the row's file): Finished
+    // only with its whole file in its place, else Failed, the row naming its file as asked.
+    Task<> endFetchedRow(DownloadItem item, std::unique_ptr<PendingFile> body, QString asked);
     void failFetchedRow(const DownloadItem& item, FileFault fault);
 
     // RunNotice.cpp
@@ -202,7 +203,7 @@ private:
     void 多线程下载(int slot, int row, const QString& address, const QString& path);
     void Downloader1_DownloadProgress(int slot, qint64 received, qint64 total);
     void Downloader1_DownloadComplete(int slot, qint64 received, qint64 total, const QString& saveFile);
-    Task<> endSlotRow(DownloadItem item, QString fetched, bool whole);
+    Task<> endSlotRow(DownloadItem item, std::unique_ptr<PendingFile> body, bool whole);
     void Downloader1_DownloadError(int slot);
     void Downloader1_DownloadThrottled(int slot, const QString& retryAfter);
     void writeSlotProgress(const DownloadItem& item, qint64 received, qint64 total);

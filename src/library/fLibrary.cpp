@@ -153,8 +153,10 @@ void fLibrary::loadRecords()
                                         "已下载文献的记录已损坏，未能读取，文件已移到：%1。新的记录已建立。")
                 .arg(library_->setAsidePath()),
             PromptIcon::Exclamation);
-    if (opened == LibraryStore::Opened::Unavailable) {
-        unavailable_ = tr("文献库暂时无法打开（可能正被其他程序使用，或磁盘拒绝读写）。");
+    if (opened == LibraryStore::Opened::Unavailable || opened == LibraryStore::Opened::Newer) {
+        unavailable_ = opened == LibraryStore::Opened::Newer
+                           ? tr("文献库由更新的版本创建，本版本无法打开。")
+                           : tr("文献库暂时无法打开（可能正被其他程序使用，或磁盘拒绝读写）。");
         showCount();
         return;
     }
@@ -188,28 +190,34 @@ void fLibrary::showCount()
     Label1->setText(shown == all ? tr("共%1条").arg(all) : tr("%1条 / 共%2条").arg(shown).arg(all));
 }
 
-QList<int> fLibrary::selectedRows(bool sayWhenNone)
+// What a command acts on is fixed when it is given: the records, not their rows, which a record
+// forgotten meanwhile (its answer coming while a question is up) would shift onto others.
+QList<LibraryRecord> fLibrary::selectedRecords(bool sayWhenNone)
 {
     QList<int> rows;
     for (const QModelIndex& index : ListView1->selectionModel()->selectedRows())
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
-    if (rows.isEmpty() && sayWhenNone) MsgBox(this, tr("请先在列表中选中文献。"), PromptIcon::Information);
-    return rows;
+    QList<LibraryRecord> records;
+    records.reserve(rows.size());
+    for (int row : rows)
+        records.append(model_->record(row));
+    if (records.isEmpty() && sayWhenNone) MsgBox(this, tr("请先在列表中选中文献。"), PromptIcon::Information);
+    return records;
 }
 
 void fLibrary::Command1_Click()
 {
-    const QList<int> rows = selectedRows(true);
-    if (rows.isEmpty()) return;
-    OpenFileWithShell(model_->record(rows.first()).filePath, this);
+    const QList<LibraryRecord> records = selectedRecords(true);
+    if (records.isEmpty()) return;
+    OpenFileWithShell(records.first().filePath, this);
 }
 
 void fLibrary::Command2_Click()
 {
-    const QList<int> rows = selectedRows(true);
-    if (rows.isEmpty()) return;
-    const QString path = model_->record(rows.first()).filePath;
+    const QList<LibraryRecord> records = selectedRecords(true);
+    if (records.isEmpty()) return;
+    const QString path = records.first().filePath;
     ShowFileInItsFolder(this, QFileInfo(path).absolutePath(), path);
 }
 
@@ -217,20 +225,19 @@ void fLibrary::exportSelected(bool ris)
 {
     // The articles selected, named after the first; with none selected, every one the filter shows,
     // named after the library.
-    QList<int> rows = selectedRows(false);
-    const QString name = rows.isEmpty() ? tr("已下载文献库") : QString();
-    if (rows.isEmpty())
+    QList<LibraryRecord> records = selectedRecords(false);
+    const QString name = records.isEmpty() ? tr("已下载文献库") : QString();
+    if (records.isEmpty())
         for (int row = 0; row < model_->rowCount(); ++row)
-            rows.append(row);
-    if (rows.isEmpty()) {
+            records.append(model_->record(row));
+    if (records.isEmpty()) {
         MsgBox(this, tr("列表中没有可导出的文献。"), PromptIcon::Information);
         return;
     }
     QList<ReferenceEntry> entries;
-    entries.reserve(rows.size());
-    for (int row : rows) {
+    entries.reserve(records.size());
+    for (const LibraryRecord& listed : std::as_const(records)) {
         // The list holds what it shows of each record; the library the whole of it.
-        const LibraryRecord& listed = model_->record(row);
         const std::optional<LibraryRecord> whole = library_ ? library_->find(listed.key) : std::nullopt;
         entries.append(ReferenceEntryOf(whole.value_or(listed)));
     }
@@ -239,14 +246,14 @@ void fLibrary::exportSelected(bool ris)
 
 void fLibrary::Command5_Click()
 {
-    const QList<int> rows = selectedRows(true);
-    if (rows.isEmpty()) return;
-    if (AskQuestion(this, tr("要从文献库中删除选中的%1条记录吗？文件不会被删除。").arg(rows.size())) !=
+    const QList<LibraryRecord> records = selectedRecords(true);
+    if (records.isEmpty()) return;
+    QStringList keys;
+    for (const LibraryRecord& record : records)
+        keys.append(record.key);
+    if (AskQuestion(this, tr("要从文献库中删除选中的%1条记录吗？文件不会被删除。").arg(keys.size())) !=
         PromptAnswer::Yes)
         return;
-    QStringList keys;
-    for (int row : rows)
-        keys.append(model_->record(row).key);
     if (!library_) {
         forgotten(keys, false);
         return;

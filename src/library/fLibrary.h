@@ -42,8 +42,9 @@ private:
     void loadRecords();
     Task<> showRecords(QList<LibraryRecord> records);
     void showCount();
-    // The shown rows selected, in their order; none when none is (the user told to choose, if asked).
-    QList<int> selectedRows(bool sayWhenNone);
+    // The records of the shown rows selected, in their order, as they are now; none when none is (the
+    // user told to choose, if asked).
+    QList<LibraryRecord> selectedRecords(bool sayWhenNone);
     void forgotten(const QStringList& keys, bool ok);
 
     QLabel* Label2 = nullptr;

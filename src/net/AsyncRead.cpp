@@ -5,31 +5,10 @@
 #include "platform/Clock.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
-#include <filesystem>
 #include <limits>
 
 namespace Lunovex {
-
-namespace {
-
-// The body's file until it is whole: beside the target, under a name of its own.
-std::unique_ptr<QFile> openPart(const QString& target)
-{
-    auto part = std::make_unique<QFile>();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        part->setFileName(
-            target +
-            QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        if (part->open(QIODevice::WriteOnly | QIODevice::NewOnly)) return part;
-        if (!part->exists()) break; // not a name taken: the folder refuses
-    }
-    return nullptr;
-}
-
-} // namespace
 
 AsyncRead::AsyncRead(QObject* parent) : QObject(parent) {}
 
@@ -38,7 +17,7 @@ AsyncRead::~AsyncRead()
     cancel();
 }
 
-void AsyncRead::start(const QString& url, const QString& targetPath, const QString& propertyName)
+void AsyncRead::start(const QString& url, QFile* body, const QString& propertyName)
 {
     cancel();
     propertyName_ = propertyName;
@@ -49,11 +28,8 @@ void AsyncRead::start(const QString& url, const QString& targetPath, const QStri
     failure_ = {};
     lastReport_ = -std::numeric_limits<double>::infinity();
 
-    target_ = targetPath;
-    body_ = openPart(targetPath);
-    if (!body_) {
+    if (!body) {
         // Nothing could be kept: the read ends at once, as one that brought nothing.
-        body_.reset();
         const quint64 run = run_;
         QMetaObject::invokeMethod(
             this,
@@ -66,7 +42,7 @@ void AsyncRead::start(const QString& url, const QString& targetPath, const QStri
 
     auto* get = new HttpGet(this);
     get->setReadBufferSize(Network::kReadBufferBytes);
-    get->saveBodyTo(body_.get());
+    get->saveBodyTo(body);
     get_ = get;
     connect(get, &HttpGet::headersReceived, this, [this, get] {
         bytesMax_ = std::max<qint64>(get->answer().contentLength(), 0);
@@ -133,34 +109,6 @@ void AsyncRead::cancel()
 {
     ++run_;
     ReleaseHttpGet(get_);
-    discard();
-}
-
-// Put in the target's place in one step, so that a file there is replaced whole or not at all. The
-// body is not synced to the disk first (QSaveFile would): neither is method one's file nor curl's, and
-// the sync of a large file held the window's thread for as long as the disk took to write it.
-bool AsyncRead::commit()
-{
-    if (!body_) return false;
-    const std::unique_ptr<QFile> part = std::move(body_);
-    part->close();
-    if (part->error() == QFileDevice::NoError) {
-        const QFileInfo target(target_);
-        if (target.exists()) part->setPermissions(target.permissions());
-        std::error_code failed;
-        std::filesystem::rename(part->filesystemFileName(), target.filesystemFilePath(), failed);
-        if (!failed) return true;
-    }
-    part->remove();
-    return false;
-}
-
-void AsyncRead::discard()
-{
-    if (!body_) return;
-    body_->close();
-    body_->remove();
-    body_.reset();
 }
 
 } // namespace Lunovex

@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <memory>
-
 class QFile;
 
 namespace Lunovex {
@@ -15,10 +13,10 @@ namespace Lunovex {
 class HttpGet;
 
 // The asynchronous read of a control: fetches an address from the network (never from a cache),
-// following redirects, and streams the final answer's body into a file of its own beside the target
-// ("<target>.<8 hex>.part"), so memory stays flat; the body is written off the window's thread. The
-// target is replaced, in one step, only by commit() after completion; until then an existing file
-// there is untouched. Destroying the reader ends its transfer, removes that file and raises nothing more.
+// following redirects, and streams the final answer's body into the file its owner gives it (open for
+// writing), so memory stays flat; the body is written off the window's thread. What becomes of the
+// file is the owner's to decide: the reader neither names, renames nor removes it. Cancelling or
+// destroying the reader ends its transfer (nothing more is written) and raises nothing more.
 //
 // A body the server compressed although nothing asked for it (Content-Encoding gzip, deflate or br)
 // is decoded as it is written; a broken stream is a failed transfer. While it comes, progress counts
@@ -36,8 +34,9 @@ public:
     // (-1: no bound). One that is reports both counts as one byte over it, then completes without a body.
     void setBodyCeiling(qint64 bytes) { bodyCeiling_ = bytes; }
 
-    // propertyName comes back with every report, as the control's host expects.
-    void start(const QString& url, const QString& targetPath, const QString& propertyName);
+    // propertyName comes back with every report, as the control's host expects. Without a file the
+    // read ends at once, as one that brought nothing.
+    void start(const QString& url, QFile* body, const QString& propertyName);
     void cancel();
 
     qint64 bytesRead() const { return bytesRead_; }
@@ -49,10 +48,6 @@ public:
     QString retryAfter() const { return retryAfter_; } // the final answer's Retry-After
     // Why the read brought nothing usable (kind None when it did, or was cancelled).
     TransferFailure failure() const { return failure_; }
-
-    // After completion: moves the body over the target (true when it is there now), or throws it away.
-    bool commit();
-    void discard();
 
 signals:
     // A few times a second at most while the body comes (bytesMax 0 while the total is unknown), and
@@ -66,8 +61,6 @@ private:
     void finish();
 
     QPointer<HttpGet> get_;
-    std::unique_ptr<QFile> body_;
-    QString target_;
     QString propertyName_;
     qint64 bytesRead_ = 0;
     qint64 bytesMax_ = 0;

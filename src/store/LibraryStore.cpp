@@ -407,6 +407,10 @@ LibraryStore::Opened LibraryStore::open(const QString& path)
     }
     if (const Check check = openChecked(); check != Check::Whole) {
         closeReader();
+        if (check == Check::Newer) {
+            qCInfo(lcLibrary).noquote() << "the library at" << path << "is of a later version: left as it is";
+            return Opened::Newer;
+        }
         // One that may be whole (in use, a disk that refuses it) is left as it is: this window goes
         // without.
         if (check == Check::Damaged && QFileInfo::exists(path)) setAside_ = moveAside(path);
@@ -469,6 +473,9 @@ LibraryStore::Check LibraryStore::openChecked()
         // An older library gains what the later versions record.
         if (const std::optional<Check> broken = inOneTransaction(upgradeFrom(version->toInt())))
             return *broken;
+    } else if (version->toInt() > kSchemaVersion) {
+        // A later version's: it is whole for that version, and nothing here may change it.
+        return Check::Newer;
     } else if (version->toInt() != kSchemaVersion) {
         return Check::Damaged;
     }

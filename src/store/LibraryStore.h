@@ -52,7 +52,9 @@ public:
     // another program's or of an unknown version: moved to setAsidePath(), a new one made.
     // Unavailable: none could be made there, another connection holds it, or the disk refuses it
     // (full, read-only, failing): left as it is; lookups find nothing, records are let go.
-    enum class Opened { Ready, Replaced, Unavailable };
+    // Newer: a later version of this program made it (its schema is newer than this one knows): left
+    // as it is, nothing written to it; lookups find nothing, records are let go.
+    enum class Opened { Ready, Replaced, Unavailable, Newer };
 
     explicit LibraryStore(QObject* parent = nullptr);
     // Finishes the writes still waiting.
@@ -108,7 +110,7 @@ signals:
 
 private:
     class Writer;
-    enum class Check { Whole, Damaged, Unavailable };
+    enum class Check { Whole, Damaged, Unavailable, Newer };
     Check openChecked();
     void closeReader();
     void stopWriter();

@@ -255,7 +255,7 @@ KeptListOffer TakeKeptList(QWidget* owner, const QString& path, const QString& k
         offer.answer = KeptListOffer::Answer::Later;
     } else {
         QFile::remove(path);
-        return {};
+        offer.answer = KeptListOffer::Answer::Declined;
     }
     return offer;
 }

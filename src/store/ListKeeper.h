@@ -56,9 +56,10 @@ QString setAside(const QString& path);
 struct KeptListOffer
 {
     enum class Answer {
-        Nothing, // no file, a damaged one, nothing worth offering, or "no": the file is gone
-        Restore, // "yes": rows are to be shown again
-        Later,   // the question was dismissed: rows stay in the file and are offered again next time
+        Nothing,  // no file, or a damaged one
+        Restore,  // "yes": rows are to be shown again
+        Later,    // the question was dismissed: rows stay in the file and are offered again next time
+        Declined, // "no", or nothing worth offering: the file is gone, the rows are let go
     };
     Answer answer = Answer::Nothing;
     KeptList rows;
@@ -67,8 +68,9 @@ struct KeptListOffer
 // The rows a file keeps, offered to the user as a window opens: nothing when there is no file; a
 // damaged file is moved out of the way and the user told so by damagedMessage followed by where it
 // went; else question(rows) is asked (an empty question: nothing worth offering, and the file goes).
-// "Yes" restores the rows and "no" lets the file go; a question dismissed (Esc, the close button)
-// leaves the file as it is, and its rows are to be carried on (ListKeeper::carry) until asked again.
+// "Yes" restores the rows and "no" lets the file go (the rows come along, for what they may have left
+// behind); a question dismissed (Esc, the close button) leaves the file as it is, and its rows are to
+// be carried on (ListKeeper::carry) until asked again.
 KeptListOffer TakeKeptList(QWidget* owner, const QString& path, const QString& kind,
                            const QString& damagedMessage,
                            const std::function<QString(const KeptList&)>& question);

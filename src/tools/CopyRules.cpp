@@ -1,18 +1,15 @@
 #include "tools/CopyRules.h"
 
+#include "userfiles/FileGate.h"
 #include "util/FolderWalk.h"
 #include "util/PathNames.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace Lunovex {
 
 namespace {
-
-constexpr qint64 kCopyBlock = 1024 * 1024;
 
 QString withExtension(const QString& base, const QString& extension)
 {
@@ -45,24 +42,10 @@ SameNameAction DecideSameName(SameNameRule rule, const QFileInfo& source, const 
     return SameNameAction::Skip;
 }
 
-bool CopyFileWhole(const QString& source, const QString& target, const std::function<void()>& betweenBlocks)
+bool CopyFileWhole(const QString& source, const QString& target, bool replace,
+                   const std::function<void()>& betweenBlocks)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    for (;;) {
-        const QByteArray block = in.read(kCopyBlock);
-        if (block.isEmpty()) break;
-        if (out.write(block) != block.size()) return false;
-        if (betweenBlocks) betweenBlocks();
-    }
-    if (in.error() != QFileDevice::NoError || !out.commit()) return false;
-    // The copy bears the source's time, so that "same size and time" knows it again.
-    QFile copied(target);
-    if (copied.open(QIODevice::Append))
-        copied.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
-    return true;
+    return CopyFileInto(source, target, replace, betweenBlocks) == Placed::Done;
 }
 
 QString NumberedCopyPath(const QString& source, const QString& destinationFolder, QString* chosenName)
@@ -81,7 +64,13 @@ QString NumberedCopyPath(const QString& source, const QString& destinationFolder
 bool 复制相同文件自动重命名(const QString& source, const QString& destinationFolder, QString* chosenName)
 {
     if (!QFileInfo::exists(source)) return false;
-    return CopyFileWhole(source, NumberedCopyPath(source, destinationFolder, chosenName));
+    // A name numbered as free may be taken before the copy is whole: the next free one then.
+    for (int tries = 0; tries < 8; ++tries) {
+        const Placed placed =
+            CopyFileInto(source, NumberedCopyPath(source, destinationFolder, chosenName), false);
+        if (placed != Placed::Taken) return placed == Placed::Done;
+    }
+    return false;
 }
 
 QString CopySummary(const CopyTally& tally, bool stopped)

@@ -23,11 +23,12 @@ SameNameRule SameNameRuleFromIndex(int index);
 
 SameNameAction DecideSameName(SameNameRule rule, const QFileInfo& source, const QFileInfo& target);
 
-// Copies source to target whole or not at all: the bytes go to a temporary file beside the target
-// that replaces it only once complete, so a failed copy leaves the old target and no part. The
-// copy keeps the source's modification time, as a copy on the desktop does. A callback may serve
-// events between blocks.
-bool CopyFileWhole(const QString& source, const QString& target,
+// Copies source to target whole or not at all, through the gate to the user's folders (a copy
+// beside the target that takes its name in one step): a failed copy leaves what was at target and no
+// part. replace: a file at target may be replaced; otherwise the copy takes the name only while it is
+// free (false when another file took it meanwhile). The copy keeps the source's time of writing, as
+// a copy on the desktop does. A callback may be called between blocks.
+bool CopyFileWhole(const QString& source, const QString& target, bool replace,
                    const std::function<void()>& betweenBlocks = {});
 
 // The free name "<base>[nnn].<ext>" in destinationFolder for a copy of source, its own bracket

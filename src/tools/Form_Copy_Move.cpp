@@ -218,9 +218,12 @@ Task<CopyOutcome> Form_Copy_Move::copyOne(QString source)
                                                                          QFileInfo(source), QFileInfo(target))
                                                         : SameNameAction::Overwrite;
     if (action == SameNameAction::Skip) co_return CopyOutcome::Skipped;
-    auto copy = [source, target, destination = destination_, action] {
+    // "覆盖" replaces the file of that name once the copy is whole; a name that was free is taken only
+    // while it still is.
+    const bool replace = action == SameNameAction::Overwrite && IsFilePresent(target);
+    auto copy = [source, target, destination = destination_, action, replace] {
         return action == SameNameAction::Rename ? 复制相同文件自动重命名(source, destination)
-                                                : CopyFileWhole(source, target);
+                                                : CopyFileWhole(source, target, replace);
     };
     const bool copied = co_await runAside(std::move(copy));
     co_return copied ? CopyOutcome::Copied : CopyOutcome::Failed;

@@ -5,12 +5,10 @@
 #include "net/Inet.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "userfiles/FileGate.h"
 #include "util/HeaderText.h"
-#include "util/PathNames.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -28,25 +26,12 @@ Downloader::Downloader(QObject* parent)
 
 Downloader::~Downloader()
 {
-    // Unloading ends everything and reports nothing.
+    // Unloading ends everything and reports nothing; what the download made and holds goes.
     Timer1->stop();
     read_->disconnect(this);
     Inet1->disconnect(this);
+    read_->cancel();
     Inet1->Cancel();
-    dropPlaceholder();
-}
-
-// A row that does not end with its file leaves nothing under its name; a file that was there before
-// the row started was never a placeholder of ours.
-void Downloader::dropPlaceholder()
-{
-    if (!placeholderMade_) return;
-    placeholderMade_ = false;
-    QFile file(saveFile_);
-    if (file.size() == 2 && file.open(QIODevice::ReadOnly) && file.readAll() == QByteArray("\x01\x00", 2)) {
-        file.close();
-        file.remove();
-    }
 }
 
 void Downloader::setBodyCeiling(qint64 bytes)
@@ -58,18 +43,17 @@ void Downloader::setBodyCeiling(qint64 bytes)
 void Downloader::BeginDownload(const QString& url, const QString& saveFile)
 {
     saveFile_ = saveFile;
+    body_ = std::make_unique<PendingFile>(saveFile);
+    body_->setNote(madeNote_);
     // The placeholder makes the name count as taken while the read runs, so a row started in
-    // another slot in the same tick is numbered. An existing file is left whole until the body has come.
-    if (!IsFilePresent(saveFile)) {
-        QFile placeholder(saveFile);
-        placeholderMade_ =
-            placeholder.open(QIODevice::WriteOnly) && placeholder.write(QByteArray("\x01\x00", 2)) == 2;
-    }
+    // another slot in the same tick is numbered. A file that is there stays as it is: the body goes
+    // beside it.
+    body_->reserveTarget();
     progressTime_ = Clock::seconds();
     Timer1->start();
     address_ =
         TrimSpaces(QString(url).replace(QStringLiteral("&amp;"), QStringLiteral("&"), Qt::CaseInsensitive));
-    read_->start(address_, saveFile, saveFile);
+    read_->start(address_, body_->openBody(), saveFile);
 }
 
 void Downloader::unload()
@@ -78,8 +62,13 @@ void Downloader::unload()
     Timer1->stop();
     read_->cancel();
     Inet1->Cancel();
-    dropPlaceholder();
+    body_.reset();
     deleteLater(); // a whole-body fetch still waiting goes with it
+}
+
+std::unique_ptr<PendingFile> Downloader::takeBody()
+{
+    return std::move(body_);
 }
 
 void Downloader::CancelAsyncRead()
@@ -99,25 +88,15 @@ void Downloader::AsyncReadProgress(qint64 bytesRead, qint64 bytesMax, const QStr
 void Downloader::AsyncReadComplete(qint64 bytesRead, qint64 bytesMax, const QString& propertyName)
 {
     if (AsksToSlowDown(read_->status(), read_->retryAfter())) {
-        read_->discard();
         Timer1->stop();
-        dropPlaceholder();
+        body_.reset();
         qCInfo(lcTransfers).nospace().noquote() << "method two " << LoggableAddress(address_) << ": status "
                                                 << read_->status() << ", asked to slow down";
         emit DownloadThrottled(read_->retryAfter(), saveFile_);
         return;
     }
-    if (bytesMax < 1 || bytesRead < 1) {
+    if (bytesMax < 1 || bytesRead < 1 || !body_ || !body_->closeBody()) {
         failure_ = read_->failure();
-        read_->discard();
-        FetchWithInet();
-        return;
-    }
-    // Our own placeholder goes first, so that the body takes a free name: renamed over a file, the
-    // body would be written out to the disk there and then (ext4 does so), on the window's thread.
-    // Nothing runs in between that could take the name.
-    dropPlaceholder();
-    if (!read_->commit()) {
         FetchWithInet();
         return;
     }
@@ -133,7 +112,7 @@ void Downloader::Timer1_Timer()
             std::chrono::duration<double>(Timing::current().downloaderTimeout).count()) {
             read_->cancel();
             Timer1->stop();
-            dropPlaceholder();
+            body_.reset();
             qCInfo(lcTransfers).nospace().noquote()
                 << "method two " << LoggableAddress(address_) << ": timed out";
             failure_ = {FailureKind::TimedOut, QUrl(address_).host()};
@@ -161,21 +140,21 @@ Task<> Downloader::fetchWholeBody()
 {
     Inet1->Cancel();
     const QByteArray body = co_await Inet1->OpenURL(address_);
-    // Written beside the target and put in its place whole: a failed write leaves what was there.
-    QSaveFile file(saveFile_);
-    if (!body.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(body) == body.size() &&
-        file.commit()) {
-        placeholderMade_ = false;
-        const qint64 length = QFileInfo(saveFile_).size();
+    // Into the body's own file, from its start: the read before may have left part of a body there.
+    QFile* file = body_ && !body.isEmpty() ? body_->openBody() : nullptr;
+    if (file && file->write(body) == body.size() && body_->closeBody()) {
         qCInfo(lcTransfers).nospace().noquote()
             << "method two " << LoggableAddress(address_) << ": " << fetchedStatus()
-            << ", complete by the whole-body fetch, " << length << " bytes";
-        emit DownloadComplete(length, length, saveFile_);
+            << ", complete by the whole-body fetch, " << body.size() << " bytes";
+        emit DownloadComplete(body.size(), body.size(), saveFile_);
         co_return;
     }
-    dropPlaceholder();
+    body_.reset();
     // The whole-body fetch's own reason, else the read's (a fetch that brought an empty body has none).
-    if (Inet1->Failure().failed()) failure_ = Inet1->Failure();
+    if (Inet1->Failure().failed())
+        failure_ = Inet1->Failure();
+    else if (file)
+        failure_ = {FailureKind::WriteFailed, {}};
     qCInfo(lcTransfers).nospace().noquote()
         << "method two " << LoggableAddress(address_) << ": " << fetchedStatus() << ", failed ("
         << Inet1->ResponseInfo() << ")";

@@ -2,10 +2,14 @@
 
 #include "flow/Flow.h"
 
+#include "net/TransferFailure.h"
+
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
-#include "net/TransferFailure.h"
+#include <functional>
+#include <memory>
 
 class QTimer;
 
@@ -13,11 +17,15 @@ namespace Lunovex {
 
 class AsyncRead;
 class Inet;
+class PendingFile;
 
-// Downloads one file from an address into a local file without blocking its host: reports progress,
-// completion or failure, gives up after 300 seconds without progress, and fetches the whole body once
-// more when the asynchronous read brings nothing. One instance handles one file; the host unloads it
-// afterwards, which ends the transfer (the whole-body fetch too) without any further report.
+// Downloads one file from an address without blocking its host: reports progress, completion or
+// failure, gives up after 300 seconds without progress, and fetches the whole body once more when
+// the asynchronous read brings nothing. The body goes into a file of its own beside the file asked
+// for (the save file itself, while it is free, holds a placeholder that keeps its name taken); a
+// completed body is handed to the host (takeBody), which judges it and gives it its name. One instance
+// handles one file; the host unloads it afterwards, which ends the transfer (the whole-body fetch
+// too) without any further report, and removes whatever of it the host has not taken.
 class Downloader : public QObject
 {
     Q_OBJECT
@@ -31,8 +39,13 @@ public:
     // is reported as that many bytes and one more, as both counts, before it ends without a file.
     void setBodyCeiling(qint64 bytes);
 
+    // Told, from BeginDownload on, which files the download made and holds (its body, the placeholder).
+    void setMadeFilesNote(std::function<void(const QStringList&)> note) { madeNote_ = std::move(note); }
+
     void BeginDownload(const QString& url, const QString& saveFile);
     void CancelAsyncRead();
+    // After DownloadComplete: the whole body, beside the save file, for the host to judge and place.
+    std::unique_ptr<PendingFile> takeBody();
 
     // Ends the transfer and goes (later, as it may be reporting now), without reporting anything more.
     void unload();
@@ -43,6 +56,7 @@ public:
 signals:
     // total is 0 while the server has not said how long the body is: its bytes still count.
     void DownloadProgress(qint64 received, qint64 total, const QString& saveFile);
+    // The whole body has come (takeBody has it); nothing is at saveFile yet but its placeholder.
     void DownloadComplete(qint64 received, qint64 total, const QString& saveFile);
     void DownloadError(const QString& message, const QString& saveFile);
     // The publisher asked to be asked less (429, or 503 with Retry-After): nothing was kept.
@@ -66,9 +80,9 @@ private:
     qint64 lastSeen_ = 0;
     double progressTime_ = 0;
     TransferFailure failure_;
-    bool placeholderMade_ = false; // ours to remove unless the body took its place
-    void dropPlaceholder();
-    Flows flows_; // last: the whole-body fetch ends before anything it uses goes
+    std::function<void(const QStringList&)> madeNote_;
+    std::unique_ptr<PendingFile> body_; // what the download made, until the host takes it
+    Flows flows_;                       // last: the whole-body fetch ends before anything it uses goes
 };
 
 } // namespace Lunovex

@@ -15,6 +15,7 @@ namespace Lunovex {
 namespace {
 
 constexpr qint64 kHeadBytes = 10'240;
+constexpr qsizetype kPdfHeaderSearch = 1024;
 
 // The head of the file with one zero byte after it. A test that reads past it ends the sniffing.
 class Head
@@ -139,33 +140,71 @@ bool containsAny(const QString& text, std::initializer_list<const char*> keys)
     return false;
 }
 
+// Whether the end of a PDF is missing: no end-of-file marker in its tail, or the body of a PDF going
+// on after the last one (objects, streams, a trailer: a file cut inside a later revision or after
+// the first page of a linearized one). What follows the last marker and is no PDF (NULs, line ends,
+// a server's HTML footer) does not make it cut.
+bool pdfEndMissing(QByteArrayView tail)
+{
+    const qsizetype marker = tail.lastIndexOf(QByteArrayView("%%EOF"));
+    if (marker < 0) return true;
+    const QByteArrayView after = tail.sliced(marker + 5);
+    for (const char* word : {"endobj", "endstream", "startxref"})
+        if (after.contains(QByteArrayView(word))) return true;
+    return false;
+}
+
+// The first bytes of a file and its last ones, as much as the look at its content reads.
+struct Ends
+{
+    QByteArray head;
+    QByteArray tail;
+    qint64 size = -1; // -1: the file could not be read
+};
+
+Ends readEnds(const QString& path, qint64 tailBytes)
+{
+    Ends ends;
+    if (!IsFilePresent(path)) return ends;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return ends;
+    const qint64 size = file.size();
+    ends.head = file.read(std::min(size, kHeadBytes));
+    if (ends.head.size() != std::min(size, kHeadBytes)) return ends;
+    const qint64 from = std::max<qint64>(0, size - tailBytes);
+    if (!file.seek(from)) return ends;
+    ends.tail = file.read(size - from);
+    if (ends.tail.size() != size - from) return ends;
+    ends.size = size;
+    return ends;
+}
+
 } // namespace
 
-QString 打开文件判断文件类型(const QString& path)
+QString ContentTypeOf(QByteArrayView head, QByteArrayView tail, qint64 size)
 {
-    if (!IsFilePresent(path)) return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const qint64 size = file.size();
-    const QByteArray headBytes = file.read(std::min(size, kHeadBytes));
-    if (headBytes.size() != std::min(size, kHeadBytes)) return {};
-    const Head head(headBytes);
-
-    const std::optional<QString> signature = signatureType(head);
+    head = head.first(std::min<qsizetype>(head.size(), kHeadBytes));
+    const std::optional<QString> signature = signatureType(Head(head.toByteArray()));
     if (!signature) return {};
     if (!signature->isEmpty()) return *signature;
 
-    if (size > 128 && file.seek(size - 128) && file.read(3) == QByteArrayLiteral("TAG"))
+    // A PDF with something before its header (a line end, a byte-order mark): PDF readers look for
+    // the header in the first 1,024 bytes.
+    if (head.first(std::min<qsizetype>(head.size(), kPdfHeaderSearch)).contains(QByteArrayView("%PDF-")))
+        return QStringLiteral("pdf");
+
+    if (size > 128 && tail.size() >= 128 && tail.sliced(tail.size() - 128).startsWith(QByteArrayView("TAG")))
         return QStringLiteral("mp3");
 
     if (size / 1024 < 200) {
-        const QString text = QString::fromLocal8Bit(headBytes);
+        const QString text = QString::fromLocal8Bit(head);
         if (containsAny(text, {"<html ", "html>"}) && containsAny(text, {"<title>", "<head>", "<body>"}))
             return QStringLiteral("htm");
     }
 
-    if (size / 1024 < 3 && file.seek(0)) {
-        const QString whole = QString::fromLocal8Bit(file.readAll());
+    // Under 3 KB the head is the whole file.
+    if (size / 1024 < 3 && head.size() == size) {
+        const QString whole = QString::fromLocal8Bit(head);
         if (containsAll(whole,
                         {"A1=", "[TARGET]", "A2=", "B1=", "B2=", "C1=", "C2=", "D1=", "D2=", "DOCTYPE="}))
             return QStringLiteral("caa");
@@ -173,15 +212,34 @@ QString 打开文件判断文件类型(const QString& path)
     return {};
 }
 
-bool IsWholePdf(const QString& path)
+BodyLook LookAtBody(QByteArrayView head, QByteArrayView tail, qint64 size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    if (file.read(5) != "%PDF-") return false;
-    const qint64 size = file.size();
-    const qint64 from = std::max<qint64>(0, size - 1024);
-    if (!file.seek(from)) return false;
-    return file.read(size - from).contains("%%EOF");
+    BodyLook look;
+    look.kind = ContentTypeOf(head, tail, size);
+    if (look.kind != QLatin1String("pdf")) return look;
+    look.pdfStart =
+        head.first(std::min<qsizetype>(head.size(), kPdfHeaderSearch)).indexOf(QByteArrayView("%PDF-"));
+    look.cutShort = pdfEndMissing(tail);
+    return look;
+}
+
+QString 打开文件判断文件类型(const QString& path)
+{
+    const Ends ends = readEnds(path, 128);
+    return ends.size < 0 ? QString() : ContentTypeOf(ends.head, ends.tail, ends.size);
+}
+
+BodyLook LookAtFile(const QString& path)
+{
+    const Ends ends = readEnds(path, kBodyTailBytes);
+    if (ends.size < 0) return {};
+    return LookAtBody(ends.head, ends.tail, ends.size);
+}
+
+bool PdfLooksWhole(const QString& path)
+{
+    const BodyLook look = LookAtFile(path);
+    return look.kind == QLatin1String("pdf") && !look.cutShort;
 }
 
 bool IsSignInPage(const QString& path)

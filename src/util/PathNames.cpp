@@ -240,7 +240,8 @@ QString UniqueFilePath(const QString& requested)
 {
     // The path tested is the path numbered and returned.
     const QString path = LocalPathOf(requested);
-    if (!IsFilePresent(path)) return path;
+    // A folder or a link under the name takes it as much as a file does.
+    if (!anythingAt(path)) return path;
     const qsizetype sep = path.lastIndexOf(PathSeparator());
     if (sep < 0) return path;
 

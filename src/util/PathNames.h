@@ -55,7 +55,8 @@ bool IsWholeFolderMade(const QString& made, const QString& requested);
 // segment could be made, else empty. A folder made part of the way is not the one asked for.
 QString CreateWholeFolderPath(const QString& folderPath);
 
-// A path in the same folder under which no file exists yet: name[0001].ext, name[0002].ext, ...
+// A path in the same folder under which nothing exists yet (no file, folder or link): name[0001].ext,
+// name[0002].ext, ...
 // The text is read as the file tests read it (spaces around trimmed, file:/// taken as its path), and
 // the path returned is that one, numbered when taken.
 QString UniqueFilePath(const QString& path);

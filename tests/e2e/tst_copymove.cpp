@@ -319,8 +319,8 @@ private slots:
     {
         const QString to = freshFolder(QStringLiteral("to"));
         const QString target = writeFile(to + QStringLiteral("/a.pdf"), "the old file");
-        QVERIFY(!CopyFileWhole(to + QStringLiteral("/no-such-source.pdf"), target));
-        QVERIFY(!CopyFileWhole(target, to + QStringLiteral("/missing-folder/a.pdf")));
+        QVERIFY(!CopyFileWhole(to + QStringLiteral("/no-such-source.pdf"), target, true));
+        QVERIFY(!CopyFileWhole(target, to + QStringLiteral("/missing-folder/a.pdf"), true));
         QCOMPARE(filesIn(to), (Files{{"a.pdf", "the old file"}}));
     }
 

@@ -5,6 +5,7 @@
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
+#include "userfiles/FileGate.h"
 #include "widgets/ReportList.h"
 
 #include <QCheckBox>
@@ -216,9 +217,8 @@ private slots:
         w->item(0).setProgressText(QStringLiteral("100%"));
         w->item(1).setState(Failed);
         w->item(1).setSizeText(QStringLiteral("下载失败"));
-        QFile earlier(dir + QStringLiteral("bad.pdf")); // kept by a fetch before, that failed again
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.close();
+        // The row's own file, put in place by a fetch before; the fetch since failed.
+        w->item(1).setOwnFileMark(FileMark(Test::writeFile(dir + QStringLiteral("bad.pdf"))));
 
         ScriptedPrompts prompts;
         RecordingShell shell;

@@ -7,6 +7,8 @@
 #include "app/fOption.h"
 #include "download/FetchedLibrary.h"
 #include "download/fFileDownload.h"
+#include "library/LibraryModel.h"
+#include "library/fLibrary.h"
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
 #include "support/FixtureServer.h"
@@ -22,7 +24,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 
 using Lunovex::Test::control;
@@ -74,6 +79,7 @@ private slots:
         for (int i = 1; i <= 3; ++i)
             server.route(QStringLiteral("/doi/pdf/10.5555/lib.%1").arg(i), Route::pdf(3000 + i));
         server.route(QStringLiteral("/plain/4.pdf"), Route::pdf(4004));
+        server.route(QStringLiteral("/doi/pdf/10.5555/later.1"), Route::pdf(5005));
         const auto pdfRoute = [](const QByteArray& body) {
             Route r;
             r.body = body;
@@ -149,6 +155,59 @@ private slots:
         QCOMPARE(again.ProgressText(), QStringLiteral("以前已下载，跳过"));
         QCOMPARE(requestsFor(paths), 1);
         w->close();
+    }
+
+    // A library a later version of the program wrote (a schema newer than this one knows) is left as
+    // it is: the download window says it cannot be used, and its run neither skips nor records; the
+    // library window says it cannot be opened. Not a byte of the file changes, nothing is set aside.
+    void aLaterVersionsLibraryIsLeftAsItIs()
+    {
+        SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
+        ScriptedPrompts prompts;
+        const QStringList paths = {QStringLiteral("/doi/pdf/10.5555/later.1")};
+        const auto setAside = [this] {
+            return QDir(QFileInfo(libraryPath).path()).entryList({QStringLiteral("*.damaged-*")}).size();
+        };
+        const qsizetype asideBefore = setAside();
+        auto* w = new fFileDownload;
+        fetch(paths, Test::freshFolder(QStringLiteral("later-1")), w);
+        w->close();
+        QTRY_VERIFY(!QFileInfo::exists(libraryPath + QStringLiteral("-wal"))); // written whole
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("later"));
+            db.setDatabaseName(libraryPath);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(
+                q.exec(QStringLiteral("ALTER TABLE articles ADD COLUMN rating INTEGER NOT NULL DEFAULT 0")));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 99")));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("later"));
+        const QByteArray before = Test::readFile(libraryPath);
+
+        prompts.clear();
+        w = new fFileDownload;
+        QCOMPARE(
+            prompts.messages(),
+            QStringList{QStringLiteral("文献库由更新的版本创建，本版本无法使用：以前下载过的文献不会被跳过，"
+                                       "新下载的文献也不会被记录。请使用更新的版本。")});
+        const int asked = requestsFor(paths);
+        const DownloadItem row = fetch(paths, Test::freshFolder(QStringLiteral("later-2")), w).first();
+        QCOMPARE(row.ProgressText(), QStringLiteral("100%"));
+        QCOMPARE(requestsFor(paths), asked + 1);
+        w->close();
+
+        {
+            fLibrary window;
+            QCOMPARE(control<QLabel>(&window, "Label1")->text(),
+                     QStringLiteral("文献库由更新的版本创建，本版本无法打开。"));
+            QCOMPARE(window.model()->recordCount(), 0);
+        }
+        Test::serveFor(milliseconds(200));
+        QCOMPARE(Test::readFile(libraryPath), before);
+        QCOMPARE(setAside(), asideBefore);
     }
 
     // Method two records and skips too, by DOI or else by address; a file that changed since is

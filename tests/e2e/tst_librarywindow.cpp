@@ -358,6 +358,42 @@ private slots:
         QCOMPARE(again->model()->recordCount(), kRecords - 1);
         QCOMPARE(showRecord(again, 20), -1);
     }
+
+    // What "删除记录" forgets is fixed when it is asked: a forgetting asked before, whose answer lands
+    // while the question is up and moves the rows, does not turn it onto another record.
+    void forgetsTheRecordAskedAbout()
+    {
+        ScriptedPrompts prompts;
+        fLibrary* w = openWindow();
+        const int records = w->model()->recordCount();
+        const auto rowOf = [w](int i) {
+            for (int row = 0; row < w->model()->rowCount(); ++row)
+                if (w->model()->record(row).key == keyOf(i)) return row;
+            return -1;
+        };
+        // Newest first: record 300 lies above record 100.
+        QVERIFY(rowOf(300) < rowOf(100));
+        select(w, {rowOf(300)});
+        prompts.answer(PromptAnswer::Yes);
+        control<QPushButton>(w, "Command5")->click();
+        QCOMPARE(w->model()->recordCount(), records); // its answer comes from the library's thread
+        select(w, {rowOf(100)});
+        prompts.answerLater(PromptAnswer::Yes, [&] {
+            Test::serveUntil([&] { return w->model()->recordCount() == records - 1; }, milliseconds(30'000));
+        });
+        control<QPushButton>(w, "Command5")->click();
+        QCOMPARE(prompts.records().size(), 2);
+        QTRY_COMPARE(w->model()->recordCount(), records - 2);
+        QCOMPARE(rowOf(300), -1);
+        QCOMPARE(rowOf(100), -1);
+        QVERIFY(rowOf(99) >= 0);
+        QVERIFY(rowOf(101) >= 0);
+        w->close();
+
+        fLibrary* again = openWindow();
+        QCOMPARE(again->model()->recordCount(), records - 2);
+        QVERIFY(QFileInfo::exists(files[99]) && QFileInfo::exists(files[100]));
+    }
 };
 
 } // namespace Lunovex

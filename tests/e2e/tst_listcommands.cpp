@@ -6,6 +6,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
+#include "userfiles/FileGate.h"
 #include "widgets/ReportList.h"
 
 #include <QAction>
@@ -153,12 +154,14 @@ private slots:
         QCOMPARE(prompts->messages().last(), QStringLiteral("停止下载后方可排序！"));
     }
 
+    // A re-download of a web page's row: its page goes at once when the program put it there (and it
+    // is still that file); a file of the row's new name that the program did not make stays.
     void requeueRotatesAddressesAndMarksWebPages()
     {
         fill({{"https://h/a|https://h/b", "name", "html", Failed, "10", "10", "100%"},
               {"https://h/other", "other", "pdf", Finished, "5", "5", "100%"}});
-        Test::writeFile(dir + QStringLiteral("name.html"));
-        Test::writeFile(dir + QStringLiteral("name.xxx"));
+        w->item(0).setOwnFileMark(FileMark(Test::writeFile(dir + QStringLiteral("name.html"))));
+        Test::writeFile(dir + QStringLiteral("name.xxx"), "the user's");
         trigger("menu重新下载出错项");
         const DownloadItem it = w->item(0);
         QCOMPARE(it.state(), Waiting);
@@ -166,7 +169,7 @@ private slots:
         QCOMPARE(it.SizeText(), QString());
         QCOMPARE(it.AddressList(), QStringLiteral("https://h/b|https://h/a"));
         QVERIFY(!QFile::exists(dir + QStringLiteral("name.html")));
-        QVERIFY(!QFile::exists(dir + QStringLiteral("name.xxx")));
+        QCOMPARE(Test::readFile(dir + QStringLiteral("name.xxx")), QByteArray("the user's"));
         QCOMPARE(w->item(1).state(), Finished); // not failed: left alone
     }
 
@@ -319,9 +322,13 @@ private slots:
     {
         fill({{"a", "page", "htm", Finished, "1", "1", "100%"},
               {"b", "bad", "pdf", Failed, "下载失败", "3", "1%"},
-              {"c", "queued", "pdf", Waiting, "", "", ""}});
-        Test::writeFile(dir + QStringLiteral("page.htm"));
-        Test::writeFile(dir + QStringLiteral("bad.pdf"));
+              {"c", "queued", "pdf", Waiting, "", "", ""},
+              {"d", "cut", "pdf", Failed, "下载失败", "3", "1%"}});
+        // The program's own files (marked as it puts them in place), and a file of the user's that
+        // a failed row's name happens to name.
+        w->item(0).setOwnFileMark(FileMark(Test::writeFile(dir + QStringLiteral("page.htm"))));
+        w->item(3).setOwnFileMark(FileMark(Test::writeFile(dir + QStringLiteral("cut.pdf"))));
+        Test::writeFile(dir + QStringLiteral("bad.pdf"), "the user's");
 
         // The context menu offers stopping while a run is on, and emptying otherwise.
         const auto entry = [this](const char* name) {
@@ -348,7 +355,8 @@ private slots:
         QCOMPARE(w->item(0).state(), Finished);
         QCOMPARE(w->item(0).SizeText(), QString());
         trigger("menu删除出错项");
-        QVERIFY(!QFile::exists(dir + QStringLiteral("bad.pdf")));
+        QVERIFY(!QFile::exists(dir + QStringLiteral("cut.pdf")));
+        QCOMPARE(Test::readFile(dir + QStringLiteral("bad.pdf")), QByteArray("the user's"));
 
         // Cancelling a queued row: it fails and the scheduler passes it by.
         w->list()->setSelected(2, true);

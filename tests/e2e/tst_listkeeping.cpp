@@ -20,11 +20,13 @@
 #include "web/Browser.h"
 #include "widgets/ReportList.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTest>
 #include <QTranslator>
 
@@ -37,6 +39,12 @@ using namespace Lunovex::Test;
 namespace {
 
 const QString kDownloadFile = QStringLiteral("download-list.dat");
+
+// The bodies transfers write beside their names.
+QStringList partsIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files);
+}
 
 KeptList sampleList(int rows)
 {
@@ -103,6 +111,10 @@ int childRun(int argc, char** argv)
         w->AddDownloadItem(url + QStringLiteral("?failed"), QStringLiteral("failed"), QStringLiteral("pdf"),
                            folder, {});
         writeFile(folder + QStringLiteral("done.pdf"), Route::pdfBody(1000));
+        // A file of the user's under the downloading row's name, and "覆盖": it stays until a whole
+        // new PDF replaces it.
+        writeFile(folder + QStringLiteral("slow.pdf"), "the user's own slow.pdf");
+        w->findChild<QRadioButton*>(QStringLiteral("Option2"))->setChecked(true);
         w->item(2).setState(Finished);
         w->item(2).setProgressText(QStringLiteral("100%"));
         w->item(3).setState(Failed);
@@ -239,7 +251,7 @@ private slots:
         QCOMPARE(child.readLine().trimmed(), QByteArray("running"));
         child.kill();
         QVERIFY(child.waitForFinished(10'000));
-        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/slow.pdf"))); // the part it left
+        QCOMPARE(partsIn(folder).size(), 1); // the part it left
 
         ListKeeper::setEnabled(true);
         ScriptedPrompts prompts;
@@ -260,16 +272,20 @@ private slots:
         QCOMPARE(w->item(2).ProgressText(), QStringLiteral("100%"));
         QCOMPARE(w->item(3).state(), Failed);
         QCOMPARE(w->item(3).ProgressText(), QStringLiteral("下载失败"));
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
+        QVERIFY(w->item(0).MadeFiles().isEmpty());
+        // The part went; the file that stood under the row's name, and the finished row's, stay.
+        QCOMPARE(partsIn(folder), QStringList());
+        QCOMPARE(readFile(folder + QStringLiteral("/slow.pdf")), QByteArray("the user's own slow.pdf"));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/done.pdf")));
 
-        // The restored rows download as any others.
+        // The restored rows download as any others (here under "重命名": beside the user's file).
         Timing::current().schedulingTick = milliseconds(20);
         server.route(QStringLiteral("/slow.pdf"), Route::pdf(5000));
         w->item(1).setState(Finished); // only the first row is fetched again
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return w->item(0).state() == Finished; }, milliseconds(30'000)));
-        QCOMPARE(QFileInfo(folder + QStringLiteral("/slow.pdf")).size(), 5000);
+        QCOMPARE(QFileInfo(folder + QStringLiteral("/slow[001].pdf")).size(), 5000);
+        QCOMPARE(readFile(folder + QStringLiteral("/slow.pdf")), QByteArray("the user's own slow.pdf"));
         w->StopDownloads();
         w->close();
         QTRY_VERIFY(w.isNull());
@@ -295,11 +311,12 @@ private slots:
         QVERIFY(Test::serveUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
                                  milliseconds(60'000), &child, &QProcess::readyReadStandardOutput));
         QCOMPARE(child.readLine().trimmed(), QByteArray("running"));
-        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
+        QCOMPARE(partsIn(folder).size(), 1);
         child.terminate();
         QVERIFY(child.waitForFinished(30'000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
+        QCOMPARE(partsIn(folder), QStringList());
+        QCOMPARE(readFile(folder + QStringLiteral("/slow.pdf")), QByteArray("the user's own slow.pdf"));
         KeptList kept;
         QCOMPARE(ListFile::read(ListKeeper::keptListPath(kDownloadFile),
                                 QStringLiteral("fFileDownload/ListView3"), &kept),
@@ -442,36 +459,47 @@ private slots:
         QTRY_VERIFY(w.isNull());
     }
 
-    // A question put off keeps a killed run's rows while later rows fetch files: a later row that
-    // finished under the very name of a row that was downloading keeps its file when the old rows
-    // are restored at last; the old row's own part beside it still goes.
-    void restoringSparesTheFileOfAFinishedRow()
+    // A restore removes exactly what the rows' transfers said they made (a part, a placeholder still
+    // of its two bytes), whatever state the rows are in; a file under a row's name stays (here a
+    // later row's, finished under the very name of a row that was downloading), and so does a file
+    // that only looks like a part.
+    void restoringRemovesWhatTheRowsMade()
     {
         ListKeeper::setEnabled(true);
         const QString folder = freshFolder(QStringLiteral("restored over")) + QLatin1Char('/');
-        const auto row = [&](const QString& key, ItemState state) {
-            QStringList cells(ColumnEarlierFile + 1);
-            cells[ColumnName] = QStringLiteral("x");
+        const auto row = [&](const QString& key, const QString& name, ItemState state,
+                             const QStringList& made) {
+            QStringList cells(ColumnOwnFile + 1);
+            cells[ColumnName] = name;
             cells[ColumnType] = QStringLiteral("pdf");
             cells[ColumnFolder] = folder;
+            cells[ColumnMadeFiles] = made.join(QLatin1Char('\n'));
             return KeptRow{key, {}, state - 1, cells};
         };
         KeptList kept;
         kept.kind = QStringLiteral("fFileDownload/ListView3");
-        kept.columns = ColumnEarlierFile + 1;
-        kept.rows = {row(QStringLiteral("https://b.example/x.pdf"), Finished),
-                     row(QStringLiteral("https://a.example/x.pdf"), Downloading)};
+        kept.columns = ColumnOwnFile + 1;
+        kept.rows = {row(QStringLiteral("https://b.example/x.pdf"), QStringLiteral("x"), Finished, {}),
+                     row(QStringLiteral("https://a.example/x.pdf"), QStringLiteral("x"), Downloading,
+                         {folder + QStringLiteral("x.pdf.0123abcd.part")}),
+                     row(QStringLiteral("https://a.example/y.pdf"), QStringLiteral("y"), Failed,
+                         {folder + QStringLiteral("y.pdf.4567cdef.part"), folder + QStringLiteral("y.pdf")})};
         QVERIFY(ListFile::write(ListKeeper::keptListPath(kDownloadFile), kept));
         writeFile(folder + QStringLiteral("x.pdf"), Route::pdfBody(3000));
         writeFile(folder + QStringLiteral("x.pdf.0123abcd.part"), "%PDF-1.4 part");
+        writeFile(folder + QStringLiteral("x.pdf.89abcdef.part"), "not a part of ours");
+        writeFile(folder + QStringLiteral("y.pdf.4567cdef.part"), "%PDF-1.4 part");
+        writeFile(folder + QStringLiteral("y.pdf"), QByteArray("\x01\x00", 2));
 
         ScriptedPrompts prompts;
         prompts.answer(PromptAnswer::Yes);
         fFileDownload w;
-        QCOMPARE(w.list()->count(), 2);
+        QCOMPARE(w.list()->count(), 3);
         QCOMPARE(w.item(1).state(), Waiting);
-        QCOMPARE(QFileInfo(folder + QStringLiteral("x.pdf")).size(), 3000);
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("x.pdf.0123abcd.part")));
+        QVERIFY(w.item(1).MadeFiles().isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("x.pdf"), QStringLiteral("x.pdf.89abcdef.part")}));
+        QCOMPARE(readFile(folder + QStringLiteral("x.pdf")), Route::pdfBody(3000));
     }
 
     // Rows keep their states and what their words say, not the words: a list kept by a Chinese

@@ -314,11 +314,14 @@ private slots:
         const DownloadItem it = w->item(0);
         // The transfer runs inside the scheduling tick, so the stop must come as an event, as a
         // click of the user's would.
+        // The body comes beside its name, which stays free, and the row says what it made.
         bool partialSeen = false;
         QTimer user;
         connect(&user, &QTimer::timeout, this, [&] {
             if (it.ReceivedText().toInt() > 8000 && !partialSeen) {
-                partialSeen = QFile::exists(dir + QStringLiteral("slow.pdf"));
+                const QStringList files = filesIn(dir);
+                partialSeen = files.size() == 1 && files[0].startsWith(QLatin1String("slow.pdf.")) &&
+                              it.MadeFiles() == QStringList{dir + files[0]};
                 control<QPushButton>(w, "Command31")->click();
             }
         });
@@ -330,10 +333,11 @@ private slots:
         QCOMPARE(it.state(), Failed);
         QVERIFY(it.ProgressText().endsWith(QLatin1Char('%')));
         QVERIFY(filesIn(dir).isEmpty());
+        QVERIFY(it.MadeFiles().isEmpty());
         QVERIFY(!w->DownloadBusy());
     }
 
-    // A file that is gone when its row ends (taken by another program meanwhile) fails the row:
+    // A body that is gone when its row ends (taken by another program meanwhile) fails the row:
     // nothing ends "100%" without its file.
     void aFileGoneBeforeItsEndFailsItsRow()
     {
@@ -344,8 +348,8 @@ private slots:
         bool removed = false;
         QTimer other;
         connect(&other, &QTimer::timeout, this, [&] {
-            if (!removed && it.ReceivedText().toInt() > 8000)
-                removed = QFile::remove(dir + QStringLiteral("vanish.pdf"));
+            if (!removed && it.ReceivedText().toInt() > 8000 && filesIn(dir).size() == 1)
+                removed = QFile::remove(dir + filesIn(dir).first());
         });
         other.start(10);
         w->StartDownloads();
@@ -392,10 +396,10 @@ private slots:
         QCOMPARE(w->windowTitle(), caption);
 
         const QAbstractItemModel* rows = w->list()->model();
-        // The sign-in page is kept for a look, but it is no article: it counts as failed.
+        // The sign-in page is no article: it counts as failed, and leaves nothing in the folder.
         QCOMPARE(w->item(1).state(), Failed);
         QCOMPARE(w->item(1).Extension(), QStringLiteral("htm"));
-        QVERIFY(QFile::exists(dir + QStringLiteral("signin.htm")));
+        QVERIFY(!QFile::exists(dir + QStringLiteral("signin.htm")));
         QCOMPARE(control<QLabel>(w, "StatusBar1Panel4")->text(),
                  QStringLiteral("总数:3 正在下载:0 等待:0 已完成:1 失败:2"));
         QVERIFY(rows->index(1, 0).data(Qt::ForegroundRole).isValid());  // the problem colour
@@ -468,7 +472,7 @@ private slots:
         server.route(QStringLiteral("/nothing.pdf"), nothing);
         const DownloadItem empty = download(QStringLiteral("/nothing.pdf"), QStringLiteral("empty"));
         check(empty, {Failed, "", "", ""});
-        QVERIFY(filesIn(dir) == QStringList{QStringLiteral("gone.htm")});
+        QVERIFY(filesIn(dir).isEmpty());
     }
 
     // An empty answer is not the article, under this method as under the other.
@@ -480,12 +484,16 @@ private slots:
         QVERIFY(filesIn(dir).isEmpty());
     }
 
-    void fileCannotBeCreated()
+    // A folder under the file's name: the body, beside it, takes a free name of its own.
+    void aFolderUnderTheNameIsPassedBy()
     {
-        QDir(dir).mkpath(QStringLiteral("taken.pdf")); // a folder where the file should go
+        QDir(dir).mkpath(QStringLiteral("taken.pdf"));
         server.route(QStringLiteral("/taken.pdf"), Route::pdf(3000));
         const DownloadItem it = download(QStringLiteral("/taken.pdf"), QStringLiteral("taken"));
-        check(it, {Failed, "下载失败", "0", ""});
+        check(it, {Finished, "3000", "3000", "100%"});
+        QCOMPARE(ItemFilePath(it), dir + QStringLiteral("taken[0001].pdf"));
+        QCOMPARE(Test::readFile(ItemFilePath(it)), Route::pdfBody(3000));
+        QVERIFY(QFileInfo(dir + QStringLiteral("taken.pdf")).isDir());
     }
 
     // A folder that can be made only part of the way: the row fails, nothing lands in the part
@@ -518,8 +526,12 @@ private slots:
         server.route(QStringLiteral("/locked.pdf"), Route::pdf(3000));
         const DownloadItem it = download(QStringLiteral("/locked.pdf"), QStringLiteral("locked"));
         QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), old});
-        check(it, {Failed, "321", "321", "无法替换"});
-        QCOMPARE(QFileInfo(old).size(), 321);
+        // The new body came whole, but could not take the old file's place: the old file is as it
+        // was, and nothing of the new one is left.
+        check(it, {Failed, "3000", "3000", "无法替换"});
+        QCOMPARE(it.FailureReason(), QStringLiteral("新文件无法替换原来的文件"));
+        QCOMPARE(Test::readFile(old), QByteArray(321, 'o'));
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("locked.pdf")});
     }
 
     void busyControlLeavesTheRowWaiting()
@@ -547,7 +559,6 @@ private slots:
         const DownloadItem page = download(QStringLiteral("/login.pdf"), QStringLiteral("login"));
         QCOMPARE(page.state(), Failed);
         QCOMPARE(page.Extension(), QStringLiteral("htm"));
-        QVERIFY(QFile::exists(dir + QStringLiteral("login.htm")));
         QVERIFY(
             Test::serveUntil([&] { return sounds.contains(QStringLiteral("102.wav")); }, milliseconds(3000)));
         QCOMPARE(sounds.first(), QStringLiteral("101.wav"));
@@ -689,12 +700,12 @@ private slots:
         QCOMPARE(w->item(18).Extension(), QStringLiteral("htm"));
         check(w->item(19), {Finished, "12345", "12345", "100%"});
 
+        // The articles, and nothing of the rows that did not bring theirs.
         QStringList expected;
         for (int i = 1; i <= 20; ++i) {
-            if (i == 17 || i == 18) continue;
-            const QString name =
-                i == 2 ? QStringLiteral("Article 1 part1[001]") : QStringLiteral("Article %1 part%1").arg(i);
-            expected.append(name + (i == 16 || i == 19 ? QStringLiteral(".htm") : QStringLiteral(".pdf")));
+            if (i >= 16 && i <= 19) continue;
+            expected.append(i == 2 ? QStringLiteral("Article 1 part1[001].pdf")
+                                   : QStringLiteral("Article %1 part%1.pdf").arg(i));
         }
         expected.sort();
         QCOMPARE(filesIn(dir), expected);

@@ -6,6 +6,7 @@
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "transfer/Downloader.h"
+#include "userfiles/FileGate.h"
 #include "widgets/ReportList.h"
 
 #include <QComboBox>
@@ -67,8 +68,13 @@ private slots:
         QCOMPARE(complete.first().at(1).toLongLong(), 30000);
         QCOMPARE(complete.first().at(2).toString(), target);
         QVERIFY(!progress.isEmpty());
-        QCOMPARE(QFileInfo(target).size(), 30000);
         QCOMPARE(server.requestsFor(QStringLiteral("/d.pdf")).last().path, QByteArray("/d.pdf?a=1&b=2"));
+        // The whole body, beside the name it keeps taken, is the host's to place.
+        const std::unique_ptr<PendingFile> body = d.takeBody();
+        QVERIFY(body);
+        QCOMPARE(Test::readFile(body->bodyPath()), Route::pdfBody(30000));
+        QCOMPARE(int(body->putInPlace(target, false)), int(Placed::Done));
+        QCOMPARE(Test::readFile(target), Route::pdfBody(30000));
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("d.pdf")}); // no temporary left
     }
 
@@ -79,14 +85,18 @@ private slots:
         slow.throttleMs = 20;
         server.route(QStringLiteral("/slow.pdf"), slow);
         const QString target = Test::writeFile(dir + QStringLiteral("old.pdf"), "the old file");
-        Downloader d;
+        auto& d = *new Downloader;
         QSignalSpy complete(&d, &Downloader::DownloadComplete);
         QSignalSpy progress(&d, &Downloader::DownloadProgress);
         d.BeginDownload(server.url(QStringLiteral("/slow.pdf")), target);
         QVERIFY(progress.wait(5000));
         QCOMPARE(Test::readFile(target), QByteArray("the old file"));
         QVERIFY(complete.wait(5000));
-        QCOMPARE(QFileInfo(target).size(), 40000);
+        // The download replaces nothing by itself: the host judges the body first.
+        QCOMPARE(Test::readFile(target), QByteArray("the old file"));
+        d.unload();
+        QTRY_COMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("old.pdf")});
+        QCOMPARE(Test::readFile(target), QByteArray("the old file"));
     }
 
     void silentServerTimesOut()
@@ -166,9 +176,10 @@ private slots:
         QCOMPARE(row(0).SizeText(), QStringLiteral("20001"));
         QCOMPARE(row(0).ProgressText(), QStringLiteral("100%"));
         QCOMPARE(QFileInfo(dir + QStringLiteral("row0.pdf")).size(), 20001);
-        QCOMPARE(row(2).state(), Failed); // a web page where the PDF was asked for
-        QCOMPARE(row(2).Extension(), QStringLiteral("htm")); // written as .pdf, then corrected
-        QVERIFY(QFile::exists(dir + QStringLiteral("row2.htm")));
+        QCOMPARE(row(2).state(), Failed);                    // a web page where the PDF was asked for
+        QCOMPARE(row(2).Extension(), QStringLiteral("htm")); // as the flows that react to web pages read it
+        QVERIFY(!QFile::exists(dir + QStringLiteral("row2.htm")));
+        QVERIFY(!QFile::exists(dir + QStringLiteral("row2.pdf")));
         QCOMPARE(row(3).state(), Finished);
         QCOMPARE(row(3).ProgressText(), QStringLiteral("大文件，跳过"));
         QCOMPARE(row(4).state(), Failed);
@@ -210,7 +221,7 @@ private slots:
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && w->CountLoadedSlots() == 1; },
                                  milliseconds(20000)));
-        QCOMPARE(w->item(0).state(), Failed);   // redirected forever
+        QCOMPARE(w->item(0).state(), Failed); // redirected forever
         QCOMPARE(w->item(1).state(), Failed); // an error page is saved as the page it is, no article
         QCOMPARE(w->item(1).Extension(), QStringLiteral("htm"));
         QCOMPARE(w->item(2).state(), Failed); // timed out
@@ -296,7 +307,7 @@ private slots:
         watch.start(20);
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
-                                     milliseconds(20000)));
+                                 milliseconds(20000)));
         QCOMPARE(it.state(), Finished);
         QCOMPARE(it.SizeText(), QStringLiteral("30000"));
         QCOMPARE(it.ReceivedText(), QStringLiteral("30000"));

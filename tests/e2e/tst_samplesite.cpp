@@ -196,29 +196,23 @@ private slots:
             },
             milliseconds(60'000)));
 
-        // Named after the titles (what a file name cannot hold left out); the sign-in answer is a page.
+        // Named after the titles (what a file name cannot hold left out); the sign-in answer leaves
+        // nothing.
         const QByteArray pdf = SampleSite::pdfBody(kSite);
         QStringList expected;
         for (const SampleSite::Article& a : articles) {
+            if (a.pdfPath == SampleSite::signInPdfPath()) continue;
             QString name = a.title;
             name.remove(QLatin1Char(':'));
-            expected << name + (a.pdfPath == SampleSite::signInPdfPath() ? QStringLiteral(".htm")
-                                                                         : QStringLiteral(".pdf"));
+            expected << name + QStringLiteral(".pdf");
         }
         QCOMPARE(expected.filter(QStringLiteral("Coastal erosion models")).size(), 1);
         QStringList onDisk = QDir(saveFolder).entryList(QDir::Files);
         onDisk.sort();
         expected.sort();
         QCOMPARE(onDisk, expected);
-        for (const QString& name : expected) {
-            QFile file(saveFolder + QLatin1Char('/') + name);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QByteArray content = file.readAll();
-            if (name.endsWith(QLatin1String(".pdf")))
-                QCOMPARE(content, pdf);
-            else
-                QVERIFY(content.contains("Sign in"));
-        }
+        for (const QString& name : expected)
+            QCOMPARE(Test::readFile(saveFolder + QLatin1Char('/') + name), pdf);
 
         // The transfers went with the session the browser was given and the login's.
         for (const SampleSite::Article& a : articles) {

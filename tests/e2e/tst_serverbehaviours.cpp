@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
 #include "net/HttpGet.h"
+#include "store/ListKeeper.h"
 #include "support/Compressed.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedPrompts.h"
@@ -14,7 +15,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -147,6 +150,21 @@ QList<Behaviour> behaviours()
     for (int i = 0; i < 3; ++i)
         hugeHead.headers.append({"X-Big-" + QByteArray::number(i), QByteArray(90 * 1024, 'v')});
     all.append({"head-over-256k", hugeHead});
+
+    // What may come where a PDF was asked for, and a body slow enough to quit in the middle of.
+    Route stall = pdf;
+    stall.stallAfter = 4000;
+    all.append({"stall", stall});
+    all.append({"sign-in", Route::html("<html><head><title>Sign in</title></head><body><form>login</form>"
+                                       "</body></html>")});
+    Route png;
+    png.body = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR") + QByteArray(3000, '\x07');
+    png.headers = {{"Content-Type", "image/png"}};
+    all.append({"png", png});
+    Route slow = Route::pdf(400'000);
+    slow.throttleBytes = 4096;
+    slow.throttleMs = 20;
+    all.append({"slow", slow});
     return all;
 }
 
@@ -232,11 +250,9 @@ private slots:
                               << "" << QByteArray();
             row("2gb-length-then-silence") << int(Finished) << "大文件，跳过"
                                            << "" << QByteArray();
-            // An error page is kept as the page it is, but it is no article.
-            row("error-page")
-                << int(Failed) << "100%"
-                << "error-page.htm"
-                << QByteArray("<html><head><title>Server error</title></head><body>oops</body></html>");
+            // An error page is read like a file, and is no article.
+            row("error-page") << int(Failed) << "100%"
+                              << "" << QByteArray();
             // A compressed body is saved as the file it stands for; a broken stream is a cut one.
             for (const char* name : {"gzip", "gzip-chunked", "gzip-no-length", "deflate",
                                      "deflate-bare-no-length", "br", "br-no-length"})
@@ -301,7 +317,7 @@ private slots:
     // A re-download keeps the row's earlier PDF until a whole new one has come, then the new one
     // takes exactly its place (never a numbered name beside it, never the neighbour's file), under
     // both methods and every same-name policy; a fetch that fails, breaks off or brings a sign-in
-    // page leaves the earlier PDF as it was.
+    // page leaves the earlier PDF as it was, and nothing beside it.
     void redownloadKeepsTheEarlierFile_data()
     {
         QTest::addColumn<int>("method");
@@ -310,7 +326,7 @@ private slots:
         QTest::addColumn<int>("passes"); // re-downloads: "选中项", then "出错项"
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("replaced");
-        QTest::addColumn<bool>("pageKept"); // the sign-in page lies beside it, for a look
+        QTest::addColumn<bool>("page"); // a sign-in page came last: the row says so by its extension
 
         QTcpServer closed;
         closed.listen(QHostAddress::LocalHost, 0);
@@ -344,7 +360,7 @@ private slots:
         QFETCH(int, passes);
         QFETCH(int, state);
         QFETCH(bool, replaced);
-        QFETCH(bool, pageKept);
+        QFETCH(bool, page);
         const QByteArray signIn =
             "<html><head><title>Sign in</title></head><body><form>login</form></body></html>";
         server.route(QStringLiteral("/again/signin-%1.pdf").arg(method), Route::html(signIn));
@@ -385,15 +401,104 @@ private slots:
         QCOMPARE(Test::readFile(dir + QStringLiteral("again.pdf")),
                  replaced ? Route::pdfBody(kBody) : earlier);
         QCOMPARE(Test::readFile(dir + QStringLiteral("again[001].pdf")), neighbour);
-        QStringList expected{QStringLiteral("again.pdf"), QStringLiteral("again[001].pdf")};
-        if (pageKept) expected << QStringLiteral("again.htm");
-        expected.sort();
-        QStringList onDisk = QDir(dir).entryList(QDir::Files);
-        onDisk.sort();
-        QCOMPARE(onDisk, expected);
-        // The row names its file: the new one, or the earlier one it still has (or the page).
-        if (!pageKept) QCOMPARE(ItemFilePath(it), dir + QStringLiteral("again.pdf"));
+        QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("again.pdf"), QStringLiteral("again[001].pdf")}));
+        // The row names its file: the new one, or the earlier one it still has (or says it got a page).
+        QCOMPARE(ItemFilePath(it), dir + (page ? QStringLiteral("again.htm") : QStringLiteral("again.pdf")));
         QCOMPARE(it.EarlierFile().isEmpty(), replaced);
+        prompts.answer(PromptAnswer::Yes);
+        w->close();
+    }
+
+    // A file of the row's name stood in the folder before the row. Under every same-name policy and
+    // both methods it is byte for byte as it was, unless a whole new PDF replaced it ("覆盖"); nothing
+    // else is left beside it but a whole new PDF under a name of its own ("重命名"); and both methods
+    // say the same of the same bytes. Quitting in the middle of the transfer and restoring the list
+    // ("是") at the next start leaves it too.
+    void aFileThatStoodThereStays_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("policy");
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<QString>("reason"); // why the row failed; empty: it did not
+        const QString host = QStringLiteral("127.0.0.1");
+        const QList<QPair<const char*, QString>> behaviours = {
+            {"whole", {}},
+            {"cut-before-length", QStringLiteral("与 %1 的连接中断，文件没有传完").arg(host)},
+            {"stall", QStringLiteral("超时：%1 长时间没有送来数据").arg(host)},
+            {"no-length-close", QStringLiteral("送来的PDF文件不完整或已损坏")},
+            {"sign-in", QStringLiteral("%1 送来的是网页（登录页或出错页），不是所要的文件").arg(host)},
+            {"png", QStringLiteral("%1 送来的不是PDF文件").arg(host)},
+            {"quit", {}},
+        };
+        for (int method : {1, 2})
+            for (const char* policy : {"覆盖", "重命名", "跳过"})
+                for (const auto& [behaviour, reason] : behaviours)
+                    QTest::addRow("%s, %s, method %d", behaviour, policy, method)
+                        << method << QString::fromUtf8(policy) << QString::fromLatin1(behaviour) << reason;
+    }
+    void aFileThatStoodThereStays()
+    {
+        QFETCH(int, method);
+        QFETCH(QString, policy);
+        QFETCH(QString, behaviour);
+        QFETCH(QString, reason);
+        const bool quit = behaviour == QLatin1String("quit");
+        SaveSetting(Setting::DownloadMethod(), QString::number(method));
+        SaveSetting(Setting::DuplicateNamePolicy(), policy);
+        ListKeeper::setEnabled(quit);
+        const auto keptGoes = qScopeGuard([] {
+            ListWriter::waitFor(ListKeeper::keptListPath(QStringLiteral("download-list.dat")),
+                                milliseconds(10'000));
+            QFile::remove(ListKeeper::keptListPath(QStringLiteral("download-list.dat")));
+            ListKeeper::setEnabled(false);
+        });
+        const QByteArray before = Route::pdfBody(3000);
+        Test::writeFile(dir + QStringLiteral("paper.pdf"), before);
+        const QString path = QStringLiteral("/sb/%1.pdf").arg(quit ? QStringLiteral("slow") : behaviour);
+
+        const qsizetype asked = server.requestsFor(path).size();
+        ScriptedPrompts prompts;
+        QPointer<fFileDownload> w = new fFileDownload;
+        w->AddDownloadItem(server.url(path), QStringLiteral("paper"), QStringLiteral("pdf"), dir, QString());
+        const DownloadItem it = w->item(0);
+        w->StartDownloads();
+        if (quit) {
+            // The program's end deletes the window as it is, in the middle of the transfer (unless the
+            // policy skipped the row), and the next start restores the list.
+            QVERIFY(Test::serveUntil([&] { return it.ReceivedText().toInt() > 0 || it.state() == Finished; },
+                                     milliseconds(20000)));
+            delete w;
+            prompts.answer(PromptAnswer::Yes);
+            w = new fFileDownload;
+            // A row that was skipped finished: nothing to restore.
+            QCOMPARE(w->list()->count(), policy == QStringLiteral("跳过") ? 0 : 1);
+        } else {
+            QVERIFY(Test::serveUntil(
+                [&] { return w->检测是否下载列表完毕() && !w->DownloadBusy() && w->CountLoadedSlots() == 1; },
+                milliseconds(20000)));
+        }
+
+        const bool skipped = policy == QStringLiteral("跳过");
+        const bool whole = behaviour == QLatin1String("whole") && !skipped;
+        QStringList expected{QStringLiteral("paper.pdf")};
+        if (whole && policy == QStringLiteral("重命名")) expected << QStringLiteral("paper[001].pdf");
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+        QCOMPARE(Test::readFile(dir + QStringLiteral("paper.pdf")),
+                 whole && policy == QStringLiteral("覆盖") ? Route::pdfBody(kBody) : before);
+        if (whole) QCOMPARE(Test::readFile(dir + expected.last()), Route::pdfBody(kBody));
+        if (skipped) {
+            QCOMPARE(server.requestsFor(path).size(), asked);
+            if (!quit) QCOMPARE(w->item(0).ProgressText(), QStringLiteral("已存在，跳过"));
+        } else if (quit) {
+            QCOMPARE(w->item(0).state(), Waiting);
+            QVERIFY(w->item(0).MadeFiles().isEmpty());
+        } else {
+            QCOMPARE(w->item(0).state(), whole ? Finished : Failed);
+            QCOMPARE(w->item(0).FailureReason(), reason);
+            if (whole) QCOMPARE(ItemFilePath(w->item(0)), dir + expected.last());
+            QVERIFY(w->item(0).MadeFiles().isEmpty());
+        }
         prompts.answer(PromptAnswer::Yes);
         w->close();
     }

@@ -78,11 +78,13 @@ PromptAnswer ScriptedPrompts::message(QWidget* owner, const QString& text, Promp
         result = PromptAnswer::No;
         break;
     }
-    if (const auto a = next(); a && a->kind == Answer::Button) {
+    const auto a = next();
+    if (a && a->kind == Answer::Button) {
         result = a->button;
         record.scripted = true;
     }
     records_.append(record);
+    if (a && a->whileOpen) a->whileOpen();
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace Lunovex::Test {
@@ -38,6 +39,12 @@ public:
 
     // Answers for the next prompts, in order.
     void answer(PromptAnswer a) { answers_.push_back({Answer::Button, a, {}}); }
+    // The next message box is answered a, after whileOpen has run as if the box were up (it may
+    // serve events, as the box's own loop would: what lands meanwhile lands before the answer).
+    void answerLater(PromptAnswer a, std::function<void()> whileOpen)
+    {
+        answers_.push_back({Answer::Button, a, {}, std::move(whileOpen)});
+    }
     void answerText(const QString& text) { answers_.push_back({Answer::Text, PromptAnswer::Ok, text}); }
     void cancelNext() { answers_.push_back({Answer::Cancel, PromptAnswer::Cancel, {}}); }
     // The next box's check box is ticked when it offers one (the box itself answered as it would be).
@@ -72,6 +79,7 @@ private:
         enum Kind { Button, Text, Cancel, Tick } kind;
         PromptAnswer button;
         QString text;
+        std::function<void()> whileOpen = {};
     };
     std::optional<Answer> next();
     // A Tick answer for a box that offers check, taken.

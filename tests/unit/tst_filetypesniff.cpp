@@ -56,6 +56,7 @@ private slots:
         const QByteArray login = "<!DOCTYPE html>\n<html lang=\"en\"><head><title>Sign in</title></head>"
                                  "<body><form>user</form></body></html>";
         QTest::newRow("pdf") << "paper.pdf" << padded("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", 4000) << "pdf";
+        QTest::newRow("pdf after a line end") << "crlf.pdf" << padded("\r\n%PDF-1.4\n", 4000) << "pdf";
         QTest::newRow("login page saved as .pdf") << "login.pdf" << login << "htm";
         QTest::newRow("HTML of 250 KB is too large") << "big.htm" << padded(login, 250 * 1024, ' ') << "";
         QTest::newRow("capital HTML> with BODY")
@@ -121,27 +122,70 @@ private slots:
         QCOMPARE(打开文件判断文件类型(write(name, content)), type);
     }
 
-    void wholePdf_data()
+    // The look at a body's ends, as the verdict on a fetched file takes it: a PDF may have bytes
+    // before its header (within its first 1,024) and after its end; a PDF cut short is told by its
+    // tail, not by where its marker stands.
+    void bodyLook_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("whole");
-        const QByteArray body(5000, 'x');
-        QTest::newRow("header and marker") << "%PDF-1.7\n" + body + "\n%%EOF\n" << true;
-        QTest::newRow("marker within the last 1024 bytes")
-            << "%PDF-1.7\n" + body + "%%EOF" + QByteArray(1000, ' ') << true;
-        QTest::newRow("incrementally updated") << "%PDF-1.4\n" + body + "%%EOF\n" + body + "%%EOF\r\n"
-                                               << true;
-        QTest::newRow("cut before its marker") << "%PDF-1.7\n" + body << false;
-        QTest::newRow("marker too far from the end") << "%PDF-1.7\n%%EOF" + body << false;
-        QTest::newRow("no header") << "<html>" + body + "%%EOF" << false;
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("tiny and whole") << QByteArray("%PDF-%%EOF") << true;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("pdfStart");
+        QTest::addColumn<bool>("cutShort");
+        // A PDF's objects, as a reader would need them, and a marker at its end.
+        QByteArray objects;
+        for (int i = 1; i <= 60; ++i)
+            objects +=
+                QByteArray::number(i) + " 0 obj\n<< /Filler (" + QByteArray(100, 'x') + ") >>\nendobj\n";
+        const QByteArray pdf = "%PDF-1.7\n" + objects + "xref\ntrailer\n<< >>\nstartxref\n9\n%%EOF\n";
+        const QByteArray linearized =
+            "%PDF-1.7\n" + objects.left(500) + "startxref\n9\n%%EOF\n" + objects + "startxref\n9\n%%EOF\n";
+        const QByteArray html = "<html><head><title>Sign in</title></head><body>login</body></html>";
+
+        QTest::newRow("a whole PDF") << pdf << "pdf" << 0 << false;
+        QTest::newRow("CR LF before the header") << "\r\n" + pdf << "pdf" << 2 << false;
+        QTest::newRow("byte-order mark before the header") << "\xEF\xBB\xBF" + pdf << "pdf" << 3 << false;
+        QTest::newRow("1,019 bytes before the header")
+            << QByteArray(1019, ' ') + pdf << "pdf" << 1019 << false;
+        QTest::newRow("1,020 bytes before the header: no PDF")
+            << QByteArray(1020, ' ') + pdf << "" << -1 << false;
+        QTest::newRow("4 KiB of NULs after the end") << pdf + QByteArray(4096, '\0') << "pdf" << 0 << false;
+        QTest::newRow("an HTML footer after the end") << pdf + html + html + html << "pdf" << 0 << false;
+        QTest::newRow("incrementally updated") << pdf + objects.left(300) + "startxref\n9\n%%EOF\r\n"
+                                               << "pdf" << 0 << false;
+        QTest::newRow("cut in half") << pdf.left(pdf.size() / 2) << "pdf" << 0 << true;
+        QTest::newRow("cut in half, its first page's end inside")
+            << linearized.left(linearized.size() * 3 / 4) << "pdf" << 0 << true;
+        QTest::newRow("cut inside a later revision") << pdf + objects.left(300) << "pdf" << 0 << true;
+        QTest::newRow("its end beyond the tail read")
+            << "%PDF-1.7\n%%EOF\n" + QByteArray(kBodyTailBytes, ' ') << "pdf" << 0 << true;
+        QTest::newRow("a sign-in page") << html << "htm" << -1 << false;
+        QTest::newRow("a PNG") << padded(bytes({0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}), 3000)
+                               << "png" << -1 << false;
+        QTest::newRow("an XML error document")
+            << QByteArray("<?xml version=\"1.0\"?><Error><Code>AccessDenied</Code></Error>") << "" << -1
+            << false;
+        QTest::newRow("a zip archive")
+            << padded(kZipLocal + bytes({0x00, 0x00, 0x08, 0x00}), 900) << "zip" << -1 << false;
+        QTest::newRow("empty") << QByteArray() << "" << -1 << false;
     }
-    void wholePdf()
+    void bodyLook()
     {
         QFETCH(QByteArray, content);
-        QFETCH(bool, whole);
-        QCOMPARE(IsWholePdf(write(QStringLiteral("whole-check.pdf"), content)), whole);
+        QFETCH(QString, kind);
+        QFETCH(int, pdfStart);
+        QFETCH(bool, cutShort);
+        const QByteArrayView all(content);
+        const BodyLook look =
+            LookAtBody(all.first(std::min<qsizetype>(all.size(), 10'240)),
+                       all.last(std::min<qsizetype>(all.size(), kBodyTailBytes)), all.size());
+        QCOMPARE(look.kind, kind);
+        QCOMPARE(look.pdfStart, qsizetype(pdfStart));
+        QCOMPARE(look.cutShort, cutShort);
+        // Read from a file, the same.
+        const BodyLook read = LookAtFile(write(QStringLiteral("look.bin"), content));
+        QCOMPARE(read.kind, kind);
+        QCOMPARE(read.cutShort, cutShort);
+        QCOMPARE(PdfLooksWhole(dir + QStringLiteral("/look.bin")), kind == QLatin1String("pdf") && !cutShort);
     }
 
     // A page with a password field asks for a login; the word alone, a field past the page's head

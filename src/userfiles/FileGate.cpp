@@ -1,0 +1,258 @@
+#include "userfiles/FileGate.h"
+
+#include "platform/Log.h"
+#include "util/PathNames.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace Lunovex {
+
+namespace {
+
+const QByteArray kPlaceholder("\x01\x00", 2);
+constexpr qint64 kCopyBlock = 1024 * 1024;
+
+std::filesystem::path fsPath(const QString& path)
+{
+    return QFileInfo(path).filesystemAbsoluteFilePath();
+}
+
+// Anything at all under the name, a link that leads nowhere included.
+bool nameInUse(const QString& path)
+{
+    std::error_code failed;
+    return std::filesystem::symlink_status(fsPath(path), failed).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+bool isPlaceholder(const QString& path)
+{
+    QFile file(path);
+    return QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() && file.size() == kPlaceholder.size() &&
+           file.open(QIODevice::ReadOnly) && file.readAll() == kPlaceholder;
+}
+
+// "<name>.<8 hex>.part": a body beside its name, as PendingFile names it.
+bool isBodyBeside(const QString& path)
+{
+    static const QRegularExpression beside(QStringLiteral("\\.[0-9a-f]{8}\\.part$"));
+    return beside.match(path).hasMatch();
+}
+
+} // namespace
+
+Placed RenameToFreeName(const QString& from, const QString& to)
+{
+#ifdef Q_OS_LINUX
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return Placed::Done;
+    if (errno == EEXIST) return Placed::Taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Placed::Failed;
+    // A file system that knows no such rename: a second link takes the name only while it is free.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return Placed::Done;
+    }
+    if (errno == EEXIST) return Placed::Taken;
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS) return Placed::Failed;
+#endif
+    // A file system without links either (FAT): looked at, then renamed.
+    if (nameInUse(to)) return Placed::Taken;
+    std::error_code failed;
+    std::filesystem::rename(fsPath(from), fsPath(to), failed);
+    return failed ? Placed::Failed : Placed::Done;
+}
+
+PendingFile::PendingFile(QString target) : target_(std::move(target)) {}
+
+PendingFile::~PendingFile()
+{
+    discard();
+}
+
+bool PendingFile::reserveTarget()
+{
+    if (placeholder_ || nameInUse(target_)) return false;
+    QFile file(target_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    placeholder_ = true;
+    if (file.write(kPlaceholder) != kPlaceholder.size() || !file.flush()) {
+        file.close();
+        removePlaceholder();
+        return false;
+    }
+    noteMade();
+    return true;
+}
+
+QFile* PendingFile::openBody()
+{
+    if (body_) {
+        // Fetched once more: the body starts from nothing, under the name it has.
+        body_->close();
+        if (!body_->open(QIODevice::WriteOnly | QIODevice::Truncate)) return nullptr;
+        return body_.get();
+    }
+    auto file = std::make_unique<QFile>();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        file->setFileName(
+            target_ +
+            QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            body_ = std::move(file);
+            bodyPath_ = body_->fileName();
+            noteMade();
+            return body_.get();
+        }
+        if (!nameInUse(file->fileName())) break; // not a name taken: the folder refuses
+    }
+    return nullptr;
+}
+
+bool PendingFile::closeBody()
+{
+    if (!body_) return false;
+    if (body_->isOpen()) {
+        body_->flush();
+        body_->close();
+    }
+    return body_->error() == QFileDevice::NoError;
+}
+
+QStringList PendingFile::made() const
+{
+    QStringList files;
+    if (!bodyPath_.isEmpty()) files << bodyPath_;
+    if (placeholder_) files << target_;
+    return files;
+}
+
+void PendingFile::setNote(std::function<void(const QStringList&)> note)
+{
+    note_ = std::move(note);
+    noteMade();
+}
+
+void PendingFile::noteMade()
+{
+    if (note_) note_(made());
+}
+
+Placed PendingFile::putInPlace(const QString& path, bool replace)
+{
+    if (bodyPath_.isEmpty() || !closeBody()) return Placed::Failed;
+    // The placeholder goes first, so that the body takes a free name: renamed over a file, the body
+    // would be written out to the disk there and then (ext4 does so), on the window's thread.
+    removePlaceholder();
+    Placed placed = Placed::Failed;
+    if (replace && nameInUse(path)) {
+        const QFileInfo there(path);
+        if (there.isFile()) QFile::setPermissions(bodyPath_, there.permissions());
+        std::error_code failed;
+        std::filesystem::rename(fsPath(bodyPath_), fsPath(path), failed);
+        placed = failed ? Placed::Failed : Placed::Done;
+    } else {
+        placed = RenameToFreeName(bodyPath_, path);
+    }
+    if (placed == Placed::Done) {
+        body_.reset();
+        bodyPath_.clear();
+    }
+    noteMade();
+    return placed;
+}
+
+void PendingFile::discard()
+{
+    const bool held = !bodyPath_.isEmpty() || placeholder_;
+    if (body_) {
+        body_->close();
+        QFile::remove(bodyPath_);
+        body_.reset();
+    }
+    bodyPath_.clear();
+    removePlaceholder();
+    if (held) noteMade();
+}
+
+void PendingFile::removePlaceholder()
+{
+    if (!placeholder_) return;
+    placeholder_ = false;
+    // Only while it is still ours: whatever took its place since is someone else's.
+    if (isPlaceholder(target_)) QFile::remove(target_);
+}
+
+QString FileMark(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile()) return {};
+    return file.absoluteFilePath() + QLatin1Char('\n') + QString::number(file.size()) + QLatin1Char('\n') +
+           QString::number(file.lastModified().toMSecsSinceEpoch());
+}
+
+bool IsMarkedFile(const QString& path, const QString& mark)
+{
+    const QStringList parts = mark.split(QLatin1Char('\n'));
+    if (parts.size() != 3 || !IsSamePath(parts[0], path)) return false;
+    const QFileInfo file(path);
+    return file.isFile() && !file.isSymLink() && QString::number(file.size()) == parts[1] &&
+           QString::number(file.lastModified().toMSecsSinceEpoch()) == parts[2];
+}
+
+bool DeleteMarkedFile(const QString& path, const QString& mark)
+{
+    if (!IsMarkedFile(path, mark)) return false;
+    const bool removed = QFile::remove(path);
+    if (removed) qCInfo(lcTransfers).noquote() << "deleted a file of the program's own:" << path;
+    return removed;
+}
+
+int RemoveLeftovers(const QStringList& made)
+{
+    int removed = 0;
+    for (const QString& path : made) {
+        const QFileInfo file(path);
+        if (!file.isFile() || file.isSymLink()) continue;
+        if ((isBodyBeside(path) || isPlaceholder(path)) && QFile::remove(path)) ++removed;
+    }
+    return removed;
+}
+
+Placed CopyFileInto(const QString& source, const QString& target, bool replace,
+                    const std::function<void()>& betweenBlocks)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return Placed::Failed;
+    PendingFile copy(target);
+    QFile* out = copy.openBody();
+    if (!out) return Placed::Failed;
+    for (;;) {
+        const QByteArray block = in.read(kCopyBlock);
+        if (block.isEmpty()) break;
+        if (out->write(block) != block.size()) return Placed::Failed;
+        if (betweenBlocks) betweenBlocks();
+    }
+    if (in.error() != QFileDevice::NoError || !out->flush()) return Placed::Failed;
+    // The copy bears the source's time, so that "same size and time" knows it again.
+    out->setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+    return copy.putInPlace(target, replace);
+}
+
+} // namespace Lunovex

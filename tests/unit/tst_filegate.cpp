@@ -1,0 +1,162 @@
+// The gate to the user's folders: a body takes a name only once placed, and replaces a file only
+// when told it may; only what the gate made is ever deleted, and what it made is said.
+
+#include "support/TestEnvironment.h"
+#include "userfiles/FileGate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace Lunovex;
+
+namespace {
+
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+class FileGateTest : public QObject
+{
+    Q_OBJECT
+
+    QString dir;
+
+private slots:
+    void init() { dir = Test::freshFolder(QStringLiteral("gate")) + QLatin1Char('/'); }
+
+    // What stands under the name decides whether the body takes it: a free name or the gate's own
+    // placeholder always, another file only when it may be replaced, and nothing else ever.
+    void aBodyTakesItsName_data()
+    {
+        QTest::addColumn<QString>("before"); // what stands under the name
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<int>("placed");
+        QTest::addColumn<QByteArray>("after"); // what the name holds then ("folder": a folder)
+        QTest::newRow("free") << "" << false << int(Placed::Done) << QByteArray("new");
+        QTest::newRow("free, may replace") << "" << true << int(Placed::Done) << QByteArray("new");
+        QTest::newRow("its placeholder") << "placeholder" << false << int(Placed::Done) << QByteArray("new");
+        QTest::newRow("a file") << "file" << false << int(Placed::Taken) << QByteArray("the user's");
+        QTest::newRow("a file that may be replaced")
+            << "file" << true << int(Placed::Done) << QByteArray("new");
+        QTest::newRow("a link that leads nowhere") << "link" << false << int(Placed::Taken) << QByteArray();
+        QTest::newRow("a folder") << "folder" << false << int(Placed::Taken) << QByteArray("folder");
+        QTest::newRow("a folder, may replace")
+            << "folder" << true << int(Placed::Failed) << QByteArray("folder");
+    }
+    void aBodyTakesItsName()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, replace);
+        QFETCH(int, placed);
+        QFETCH(QByteArray, after);
+        const QString target = dir + QStringLiteral("paper.pdf");
+        if (before == QLatin1String("file")) {
+            Test::writeFile(target, "the user's");
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        if (before == QLatin1String("folder")) QDir().mkpath(target);
+        if (before == QLatin1String("link")) QFile::link(dir + QStringLiteral("nowhere"), target);
+        {
+            PendingFile pending(target);
+            QCOMPARE(pending.reserveTarget(), before.isEmpty() || before == QLatin1String("placeholder"));
+            QFile* body = pending.openBody();
+            QVERIFY(body);
+            QVERIFY(pending.bodyPath().startsWith(target + QLatin1Char('.')));
+            QVERIFY(pending.bodyPath().endsWith(QLatin1String(".part")));
+            body->write("new");
+            // Until it is placed, the name holds what it held.
+            if (before == QLatin1String("file")) QCOMPARE(Test::readFile(target), QByteArray("the user's"));
+            QCOMPARE(int(pending.putInPlace(target, replace)), placed);
+            if (placed == int(Placed::Done)) QVERIFY(pending.made().isEmpty());
+        }
+        // Whatever was not placed went with the pending file.
+        QCOMPARE(filesIn(dir).size(), before == QLatin1String("link") ? 1 : (after.isEmpty() ? 0 : 1));
+        if (after == "folder")
+            QVERIFY(QFileInfo(target).isDir());
+        else if (!after.isEmpty())
+            QCOMPARE(Test::readFile(target), after);
+        if (before == QLatin1String("file") && replace)
+            QCOMPARE(QFileInfo(target).permissions() & 0x7777,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                         QFileDevice::WriteUser);
+    }
+
+    // What a pending file made is said as it changes, and goes with it: but a placeholder that is no
+    // longer its own (a file of the user's in its place) stays.
+    void whatItMadeGoesWithIt()
+    {
+        const QString target = dir + QStringLiteral("a.pdf");
+        QStringList told;
+        {
+            PendingFile pending(target);
+            pending.setNote([&](const QStringList& made) { told = made; });
+            QVERIFY(pending.reserveTarget());
+            QVERIFY(pending.openBody());
+            QCOMPARE(told, (QStringList{pending.bodyPath(), target}));
+            QCOMPARE(filesIn(dir).size(), 2);
+            // Fetched once more, the body starts from nothing.
+            pending.body()->write("first");
+            QVERIFY(pending.openBody());
+            pending.body()->write("2");
+            QVERIFY(pending.closeBody());
+            QCOMPARE(Test::readFile(pending.bodyPath()), QByteArray("2"));
+        }
+        QVERIFY(told.isEmpty());
+        QVERIFY(filesIn(dir).isEmpty());
+
+        {
+            PendingFile pending(target);
+            QVERIFY(pending.reserveTarget());
+            QFile::remove(target);
+            Test::writeFile(target, "the user's own");
+        }
+        QCOMPARE(Test::readFile(target), QByteArray("the user's own"));
+    }
+
+    // A file the program put in place is deleted only while it is that very file.
+    void onlyAMarkedFileIsDeleted()
+    {
+        const QString path = Test::writeFile(dir + QStringLiteral("mine.pdf"), "mine");
+        const QString mark = FileMark(path);
+        QVERIFY(IsMarkedFile(path, mark));
+        QVERIFY(!DeleteMarkedFile(dir + QStringLiteral("other.pdf"), mark));
+        QVERIFY(!DeleteMarkedFile(path, QString()));
+        Test::writeFile(path, "changed by the user");
+        QVERIFY(!DeleteMarkedFile(path, mark));
+        QVERIFY(QFile::exists(path));
+        QVERIFY(DeleteMarkedFile(path, FileMark(path)));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(FileMark(path), QString());
+    }
+
+    // A restore removes exactly what the transfers said they made and that is still so.
+    void leftoversAreWhatWasMade()
+    {
+        const QString body = Test::writeFile(dir + QStringLiteral("a.pdf.0123abcd.part"), "%PDF-1.4 part");
+        const QString placeholder = Test::writeFile(dir + QStringLiteral("b.pdf"), QByteArray("\x01\x00", 2));
+        const QString taken = Test::writeFile(dir + QStringLiteral("c.pdf"), "a file of the user's since");
+        const QString unsaid = Test::writeFile(dir + QStringLiteral("d.pdf.89abcdef.part"), "not said");
+        QCOMPARE(RemoveLeftovers({body, placeholder, taken, dir + QStringLiteral("gone.pdf.00000000.part")}),
+                 2);
+        QCOMPARE(filesIn(dir), (QStringList{QStringLiteral("c.pdf"), QStringLiteral("d.pdf.89abcdef.part")}));
+        QCOMPARE(Test::readFile(taken), QByteArray("a file of the user's since"));
+        QCOMPARE(Test::readFile(unsaid), QByteArray("not said"));
+    }
+
+    void renameOnlyToAFreeName()
+    {
+        const QString from = Test::writeFile(dir + QStringLiteral("from.htm"), "from");
+        const QString to = Test::writeFile(dir + QStringLiteral("to.htm"), "to");
+        QCOMPARE(int(RenameToFreeName(from, to)), int(Placed::Taken));
+        QCOMPARE(Test::readFile(to), QByteArray("to"));
+        QCOMPARE(int(RenameToFreeName(from, dir + QStringLiteral("free.htm"))), int(Placed::Done));
+        QCOMPARE(filesIn(dir), (QStringList{QStringLiteral("free.htm"), QStringLiteral("to.htm")}));
+    }
+};
+
+LUNOVEX_TEST_MAIN(FileGateTest)
+#include "tst_filegate.moc"
