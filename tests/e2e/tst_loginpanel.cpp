@@ -353,8 +353,9 @@ private slots:
         press("Command5");
         Timing::current().loginWaitLong = milliseconds(5000);
         QCOMPARE(web()->locationUrl(), server.url(path));
+        // The page sends the account itself, a moment after the press: waited for, not sampled.
+        QTRY_COMPARE(server.requestsFor(QStringLiteral("/lp/done")).mid(before).size(), 1);
         const QList<ReceivedRequest> pressed = server.requestsFor(QStringLiteral("/lp/done")).mid(before);
-        QCOMPARE(pressed.size(), 1);
         QVERIFY(pressed.first().body.contains("s3cret"));
         QCOMPARE(Test::awaited(web()->runScript(
                      QStringLiteral("Array.prototype.map.call(document.getElementsByTagName('input'),"
