@@ -62,6 +62,7 @@ private:
     void failJob(const QString& why);
     void helperEnded(int exitCode, QProcess::ExitStatus status);
     void timedOut();
+    void abandonJob(const QString& why);
     void dropHelper();
 
     std::deque<Job> queue_;
@@ -69,7 +70,6 @@ private:
     std::optional<PdfAnswerReader> answer_;
     QProcess* helper_ = nullptr;
     QTimer* limit_ = nullptr;
-    QString killedFor_; // why the reader ended the helper itself
     int started_ = 0;
 };
 
