@@ -44,6 +44,19 @@ PdfReader::PdfReader(QObject* parent) : QObject(parent), limit_(new QTimer(this)
     connect(limit_, &QTimer::timeout, this, &PdfReader::timedOut);
 }
 
+// The helpers go with the reader, ended here rather than left to their QProcess (which would warn
+// and wait) or to outlive the program reading a file for no one.
+PdfReader::~PdfReader()
+{
+    limit_->stop();
+    for (QProcess* helper : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        helper->disconnect(this);
+        if (helper->state() == QProcess::NotRunning) continue;
+        helper->kill();
+        helper->waitForFinished();
+    }
+}
+
 PdfReader& PdfReader::shared()
 {
     if (!g_shared) g_shared = new PdfReader(QCoreApplication::instance());

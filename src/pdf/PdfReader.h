@@ -29,6 +29,7 @@ public:
     // The one reader of the program, made on first use; it goes with the application object, and
     // its helper with it.
     static PdfReader& shared();
+    ~PdfReader() override;
 
     // What the PDF at path is and says of its article. NotRead (with the failure) when the helper
     // could not tell.
