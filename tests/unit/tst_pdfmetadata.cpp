@@ -390,6 +390,8 @@ private slots:
         QTest::newRow("not UTF-8") << QList<QByteArray>{"verdict readable", "title \xff\xfe", "end"} << false;
         QTest::newRow("two verdicts") << QList<QByteArray>{"verdict readable", "verdict locked"} << false;
         QTest::newRow("no verdict") << QList<QByteArray>{"end"} << false;
+        QTest::newRow("fields after a failure")
+            << QList<QByteArray>{"verdict readable", "failed memory", "title x", "end"} << false;
     }
     void answersAreHeldToTheirBounds()
     {
