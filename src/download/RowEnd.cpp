@@ -21,6 +21,29 @@
 
 namespace Lunovex {
 
+Task<PdfChecked> CheckPdf(QString path)
+{
+    // Looked at now: a QFileInfo asks the file system only when first asked, so one first asked after
+    // the answer would describe the file as it is then, not as it was read.
+    const QFileInfo before(path);
+    const qint64 sizeBefore = before.size();
+    const QDateTime modifiedBefore = before.lastModified();
+    PdfChecked result;
+    if (!IsWholePdf(path)) co_return result;
+    const PdfReport report = co_await PdfReader::shared().examine(path);
+    const QFileInfo after(path);
+    if (!after.isFile()) {
+        result.checked = Checked::Gone;
+        co_return result;
+    }
+    const bool whole = report.verdict != PdfVerdict::Unreadable;
+    if (!whole || after.size() != sizeBefore || after.lastModified() != modifiedBefore)
+        co_return result;
+    result.checked = Checked::Whole;
+    result.article = report.article;
+    co_return result;
+}
+
 namespace {
 
 // The file a transfer brought, until it is kept: a flow ended meanwhile (a stop, the window
@@ -50,37 +73,6 @@ private:
     QString path_;
     bool kept_ = false;
 };
-
-enum class Checked { Whole, NotWhole, Gone };
-
-struct PdfChecked
-{
-    Checked checked = Checked::NotWhole;
-    ArticleMetadata article;
-};
-
-// Whether the PDF at path is whole: its ends first, then the PDF helper opens it with a page. A
-// helper that could not tell (it crashed, ran out of time or memory) costs the file its metadata,
-// not its place: the ends decide then. It counts only if the file is still the one read when the
-// answer comes back.
-Task<PdfChecked> checkPdf(QString path)
-{
-    const QFileInfo before(path);
-    PdfChecked result;
-    if (!IsWholePdf(path)) co_return result;
-    const PdfReport report = co_await PdfReader::shared().examine(path);
-    const QFileInfo after(path);
-    if (!after.isFile()) {
-        result.checked = Checked::Gone;
-        co_return result;
-    }
-    const bool whole = report.verdict != PdfVerdict::Unreadable;
-    if (!whole || after.size() != before.size() || after.lastModified() != before.lastModified())
-        co_return result;
-    result.checked = Checked::Whole;
-    result.article = report.article;
-    co_return result;
-}
 
 // The row names the file at path: its folder, name and extension.
 void nameFile(const DownloadItem& item, const QString& path)
@@ -143,7 +135,7 @@ Task<> fFileDownload::endFetchedRow(DownloadItem item, QString fetched)
 
     ArticleMetadata article;
     if (kind.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
-        const PdfChecked pdf = co_await checkPdf(file.path());
+        const PdfChecked pdf = co_await CheckPdf(file.path());
         const Checked checked = pdf.checked;
         article = pdf.article;
         // Stopped meanwhile (the flow was not ended with it): the stop has had the last word.

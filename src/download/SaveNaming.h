@@ -1,5 +1,8 @@
 #pragma once
 
+#include "flow/Task.h"
+#include "store/ArticleMetadata.h"
+
 #include <QString>
 
 namespace Lunovex {
@@ -36,6 +39,20 @@ QString ResponseExtension(const QString& contentType, const QString& headerBlock
 // Renames a downloaded file whose content shows another type (paper.pdf holding HTML becomes
 // paper.htm, or paper[0001].htm when that is taken); true when it did.
 bool CorrectItemFileType(const DownloadItem& item);
+
+enum class Checked { Whole, NotWhole, Gone };
+
+struct PdfChecked
+{
+    Checked checked = Checked::NotWhole;
+    ArticleMetadata article; // what the PDF says of its article, when it is whole
+};
+
+// Whether the PDF at path is whole: its ends first, then the PDF helper opens it with a page. A
+// helper that could not tell (it crashed, ran out of time or memory) costs the file its metadata,
+// not its place: the ends decide then. It counts only if the file is still the one read when the
+// answer comes back.
+Task<PdfChecked> CheckPdf(QString path);
 
 // The path is the earlier file the row's re-download is to replace (and it is still there): the new
 // body then goes beside it, never onto it, and the name is neither skipped nor numbered for it.
