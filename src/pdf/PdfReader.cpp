@@ -45,7 +45,8 @@ PdfReader::PdfReader(QObject* parent) : QObject(parent), limit_(new QTimer(this)
 }
 
 // The helpers go with the reader, ended here rather than left to their QProcess (which would warn
-// and wait) or to outlive the program reading a file for no one.
+// and then wait just the same) or to outlive the program reading a file for no one. The reader goes
+// with the application object, after every window has gone: a killed helper's end is at once.
 PdfReader::~PdfReader()
 {
     limit_->stop();
@@ -53,7 +54,7 @@ PdfReader::~PdfReader()
         helper->disconnect(this);
         if (helper->state() == QProcess::NotRunning) continue;
         helper->kill();
-        helper->waitForFinished();
+        helper->waitForFinished(); // after every window has gone
     }
 }
 
