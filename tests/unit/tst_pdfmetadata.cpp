@@ -413,6 +413,20 @@ private slots:
         QCOMPARE(report.article.title, QStringLiteral("a b"));
     }
 
+    // A file's name reaches the helper as it is, whatever it holds: the line's own separators, the
+    // escape, a leading dash, characters beyond ASCII.
+    void oddNamesReachTheHelper()
+    {
+        const QByteArray pdf = MakePdf({1, kPublisherXmp, {}, true});
+        for (const QString& name : {QStringLiteral("two\nlines.pdf"), QStringLiteral("back\\slash\\n.pdf"),
+                                    QStringLiteral("tab\tand\rreturn.pdf"), QStringLiteral("-dash.pdf"),
+                                    QStringLiteral("论文 Ü.pdf")}) {
+            const PdfReport report = examined(write(name, pdf));
+            QVERIFY2(report.verdict == PdfVerdict::Readable, qPrintable(name + QLatin1Char(' ') + report.failure));
+            QCOMPARE(report.article.title, publisherFields().title);
+        }
+    }
+
     // A helper that misbehaves (here a script in its place) is not believed past its fault: a line
     // longer than any answer may hold, lines after its answer, a broken answer followed by a crash
     // of the next helper (whose own cause is told), a helper that is not there.
