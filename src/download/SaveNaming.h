@@ -1,5 +1,8 @@
 #pragma once
 
+#include "flow/Task.h"
+#include "store/ArticleMetadata.h"
+
 #include <QString>
 
 namespace Lunovex {

@@ -194,8 +194,12 @@ PdfAnswerReader::Step PdfAnswerReader::take(const QByteArray& text)
         if (task_ == PdfTask::Text) text_.whole = text_.failure.isEmpty();
         return Step::Done;
     }
+    // After "failed" the answer can only end (or say why again): nothing said of a file the helper
+    // failed on is used.
+    if (failed_ && word != "failed") return broken(QStringLiteral("a line after a failure"));
     bool ok = false;
     if (word == "failed") {
+        failed_ = true;
         const QString why = UnescapedPdfValue(value.left(kLongestField), &ok);
         report_ = {};
         report_.failure = ok && !why.isEmpty() ? why.left(200) : QStringLiteral("failed");

@@ -81,6 +81,7 @@ private:
 
     PdfTask task_;
     bool hasVerdict_ = false;
+    bool failed_ = false;
     PdfReport report_;
     PdfPages text_;
     qint64 textSize_ = 0;

@@ -44,6 +44,20 @@ PdfReader::PdfReader(QObject* parent) : QObject(parent), limit_(new QTimer(this)
     connect(limit_, &QTimer::timeout, this, &PdfReader::timedOut);
 }
 
+// The helpers go with the reader, ended here rather than left to their QProcess (which would warn
+// and then wait just the same) or to outlive the program reading a file for no one. The reader goes
+// with the application object, after every window has gone: a killed helper's end is at once.
+PdfReader::~PdfReader()
+{
+    limit_->stop();
+    for (QProcess* helper : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        helper->disconnect(this);
+        if (helper->state() == QProcess::NotRunning) continue;
+        helper->kill();
+        helper->waitForFinished(); // after every window has gone
+    }
+}
+
 PdfReader& PdfReader::shared()
 {
     if (!g_shared) g_shared = new PdfReader(QCoreApplication::instance());
@@ -99,6 +113,12 @@ void PdfReader::next()
             failJob(QStringLiteral("the helper %1 cannot be started").arg(helperProgram()));
             continue;
         }
+        // Bytes no one asked for, already come: the helper that sent them is not asked again.
+        if (helper_->bytesAvailable() > 0) {
+            qCWarning(lcPdf) << "the PDF helper said more than it was asked";
+            dropHelper();
+            startHelper();
+        }
         helper_->write(PdfRequest(current_->task, current_->path));
         limit_->start(Timing::current().pdfFile);
     }
@@ -134,33 +154,36 @@ void PdfReader::readAnswer()
     while (current_ && answer_) {
         if (!helper_->canReadLine()) {
             // A line that never ends is no answer.
-            if (helper_->bytesAvailable() > LongestPdfAnswerLine() + 1) {
-                killedFor_ = QStringLiteral("an answer line too long");
-                helper_->kill();
-            }
-            return;
+            if (helper_->bytesAvailable() > LongestPdfAnswerLine() + 1)
+                abandonJob(QStringLiteral("an answer line too long"));
+            break;
         }
         QByteArray line = helper_->readLine(LongestPdfAnswerLine() + 2);
-        if (line.endsWith('\n')) line.chop(1);
+        // A line longer than any answer may hold comes cut at the bound: what follows it in the
+        // same line would be read as a line of its own.
+        if (!line.endsWith('\n')) {
+            abandonJob(QStringLiteral("an answer line too long"));
+            break;
+        }
+        line.chop(1);
         const PdfAnswerReader::Step step = answer_->take(line);
         // A page came: the next one has a time of its own.
         if (current_->task == PdfTask::Text && step == PdfAnswerReader::Step::More)
             limit_->start(Timing::current().pdfFile);
         if (step == PdfAnswerReader::Step::Done) {
             finishJob(*answer_);
-            // Nothing was asked that these bytes could answer: the next file gets a helper that
-            // says only what it is asked.
-            if (helper_->bytesAvailable() > 0) {
-                qCWarning(lcPdf) << "the PDF helper said more than it was asked";
-                dropHelper();
-            }
         } else if (step == PdfAnswerReader::Step::Broken) {
             // A helper that says what it may not cannot be trusted with the next file.
             qCWarning(lcPdf).noquote() << "the PDF helper's answer was broken:" << answer_->report().failure;
-            killedFor_ = answer_->report().failure;
             finishJob(*answer_);
             dropHelper();
         }
+    }
+    // Nothing was asked that these bytes could answer, now or late: the next file gets a helper
+    // that says only what it is asked.
+    if (!current_ && helper_ && helper_->bytesAvailable() > 0) {
+        qCWarning(lcPdf) << "the PDF helper said more than it was asked";
+        dropHelper();
     }
     if (!current_) QTimer::singleShot(0, this, &PdfReader::next);
 }
@@ -199,9 +222,8 @@ void PdfReader::failJob(const QString& why)
 
 void PdfReader::helperEnded(int exitCode, QProcess::ExitStatus status)
 {
-    const QString why = killedFor_.isEmpty() ? endedBecause(exitCode, status) : killedFor_;
-    killedFor_.clear();
     if (current_) {
+        const QString why = endedBecause(exitCode, status);
         qCWarning(lcPdf).noquote() << "the PDF helper ended while reading" << current_->path << "-" << why;
         failJob(why);
     }
@@ -211,9 +233,17 @@ void PdfReader::helperEnded(int exitCode, QProcess::ExitStatus status)
 
 void PdfReader::timedOut()
 {
-    if (!helper_ || !current_) return;
-    killedFor_ = QStringLiteral("time-out");
-    helper_->kill();
+    if (helper_ && current_) abandonJob(QStringLiteral("time-out"));
+}
+
+// The reader gives up on the file now and on its helper with it: whatever that helper still says
+// or however it ends is heard by no one, least of all the next file.
+void PdfReader::abandonJob(const QString& why)
+{
+    qCWarning(lcPdf).noquote() << "the PDF helper was ended while reading" << current_->path << "-" << why;
+    failJob(why);
+    dropHelper();
+    QTimer::singleShot(0, this, &PdfReader::next);
 }
 
 void PdfReader::dropHelper()

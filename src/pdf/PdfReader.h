@@ -29,6 +29,7 @@ public:
     // The one reader of the program, made on first use; it goes with the application object, and
     // its helper with it.
     static PdfReader& shared();
+    ~PdfReader() override;
 
     // What the PDF at path is and says of its article. NotRead (with the failure) when the helper
     // could not tell.
@@ -62,6 +63,7 @@ private:
     void failJob(const QString& why);
     void helperEnded(int exitCode, QProcess::ExitStatus status);
     void timedOut();
+    void abandonJob(const QString& why);
     void dropHelper();
 
     std::deque<Job> queue_;
@@ -69,7 +71,6 @@ private:
     std::optional<PdfAnswerReader> answer_;
     QProcess* helper_ = nullptr;
     QTimer* limit_ = nullptr;
-    QString killedFor_; // why the reader ended the helper itself
     int started_ = 0;
 };
 

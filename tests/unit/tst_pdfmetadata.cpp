@@ -9,7 +9,10 @@
 #include "support/RunFlow.h"
 #include "support/TestEnvironment.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <atomic>
 
 #include <zlib.h>
 
@@ -387,6 +390,8 @@ private slots:
         QTest::newRow("not UTF-8") << QList<QByteArray>{"verdict readable", "title \xff\xfe", "end"} << false;
         QTest::newRow("two verdicts") << QList<QByteArray>{"verdict readable", "verdict locked"} << false;
         QTest::newRow("no verdict") << QList<QByteArray>{"end"} << false;
+        QTest::newRow("fields after a failure")
+            << QList<QByteArray>{"verdict readable", "failed memory", "title x", "end"} << false;
     }
     void answersAreHeldToTheirBounds()
     {
@@ -406,6 +411,90 @@ private slots:
         QCOMPARE(report.article.year, 0);
         QCOMPARE(report.article.pageCount, 0);
         QCOMPARE(report.article.title, QStringLiteral("a b"));
+    }
+
+    // A file's name reaches the helper as it is, whatever it holds: the line's own separators, the
+    // escape, a leading dash, characters beyond ASCII.
+    void oddNamesReachTheHelper()
+    {
+        const QByteArray pdf = MakePdf({1, kPublisherXmp, {}, true});
+        for (const QString& name : {QStringLiteral("two\nlines.pdf"), QStringLiteral("back\\slash\\n.pdf"),
+                                    QStringLiteral("tab\tand\rreturn.pdf"), QStringLiteral("-dash.pdf"),
+                                    QStringLiteral("论文 Ü.pdf")}) {
+            const PdfReport report = examined(write(name, pdf));
+            QVERIFY2(report.verdict == PdfVerdict::Readable, qPrintable(name + QLatin1Char(' ') + report.failure));
+            QCOMPARE(report.article.title, publisherFields().title);
+        }
+    }
+
+    // A helper that misbehaves (here a script in its place) is not believed past its fault: a line
+    // longer than any answer may hold, lines after its answer, a broken answer followed by a crash
+    // of the next helper (whose own cause is told), a helper that is not there.
+    void aHelperThatMisbehavesIsNotBelieved()
+    {
+        const QString script = dir + QStringLiteral("/fake-helper.sh");
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n"
+                       "while IFS= read -r line; do\n"
+                       "  case \"$line\" in\n"
+                       "  *crash*) kill -SEGV $$ ;;\n"
+                       "  *long*) printf 'page 1 '; head -c " +
+                       QByteArray::number(LongestPdfAnswerLine() - 6) +
+                       " /dev/zero | tr '\\0' a; printf 'end\\n' ;;\n"
+                       "  *stray*) printf 'verdict readable\\ntitle First\\nend\\n'; sleep 0.1;"
+                       " printf 'verdict readable\\ntitle Stray\\nend\\n' ;;\n"
+                       "  *plain*) printf 'verdict readable\\ntitle Plain\\nend\\n' ;;\n"
+                       "  *) printf 'verdict readable\\nshell rm\\nend\\n' ;;\n"
+                       "  esac\n"
+                       "done\n");
+            file.setPermissions(file.permissions() | QFile::ExeOwner);
+        }
+        const QString file = write(QStringLiteral("any.pdf"), MakePdf({.pages = 1}));
+        const QString realHelper = qEnvironmentVariable("LUNOVEX_PDF_HELPER");
+        const auto asked = [&](const QString& name) {
+            const QString path = dir + QLatin1Char('/') + name;
+            QFile::remove(path);
+            QFile::copy(file, path);
+            return examined(path);
+        };
+        // The helper now running ends on a file made to crash it; the next one is the script.
+        qputenv("LUNOVEX_PDF_HELPER", QFile::encodeName(script));
+        QCOMPARE(asked(QStringLiteral("crash-here.pdf")).verdict, PdfVerdict::NotRead);
+
+        const std::optional<PdfPages> cut =
+            Test::runFlow(PdfReader::shared().text(dir + QStringLiteral("/long.pdf")));
+        QVERIFY(cut);
+        QVERIFY(!cut->whole);
+        QCOMPARE(cut->failure, QStringLiteral("an answer line too long"));
+
+        static std::atomic<bool> strayHeard = false;
+        strayHeard = false;
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (text.contains(QLatin1String("said more than it was asked"))) strayHeard = true;
+            previous(type, context, text);
+        });
+        QCOMPARE(asked(QStringLiteral("stray.pdf")).article.title, QStringLiteral("First"));
+        const int started = PdfReader::shared().helpersStarted();
+        QTRY_VERIFY(strayHeard.load());
+        qInstallMessageHandler(previous);
+        QCOMPARE(asked(QStringLiteral("plain.pdf")).article.title, QStringLiteral("Plain"));
+        QCOMPARE(PdfReader::shared().helpersStarted(), started + 1);
+
+        const PdfReport broken = asked(QStringLiteral("broken.pdf"));
+        QCOMPARE(broken.failure, QStringLiteral("an unknown line"));
+        const PdfReport crashed = asked(QStringLiteral("crash.pdf"));
+        QVERIFY2(crashed.failure.contains(QLatin1String("crashed")), qPrintable(crashed.failure));
+
+        qputenv("LUNOVEX_PDF_HELPER", QFile::encodeName(dir + QStringLiteral("/no-such-helper")));
+        const PdfReport missing = asked(QStringLiteral("plain.pdf"));
+        QCOMPARE(missing.verdict, PdfVerdict::NotRead);
+        QVERIFY2(missing.failure.contains(QLatin1String("cannot be started")), qPrintable(missing.failure));
+
+        qputenv("LUNOVEX_PDF_HELPER", realHelper.toUtf8());
+        QCOMPARE(asked(QStringLiteral("plain.pdf")).verdict, PdfVerdict::Readable);
     }
 
     // The text of each page, in order, as the index will take it.

@@ -1,5 +1,8 @@
 #include "download/DownloadItem.h"
+#include "download/BodyVerdict.h"
 #include "download/SaveNaming.h"
+#include "support/PdfFiles.h"
+#include "support/RunFlow.h"
 #include "support/TestEnvironment.h"
 #include "widgets/ReportList.h"
 
@@ -196,6 +199,41 @@ private slots:
         OneRow capitals(dir, QStringLiteral("caps"), QStringLiteral("PDF"));
         Test::writeFile(dir + QStringLiteral("caps.PDF"), "%PDF-1.4 body");
         QVERIFY(!CorrectItemFileType(capitals.item())); // same type, other case
+    }
+
+    // A PDF counts as whole only as the file it was when its check began: one written to or removed
+    // while the helper reads it is not taken for the file the helper read.
+    void aPdfIsWholeOnlyAsItWasRead_data()
+    {
+        QTest::addColumn<QByteArray>("appended");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<int>("checked");
+        QTest::newRow("left alone") << QByteArray() << false << int(BodyVerdict::WholePdf);
+        QTest::newRow("written to meanwhile") << QByteArray("\n% one line more\n") << false
+                                              << int(BodyVerdict::BadPdf);
+        QTest::newRow("removed meanwhile") << QByteArray() << true << int(BodyVerdict::Gone);
+    }
+    void aPdfIsWholeOnlyAsItWasRead()
+    {
+        QFETCH(QByteArray, appended);
+        QFETCH(bool, removed);
+        QFETCH(int, checked);
+        const QString path = dir + QStringLiteral("paper.pdf");
+        Test::writeFile(path, Test::MakePdf({.pages = 1}));
+        std::optional<JudgedBody> result;
+        Flows flows;
+        // The verdict takes the file's measure as it starts, then waits for the PDF helper.
+        flows.start(Test::detail::keepValue(JudgeFetchedBody(path), &result));
+        QVERIFY(!result);
+        if (!appended.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(appended);
+        }
+        if (removed) QVERIFY(QFile::remove(path));
+        Test::detail::serveUntil([&] { return result.has_value(); }, milliseconds(60'000));
+        QVERIFY(result);
+        QCOMPARE(int(result->verdict), checked);
     }
 };
 
