@@ -14,7 +14,8 @@ QString 打开文件判断文件类型(const QString& path);
 // with its last update's marker). A cut-off or preview file fails.
 bool IsWholePdf(const QString& path);
 
-// Whether a web page is a sign-in page: it holds a password field within its first 64 KB.
+// Whether a web page is a sign-in page: it shows a password field within its first 64 KB (one in a
+// comment, a script or a style is not shown).
 bool IsSignInPage(const QString& path);
 
 } // namespace Lunovex
