@@ -22,13 +22,20 @@ run_app() {
 exec 9>"$demo/demo.lock"
 if ! flock -n 9; then
     home="$(head -n1 "$address_file" 2>/dev/null || true)"
-    echo "The demo is already running (sample site: ${home:-starting}); its window is brought forward."
+    # Until its site has an address the running demo is still being built or starting: a window
+    # started now would know no site but the publisher's own.
+    if [ -z "$home" ]; then
+        echo "The demo is starting (building, or starting its sample site): try again when its window shows." >&2
+        exit 1
+    fi
+    echo "The demo is already running (sample site: $home); its window is brought forward."
     run_app "$home" "$@"
     exit 0
 fi
+# An address left by a demo that was killed is not this one's.
+rm -f "$address_file"
 
 "$root/scripts/build.sh"
-rm -f "$address_file"
 unruly=()
 [ -n "${LUNOVEX_DEMO_UNRULY:-}" ] && unruly=(--unruly)
 port="${LUNOVEX_DEMO_PORT:-8765}"

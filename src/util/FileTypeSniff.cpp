@@ -242,6 +242,38 @@ bool PdfLooksWhole(const QString& path)
     return look.kind == QLatin1String("pdf") && !look.cutShort;
 }
 
+namespace {
+
+// The markup a page shows: its comments and what its scripts and styles hold left out (a form
+// there is not on the page). An unclosed one runs to the end. One pass, however the page is made.
+QByteArray ShownMarkup(const QByteArray& page)
+{
+    const QByteArray lower = page.toLower();
+    struct Hidden
+    {
+        QByteArray open, close;
+        qsizetype next = -2; // where it next opens, from the scan's place; -2 until looked for
+    };
+    Hidden hidden[] = {{"<!--", "-->"}, {"<script", "</script"}, {"<style", "</style"}};
+    QByteArray shown;
+    qsizetype at = 0;
+    while (at < lower.size()) {
+        Hidden* first = nullptr;
+        for (Hidden& h : hidden) {
+            if (h.next != -1 && h.next < at) h.next = lower.indexOf(h.open, at);
+            if (h.next >= 0 && (!first || h.next < first->next)) first = &h;
+        }
+        if (!first) break;
+        shown += page.mid(at, first->next - at);
+        const qsizetype end = lower.indexOf(first->close, first->next + first->open.size());
+        at = end < 0 ? lower.size() : end + first->close.size();
+    }
+    if (at < page.size()) shown += page.mid(at);
+    return shown;
+}
+
+} // namespace
+
 bool IsSignInPage(const QString& path)
 {
     constexpr qint64 kPageHead = 64 * 1024;
@@ -250,7 +282,7 @@ bool IsSignInPage(const QString& path)
     static const QRegularExpression passwordField(
         QStringLiteral(R"(<input\b[^>]*\btype\s*=\s*["']?password\b)"),
         QRegularExpression::CaseInsensitiveOption);
-    return passwordField.match(QString::fromLatin1(file.read(kPageHead))).hasMatch();
+    return passwordField.match(QString::fromLatin1(ShownMarkup(file.read(kPageHead)))).hasMatch();
 }
 
 } // namespace Lunovex

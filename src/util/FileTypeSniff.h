@@ -38,7 +38,8 @@ BodyLook LookAtFile(const QString& path);
 // on a fetched body, which a PDF reader gives.
 bool PdfLooksWhole(const QString& path);
 
-// Whether a web page is a sign-in page: it holds a password field within its first 64 KB.
+// Whether a web page is a sign-in page: it shows a password field within its first 64 KB (one in a
+// comment, a script or a style is not shown).
 bool IsSignInPage(const QString& path);
 
 } // namespace Lunovex

@@ -37,7 +37,7 @@ QString ProposedExportName(const QString& name, const QDate& date, ReferenceForm
     constexpr int kLongest = 60;
     QString base = name.simplified();
     if (base.size() > kLongest) {
-        base.truncate(kLongest);
+        base.truncate(base[kLongest - 1].isHighSurrogate() ? kLongest - 1 : kLongest);
         if (const qsizetype space = base.lastIndexOf(QLatin1Char(' ')); space > kLongest / 2)
             base.truncate(space);
     }

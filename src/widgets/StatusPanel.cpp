@@ -3,7 +3,6 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
 
 #include <algorithm>
 #include <memory>

@@ -126,6 +126,15 @@ struct Window
 
 void settle(QWidget* window);
 
+// The download list's first row, selected: its reason shows in status panel 3.
+ReportList* selectFirstRow(QWidget* window)
+{
+    auto* list = window->findChild<ReportList*>(QStringLiteral("ListView3"));
+    list->setCurrentRow(0);
+    list->setSelected(0, true);
+    return list;
+}
+
 const std::vector<Window>& windows()
 {
     static ReportList list;
@@ -168,9 +177,7 @@ const std::vector<Window>& windows()
          },
          {{"Command4", "开始下载", "Start downloading"}},
          [](QWidget* window) {
-             auto* list = window->findChild<ReportList*>(QStringLiteral("ListView3"));
-             list->setCurrentRow(0);
-             list->setSelected(0, true);
+             selectFirstRow(window);
              // Shown whole where the window has room; it never makes the window wider.
              auto* panel = window->findChild<QLabel*>(QStringLiteral("StatusBar1Panel3"));
              QVERIFY(panel->text().contains(QStringLiteral("journals.marlowvance.example")));
@@ -195,9 +202,7 @@ const std::vector<Window>& windows()
          },
          {{"Command4", "开始下载", "Start downloading"}},
          [](QWidget* window) {
-             auto* list = window->findChild<ReportList*>(QStringLiteral("ListView3"));
-             list->setCurrentRow(0);
-             list->setSelected(0, true);
+             auto* list = selectFirstRow(window);
              const auto panel = [window](int n) {
                  return window->findChild<QLabel*>(QStringLiteral("StatusBar1Panel%1").arg(n));
              };

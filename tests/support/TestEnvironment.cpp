@@ -67,6 +67,9 @@ TestEnvironment::TestEnvironment()
     qputenv("LUNOVEX_PUBLISHER_HOME", "about:blank");
     // The PDF helper of this build, wherever the test's own program lies.
     if (qEnvironmentVariableIsEmpty("LUNOVEX_PDF_HELPER")) qputenv("LUNOVEX_PDF_HELPER", LUNOVEX_PDF_HELPER_PATH);
+    // The program's own folder is the test binary's (or the one a test names), never one the
+    // developer's shell names for another run (the demo's).
+    qunsetenv("LUNOVEX_APP_FOLDER");
     // The interface speaks Chinese whatever the developer's locale says, unless the test asks for
     // English (LUNOVEX_TEST_LANGUAGE=en). LANGUAGE decides before LC_ALL, LC_MESSAGES and LANG, but is
     // not read under the C locale (a developer's LANG=C.UTF-8): the messages' locale says it too.

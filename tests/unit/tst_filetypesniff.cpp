@@ -203,6 +203,14 @@ private slots:
         QTest::newRow("past the head")
             << head + QByteArray(70 * 1024, ' ') + "<input type=password>" << false;
         QTest::newRow("empty") << QByteArray() << false;
+        // What the page does not show is no field: a form left in a comment, one a script writes.
+        QTest::newRow("in a comment") << head + "<!-- <input type=password> --><p>Not found</p>" << false;
+        QTest::newRow("in a script") << head +
+                                            "<SCRIPT>modal.innerHTML = '<input type=\"password\">';</script >"
+                                     << false;
+        QTest::newRow("after a comment and a script")
+            << head + "<!-- old --><script>x()</script><input type=password>" << true;
+        QTest::newRow("in an unclosed comment") << head + "<!-- <input type=password>" << false;
     }
     void signInPage()
     {
