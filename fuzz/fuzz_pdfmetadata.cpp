@@ -6,9 +6,9 @@
 #include "FuzzCheck.h"
 
 #include "util/Doi.h"
+#include "util/OutsideText.h"
 #include "util/PdfMetadata.h"
 #include "util/ReferenceFormats.h"
-#include "util/OutsideText.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -39,8 +39,8 @@ bool bracesPair(const QString& text)
 // before any other character is a control symbol, whose character starts no word.
 bool onlyOurControlWords(const QString& text)
 {
-    static const QStringList ours = {"\\textbackslash", "\\textbraceleft", "\\textbraceright",
-                                     "\\textdollar", "\\textasciitilde"};
+    static const QStringList ours = {"\\textbackslash", "\\textbraceleft", "\\textbraceright", "\\textdollar",
+                                     "\\textasciitilde"};
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] != QLatin1Char('\\') || i + 1 >= text.size()) continue;
         qsizetype end = i + 1;
@@ -101,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     int records = 0;
     int ends = 0;
     for (const QString& line : ris.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        FUZZ_CHECK(line.size() >= 6 && line.at(2) == QLatin1Char(' ') && line.mid(4, 2) == QLatin1String("- ") &&
-                   oneLine(line, line.size()));
+        FUZZ_CHECK(line.size() >= 6 && line.at(2) == QLatin1Char(' ') &&
+                   line.mid(4, 2) == QLatin1String("- ") && oneLine(line, line.size()));
         records += line.startsWith(QLatin1String("TY  - "));
         ends += line.startsWith(QLatin1String("ER  - "));
     }

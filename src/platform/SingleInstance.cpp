@@ -44,7 +44,8 @@ QString runtimeSocketName(const QString& folder)
 {
     const QByteArray hash = QCryptographicHash::hash(
         QDir::cleanPath(QFileInfo(folder).absoluteFilePath()).toUtf8(), QCryptographicHash::Sha256);
-    return QStringLiteral("lunovex-") + QString::fromLatin1(hash.toHex().left(16)) + QStringLiteral(".socket");
+    return QStringLiteral("lunovex-") + QString::fromLatin1(hash.toHex().left(16)) +
+           QStringLiteral(".socket");
 }
 
 #ifdef Q_OS_UNIX
@@ -98,8 +99,8 @@ QString privateRuntimeFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty()) return {};
     if (const QString why = whyNotPrivate(runtime); !why.isEmpty()) {
-        qCWarning(lcApp).noquote() << "the runtime folder" << runtime << "is not used for the hand-over socket:"
-                                   << why;
+        qCWarning(lcApp).noquote() << "the runtime folder" << runtime
+                                   << "is not used for the hand-over socket:" << why;
         return {};
     }
     return runtime;
@@ -150,7 +151,8 @@ SingleInstance::Start SingleInstance::claim()
     for (;;) {
         if (lock_.tryLock(0)) {
             // Without the socket a second start cannot hand over, but the lock still keeps it out.
-            if (std::none_of(paths.begin(), paths.end(), [this](const QString& path) { return listen(path); }))
+            if (std::none_of(paths.begin(), paths.end(),
+                             [this](const QString& path) { return listen(path); }))
                 qCWarning(lcApp) << "no socket for a second start to reach this copy";
             return Start::First;
         }
@@ -203,7 +205,8 @@ bool SingleInstance::listen(const QString& path)
     // A socket file left by a copy that crashed: this copy holds the lock, so nobody listens there.
     QLocalServer::removeServer(path);
     if (!server_->listen(path)) {
-        qCWarning(lcApp).noquote() << "the hand-over socket" << path << "could not be made:" << server_->errorString();
+        qCWarning(lcApp).noquote() << "the hand-over socket" << path
+                                   << "could not be made:" << server_->errorString();
         delete std::exchange(server_, nullptr);
         return false;
     }
@@ -222,8 +225,8 @@ bool SingleInstance::askRunningCopy(const QStringList& paths)
 #ifdef Q_OS_UNIX
         if (!whyNotPrivate(QFileInfo(path).absolutePath()).isEmpty()) continue;
         if (!isOursOrFree(path)) {
-            qCWarning(lcApp).noquote() << "the hand-over socket" << path
-                                       << "belongs to another account; it is not spoken to";
+            qCWarning(lcApp).noquote()
+                << "the hand-over socket" << path << "belongs to another account; it is not spoken to";
             continue;
         }
         if (!QFileInfo::exists(path)) continue;

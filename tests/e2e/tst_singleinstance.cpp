@@ -121,8 +121,8 @@ private slots:
         writeFile(shared + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name), "theirs");
         const QByteArray hash = QCryptographicHash::hash(
             QDir::cleanPath(QFileInfo(dataFolder()).absoluteFilePath()).toUtf8(), QCryptographicHash::Sha256);
-        const QString sharedName =
-            shared + QStringLiteral("/lunovex-") + QString::fromLatin1(hash.toHex().left(16)) + QStringLiteral(".socket");
+        const QString sharedName = shared + QStringLiteral("/lunovex-") +
+                                   QString::fromLatin1(hash.toHex().left(16)) + QStringLiteral(".socket");
         const auto withoutRuntimeFolder = [&](QProcessEnvironment& environment) {
             environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
             environment.insert(QStringLiteral("TMPDIR"), shared);

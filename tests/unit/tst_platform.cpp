@@ -399,7 +399,8 @@ private slots:
     {
         QFETCH(QString, runtime);
         QFETCH(bool, used);
-        const QString base = Test::freshFolder(QStringLiteral("hand-over/") + QString::fromLatin1(QTest::currentDataTag()));
+        const QString base =
+            Test::freshFolder(QStringLiteral("hand-over/") + QString::fromLatin1(QTest::currentDataTag()));
         const QString data = base + QStringLiteral("/data");
         QVERIFY(QDir().mkpath(data));
         QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
@@ -427,7 +428,9 @@ private slots:
             QVERIFY(QDir().mkpath(target) && ::chmod(QFile::encodeName(target).constData(), 0700) == 0);
             QVERIFY(QFile::link(target, folder));
         }
-        const QStringList before = folder.isEmpty() ? QStringList() : QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        const QStringList before = folder.isEmpty()
+                                       ? QStringList()
+                                       : QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
         RuntimeFolderSetting setting(folder);
 
         SingleInstance copy(data);
