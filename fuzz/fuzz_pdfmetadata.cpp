@@ -61,12 +61,12 @@ bool noFormatControl(const QString& text)
 void checkFields(const Lunovex::ArticleMetadata& m)
 {
     using namespace Lunovex;
-    FUZZ_CHECK(oneLine(m.title, 1000));
+    FUZZ_CHECK(oneLine(m.title, 1000) && noFormatControl(m.title));
     FUZZ_CHECK(m.authors.size() <= 500);
     for (const QString& author : m.authors)
-        FUZZ_CHECK(!author.isEmpty() && oneLine(author, 300));
+        FUZZ_CHECK(!author.isEmpty() && oneLine(author, 300) && noFormatControl(author));
     for (const QString* field : {&m.journal, &m.publisher})
-        FUZZ_CHECK(oneLine(*field, 300));
+        FUZZ_CHECK(oneLine(*field, 300) && noFormatControl(*field));
     for (const QString* field : {&m.volume, &m.issue, &m.firstPage, &m.lastPage})
         FUZZ_CHECK(oneLine(*field, 32));
     FUZZ_CHECK(m.year == 0 || (m.year >= 1400 && m.year <= QDate::currentDate().year() + 1));
