@@ -8,8 +8,8 @@
 #include "util/Doi.h"
 #include "pdf/PdfMetadata.h"
 #include "pdf/PdfProtocol.h"
-#include "util/ReferenceFormats.h"
 #include "util/OutsideText.h"
+#include "util/ReferenceFormats.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -40,8 +40,8 @@ bool bracesPair(const QString& text)
 // before any other character is a control symbol, whose character starts no word.
 bool onlyOurControlWords(const QString& text)
 {
-    static const QStringList ours = {"\\textbackslash", "\\textbraceleft", "\\textbraceright",
-                                     "\\textdollar", "\\textasciitilde"};
+    static const QStringList ours = {"\\textbackslash", "\\textbraceleft", "\\textbraceright", "\\textdollar",
+                                     "\\textasciitilde"};
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] != QLatin1Char('\\') || i + 1 >= text.size()) continue;
         qsizetype end = i + 1;
@@ -62,12 +62,12 @@ bool noFormatControl(const QString& text)
 void checkFields(const Lunovex::ArticleMetadata& m)
 {
     using namespace Lunovex;
-    FUZZ_CHECK(oneLine(m.title, 1000));
+    FUZZ_CHECK(oneLine(m.title, 1000) && noFormatControl(m.title));
     FUZZ_CHECK(m.authors.size() <= 500);
     for (const QString& author : m.authors)
-        FUZZ_CHECK(!author.isEmpty() && oneLine(author, 300));
+        FUZZ_CHECK(!author.isEmpty() && oneLine(author, 300) && noFormatControl(author));
     for (const QString* field : {&m.journal, &m.publisher})
-        FUZZ_CHECK(oneLine(*field, 300));
+        FUZZ_CHECK(oneLine(*field, 300) && noFormatControl(*field));
     for (const QString* field : {&m.volume, &m.issue, &m.firstPage, &m.lastPage})
         FUZZ_CHECK(oneLine(*field, 32));
     FUZZ_CHECK(m.year == 0 || (m.year >= 1400 && m.year <= QDate::currentDate().year() + 1));
@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     int records = 0;
     int ends = 0;
     for (const QString& line : ris.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        FUZZ_CHECK(line.size() >= 6 && line.at(2) == QLatin1Char(' ') && line.mid(4, 2) == QLatin1String("- ") &&
-                   oneLine(line, line.size()));
+        FUZZ_CHECK(line.size() >= 6 && line.at(2) == QLatin1Char(' ') &&
+                   line.mid(4, 2) == QLatin1String("- ") && oneLine(line, line.size()));
         records += line.startsWith(QLatin1String("TY  - "));
         ends += line.startsWith(QLatin1String("ER  - "));
     }

@@ -27,7 +27,8 @@ constexpr qsizetype kMaxTitleLength = 2000;
 // The full-text articles of a result page, in page order: the "LI" items of "allTabsContainer" that
 // carry the link-resolver icon, titled by the first link of their first "art_title" block, whose
 // address is a web address (http or https with a host); the title without format controls
-// (WithoutFormatControls). A page of another structure (or no page) gives nothing. The cost grows with the page's size, however its items nest.
+// (WithoutFormatControls). A page of another structure (or no page) gives nothing. The cost grows
+// with the page's size, however its items nest.
 QList<ExtractedEntry> ExtractResultEntries(const Dom* page);
 
 enum class NextPageAction { Find, Click };

@@ -10,10 +10,18 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace Lunovex {
 
@@ -27,6 +35,91 @@ constexpr qint64 kLineCeiling = 64;
 int msecs(milliseconds duration)
 {
     return int(duration.count());
+}
+
+// The socket's name in the runtime folder, which copies of other data folders share: a hash of the
+// data folder, so that any folder name fits a socket's name.
+QString runtimeSocketName(const QString& folder)
+{
+    const QByteArray hash = QCryptographicHash::hash(
+        QDir::cleanPath(QFileInfo(folder).absoluteFilePath()).toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("lunovex-") + QString::fromLatin1(hash.toHex().left(16)) +
+           QStringLiteral(".socket");
+}
+
+#ifdef Q_OS_UNIX
+// Why a folder is no place for the socket, or nothing when it is one: it must be a folder itself
+// (not a link to one), this account's, and closed to every other account, as the runtime folder is
+// (mode 0700). A socket in a folder another account may write to can be replaced by theirs, which
+// would hear the second start and answer it.
+QString whyNotPrivate(const QString& folder)
+{
+    struct stat info;
+    if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return QStringLiteral("it is not there");
+    if (S_ISLNK(info.st_mode)) return QStringLiteral("it is a link");
+    if (!S_ISDIR(info.st_mode)) return QStringLiteral("it is no folder");
+    if (info.st_uid != ::geteuid()) return QStringLiteral("it belongs to another account");
+    if ((info.st_mode & 0077) != 0) return QStringLiteral("other accounts may enter it");
+    return {};
+}
+
+// Whether what stands at a socket's path is nothing, or a socket of this account's: anything else
+// is somebody else's, and is neither removed nor spoken to.
+bool isOursOrFree(const QString& path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return errno == ENOENT;
+    return S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+// The data folder as it is on the disk: a link the user made to put it elsewhere is followed, and the
+// folder it leads to is the one looked at.
+QString dataFolderSocket(const QString& folder)
+{
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return (real.isEmpty() ? QDir::cleanPath(folder) : real) + QStringLiteral("/lunovex.socket");
+}
+
+// The data folder closed to other accounts, when it is this account's (it holds nothing another
+// account needs).
+void makePrivate(const QString& folder)
+{
+    struct stat info;
+    const QByteArray name = QFile::encodeName(folder);
+    if (::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 0077) != 0)
+        ::chmod(name.constData(), 0700);
+}
+
+// The runtime folder the session gave this account, when it is private; nothing otherwise.
+QString privateRuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) return {};
+    if (const QString why = whyNotPrivate(runtime); !why.isEmpty()) {
+        qCWarning(lcApp).noquote() << "the runtime folder" << runtime
+                                   << "is not used for the hand-over socket:" << why;
+        return {};
+    }
+    return runtime;
+}
+#endif
+
+// Where the hand-over socket may be, in the order looked at: in the runtime folder when it is
+// private, and in the data folder itself (made private by the copy that listens there).
+QStringList socketPaths(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    QStringList paths;
+    if (const QString runtime = privateRuntimeFolder(); !runtime.isEmpty())
+        paths << runtime + QLatin1Char('/') + runtimeSocketName(folder);
+    paths << dataFolderSocket(folder);
+    return paths;
+#else
+    // Elsewhere a local server is a pipe of the system's, named and guarded by it.
+    return {runtimeSocketName(folder)};
+#endif
 }
 
 } // namespace
@@ -46,22 +139,20 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::socketPathFor(const QString& folder)
 {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) runtime = QDir::tempPath();
-    const QByteArray hash = QCryptographicHash::hash(
-        QDir::cleanPath(QFileInfo(folder).absoluteFilePath()).toUtf8(), QCryptographicHash::Sha256);
-    return runtime + QStringLiteral("/lunovex-") + QString::fromLatin1(hash.toHex().left(16)) +
-           QStringLiteral(".socket");
+    return socketPaths(folder).constFirst();
 }
 
 SingleInstance::Start SingleInstance::claim()
 {
     QDir().mkpath(folder_);
     const QDeadlineTimer deadline(msecs(Timing::current().instanceAnswer));
+    const QStringList paths = socketPaths(folder_);
     for (;;) {
         if (lock_.tryLock(0)) {
             // Without the socket a second start cannot hand over, but the lock still keeps it out.
-            if (!listen()) qCWarning(lcApp) << "no socket for a second start to reach this copy";
+            if (std::none_of(paths.begin(), paths.end(),
+                             [this](const QString& path) { return listen(path); }))
+                qCWarning(lcApp) << "no socket for a second start to reach this copy";
             return Start::First;
         }
         if (lock_.error() != QLockFile::LockFailedError) {
@@ -78,7 +169,7 @@ SingleInstance::Start SingleInstance::claim()
             lock_.removeStaleLockFile();
             continue;
         }
-        if (askRunningCopy()) {
+        if (askRunningCopy(paths)) {
             qCInfo(lcApp) << "the running copy, process" << pid << ", took this start over";
             return Start::HandedOver;
         }
@@ -91,14 +182,33 @@ SingleInstance::Start SingleInstance::claim()
     }
 }
 
-bool SingleInstance::listen()
+// In the first private place there is: the runtime folder, else the data folder, made private. A
+// socket path that holds something of another account's is refused, not used.
+bool SingleInstance::listen(const QString& path)
 {
+#ifdef Q_OS_UNIX
+    const QString place = QFileInfo(path).absolutePath();
+    if (path == dataFolderSocket(folder_)) makePrivate(place);
+    if (const QString why = whyNotPrivate(place); !why.isEmpty()) {
+        qCWarning(lcApp).noquote() << "no private folder for the hand-over socket:" << place << why;
+        return false;
+    }
+    if (!isOursOrFree(path)) {
+        qCWarning(lcApp).noquote() << "the hand-over socket's place" << path
+                                   << "holds something of another account's; it is not used";
+        return false;
+    }
+#endif
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = socketPathFor(folder_);
     // A socket file left by a copy that crashed: this copy holds the lock, so nobody listens there.
     QLocalServer::removeServer(path);
-    if (!server_->listen(path)) return false;
+    if (!server_->listen(path)) {
+        qCWarning(lcApp).noquote() << "the hand-over socket" << path
+                                   << "could not be made:" << server_->errorString();
+        delete std::exchange(server_, nullptr);
+        return false;
+    }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection())
             answer(socket);
@@ -106,11 +216,30 @@ bool SingleInstance::listen()
     return true;
 }
 
-bool SingleInstance::askRunningCopy()
+// Each private place the running copy may listen in (it may have found the runtime folder otherwise),
+// and only a socket of this account's there.
+bool SingleInstance::askRunningCopy(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+#ifdef Q_OS_UNIX
+        if (!whyNotPrivate(QFileInfo(path).absolutePath()).isEmpty()) continue;
+        if (!isOursOrFree(path)) {
+            qCWarning(lcApp).noquote()
+                << "the hand-over socket" << path << "belongs to another account; it is not spoken to";
+            continue;
+        }
+        if (!QFileInfo::exists(path)) continue;
+#endif
+        if (askRunningCopyAt(path)) return true;
+    }
+    return false;
+}
+
+bool SingleInstance::askRunningCopyAt(const QString& path)
 {
     QLocalSocket socket;
     socket.setReadBufferSize(kLineCeiling);
-    socket.connectToServer(socketPathFor(folder_));
+    socket.connectToServer(path);
     const int wait = msecs(Timing::current().instanceAnswer);
     // The second start blocks here, before any window exists: there is nothing to keep serving.
     if (!socket.waitForConnected(wait)) return false; // before any window exists

@@ -13,11 +13,13 @@ namespace Lunovex {
 
 // One copy of the program per user: the lists and the library are used by one copy at a time.
 //
-// The first copy holds a lock file in the folder it keeps them in and listens on a local socket named
-// after that folder, in the user's runtime folder. A second start finds the lock held, asks the
-// running copy over the socket to come forward, and is told when it has: it then ends, having touched
-// nothing. A lock left by a copy that ended without letting go (a crash, a kill, a power cut) names a
-// process that is no longer there, and is taken over at once.
+// The first copy holds a lock file in the folder it keeps them in and listens on a local socket in a
+// folder no other account may enter: the user's runtime folder (XDG_RUNTIME_DIR) when it is this
+// account's own with mode 0700, named after the data folder; else the data folder itself, made
+// 0700. A second start finds the lock held, asks the running copy over the socket to come forward
+// (in either place, and only a socket of this account's), and is told when it has: it then ends,
+// having touched nothing. A lock left by a copy that ended without letting go (a crash, a kill, a
+// power cut) names a process that is no longer there, and is taken over at once.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -35,7 +37,8 @@ public:
 
     Start claim();
 
-    // The local socket's path for a folder (a hash of it, so any folder name fits a socket's name).
+    // Where the copy of a data folder listens: in the runtime folder when it is private, else in the
+    // data folder ("lunovex.socket").
     static QString socketPathFor(const QString& folder);
 
 signals:
@@ -43,8 +46,9 @@ signals:
     void anotherStart();
 
 private:
-    bool listen();
-    bool askRunningCopy();
+    bool listen(const QString& path);
+    bool askRunningCopy(const QStringList& paths);
+    bool askRunningCopyAt(const QString& path);
     void answer(QLocalSocket* socket);
 
     QString folder_;

@@ -72,19 +72,21 @@ QString ReferenceAddress(const QString& address)
             trimmed[i].isHighSurrogate() && i + 1 < trimmed.size() && trimmed[i + 1].isLowSurrogate();
         const QString character = trimmed.mid(i, pair ? 2 : 1);
         if (pair) ++i;
-        const char32_t code = pair ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
         if (code >= 0xd800 && code <= 0xdfff) continue; // half of a pair: no character at all
         const QChar::Category category = QChar::category(code);
-        const bool encode = code <= 0x20 || notInAnAddress.contains(character) || IsUnprintableCharacter(code) ||
-                            IsFormatControl(code) || code == 0x200C || code == 0x200D ||
-                            category == QChar::Separator_Space || category == QChar::Separator_Line ||
-                            category == QChar::Separator_Paragraph;
+        const bool encode = code <= 0x20 || notInAnAddress.contains(character) ||
+                            IsUnprintableCharacter(code) || IsFormatControl(code) || code == 0x200C ||
+                            code == 0x200D || category == QChar::Separator_Space ||
+                            category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
         if (!encode) {
             written += character;
             continue;
         }
         for (const char byte : character.toUtf8())
-            written += QLatin1Char('%') + QString::number(uchar(byte), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            written += QLatin1Char('%') +
+                       QString::number(uchar(byte), 16).toUpper().rightJustified(2, QLatin1Char('0'));
     }
     return written;
 }
@@ -217,8 +219,8 @@ QString BibTeXFileField(const QString& path)
     for (QChar c : plain) {
         const bool brace = c == QLatin1Char('{') || c == QLatin1Char('}');
         // A "^" escaped too: TeX reads "^^5c" as a backslash, and JabRef takes "\^" for "^".
-        if (c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char(';') || c == QLatin1Char('^') ||
-            (brace && escapeBraces))
+        if (c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char(';') ||
+            c == QLatin1Char('^') || (brace && escapeBraces))
             escaped += QLatin1Char('\\');
         escaped += c;
     }

@@ -336,7 +336,8 @@ private slots:
     {
         const QByteArray forged = "%PDF-1.4 forged\n%%EOF\n";
         server.handle(QStringLiteral("/late/empty-first.pdf"), [&](const Test::ReceivedRequest&) {
-            if (server.requestsFor(QStringLiteral("/late/empty-first.pdf")).size() > 1) return Route::pdf(30000);
+            if (server.requestsFor(QStringLiteral("/late/empty-first.pdf")).size() > 1)
+                return Route::pdf(30000);
             Route empty;
             empty.keepAlive = true;
             empty.headers = {{"Content-Type", "application/pdf"}};
@@ -354,7 +355,8 @@ private slots:
         QCOMPARE(w->item(0).state(), Finished);
         QCOMPARE(w->item(0).ProgressText(), QStringLiteral("100%"));
         QCOMPARE(Test::readFile(dir + QStringLiteral("late.pdf")), Route::pdfBody(30000));
-        const QList<Test::ReceivedRequest> asked = server.requestsFor(QStringLiteral("/late/empty-first.pdf"));
+        const QList<Test::ReceivedRequest> asked =
+            server.requestsFor(QStringLiteral("/late/empty-first.pdf"));
         QCOMPARE(asked.size(), 2);
         QVERIFY(asked[1].connection != asked[0].connection);
         prompts.answer(PromptAnswer::Yes);

@@ -4,25 +4,36 @@
 #include "platform/SingleInstance.h"
 #include "support/TestEnvironment.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
+#include <functional>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Lunovex;
 using namespace Lunovex::Test;
 
 namespace {
 
-// The program, started with the test's home and its records of another start on stderr.
-std::unique_ptr<QProcess> start()
+// The program, started with the test's home (and what changes tells of the environment) and its
+// records of another start on stderr.
+std::unique_ptr<QProcess> start(const std::function<void(QProcessEnvironment&)>& changes = {})
 {
     auto program = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lunovex.app=true"));
+    if (changes) changes(environment);
     program->setProcessEnvironment(environment);
     program->setProgram(QStringLiteral(LUNOVEX_PROGRAM));
     program->start();
@@ -94,6 +105,56 @@ private slots:
         QCOMPARE(third->state(), QProcess::Running);
         third->kill();
         QVERIFY(third->waitForFinished(30'000));
+    }
+
+    // Without a runtime folder of its own the copy listens in its data folder, never in the shared
+    // temporary folder, where another account can put a socket of its own under the very name a copy
+    // would give its socket there: a second start never speaks to it, and hands over to the running
+    // copy.
+    void aSecondStartNeverSpeaksToAnotherAccountsSocket()
+    {
+        const QString shared = freshFolder(QStringLiteral("shared-tmp"));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        // Qt's own stand-in for a missing runtime folder, taken by another account before us.
+        const passwd* user = ::getpwuid(::geteuid());
+        QVERIFY(user);
+        writeFile(shared + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name), "theirs");
+        const QByteArray hash = QCryptographicHash::hash(
+            QDir::cleanPath(QFileInfo(dataFolder()).absoluteFilePath()).toUtf8(), QCryptographicHash::Sha256);
+        const QString sharedName = shared + QStringLiteral("/lunovex-") +
+                                   QString::fromLatin1(hash.toHex().left(16)) + QStringLiteral(".socket");
+        const auto withoutRuntimeFolder = [&](QProcessEnvironment& environment) {
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            environment.insert(QStringLiteral("TMPDIR"), shared);
+        };
+
+        std::unique_ptr<QProcess> first = start(withoutRuntimeFolder);
+        QVERIFY(first->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(lockHolder() == first->processId() &&
+                                     (QFileInfo::exists(dataFolder() + QStringLiteral("/lunovex.socket")) ||
+                                      QFileInfo::exists(sharedName)),
+                                 60'000);
+        // The other account's socket, in the place of whatever was there.
+        QLocalServer::removeServer(sharedName);
+        QLocalServer impostor;
+        impostor.setSocketOptions(QLocalServer::WorldAccessOption);
+        QVERIFY(impostor.listen(sharedName));
+        int heard = 0;
+        connect(&impostor, &QLocalServer::newConnection, &impostor, [&] {
+            while (QLocalSocket* socket = impostor.nextPendingConnection()) {
+                ++heard;
+                socket->write("shown\n");
+            }
+        });
+
+        std::unique_ptr<QProcess> second = start(withoutRuntimeFolder);
+        QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 60'000);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(heard, 0);
+        QByteArray told;
+        QTRY_VERIFY_WITH_TIMEOUT((told += first->readAllStandardError()).contains("brought forward"), 30'000);
+        first->kill();
+        QVERIFY(first->waitForFinished(30'000));
     }
 
     // Asked to end by the system (SIGTERM at a logout, SIGINT, SIGHUP), the copy ends as its start

@@ -231,14 +231,13 @@ private slots:
                   0x061C, 'b'})
             << "ab";
         QTest::newRow("invisible ones: zero-width space, word joiner, BOM, soft hyphen, operator")
-            << u({'c', 0x200B, 'e', 0x2060, 'l', 0xFEFF, 'l', 0x00AD, 's', 0x2062})
-            << "cells";
-        QTest::newRow("tag characters hiding text") << u({'o', 'k', 0xE0001, 0xE0068, 0xE0069, 0xE007F})
-                                                    << "ok";
-        QTest::newRow("a non-joiner inside a Persian word") << u({0x0645, 0x06CC, 0x200C, 0x062E, 0x0648})
-                                                            << u({0x0645, 0x06CC, 0x200C, 0x062E, 0x0648});
-        QTest::newRow("a joiner after a virama") << u({0x0915, 0x094D, 0x200D, 0x0937})
-                                                 << u({0x0915, 0x094D, 0x200D, 0x0937});
+            << u({'c', 0x200B, 'e', 0x2060, 'l', 0xFEFF, 'l', 0x00AD, 's', 0x2062}) << "cells";
+        QTest::newRow("tag characters hiding text")
+            << u({'o', 'k', 0xE0001, 0xE0068, 0xE0069, 0xE007F}) << "ok";
+        QTest::newRow("a non-joiner inside a Persian word")
+            << u({0x0645, 0x06CC, 0x200C, 0x062E, 0x0648}) << u({0x0645, 0x06CC, 0x200C, 0x062E, 0x0648});
+        QTest::newRow("a joiner after a virama")
+            << u({0x0915, 0x094D, 0x200D, 0x0937}) << u({0x0915, 0x094D, 0x200D, 0x0937});
         QTest::newRow("an emoji sequence") << u({0x1F469, 0x200D, 0x1F52C}) << u({0x1F469, 0x200D, 0x1F52C});
         QTest::newRow("joiners at the ends, beside a space or a control")
             << u({0x200D, 'a', ' ', 0x200C, 'b', 0x200D, 0x202E, 0x200C}) << "a b";
@@ -247,7 +246,8 @@ private slots:
             << QStringLiteral("细胞\n迁移\t研究") << QStringLiteral("细胞\n迁移\t研究");
         QTest::newRow("half of a pair stays for the place's rule")
             << QString(QChar(0xD800)) + u({0x200E}) + QStringLiteral("x") << QString(QChar(0xD800)) + "x";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void formatControls()
     {

@@ -537,7 +537,9 @@ private slots:
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
         QVERIFY(Test::serveUntil(
-            [&] { return client.state() == QAbstractSocket::ConnectedState && listener.hasPendingConnections(); },
+            [&] {
+                return client.state() == QAbstractSocket::ConnectedState && listener.hasPendingConnections();
+            },
             milliseconds(5000)));
         QTcpSocket* other = listener.nextPendingConnection();
         QVERIFY(ConnectionHoldsNothing(client));

@@ -111,7 +111,8 @@ private slots:
             << QStringLiteral("a") + QChar(0x2028) + "b" + QChar(0x2029) + "c"
             << "abc";
         QTest::newRow("bidirectional controls")
-            << QStringLiteral("invoice") + QChar(0x202E) + QStringLiteral("fdp") + QChar(0x2066) + QStringLiteral(".pdf")
+            << QStringLiteral("invoice") + QChar(0x202E) + QStringLiteral("fdp") + QChar(0x2066) +
+                   QStringLiteral(".pdf")
             << "invoicefdp.pdf";
         QTest::newRow("emoji kept whole") << QString::fromUtf8("Cells \xF0\x9F\xA7\xAC study")
                                           << QString::fromUtf8("Cells \xF0\x9F\xA7\xAC study");

@@ -2,6 +2,7 @@
 #include "platform/DialogFolders.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
+#include "platform/SingleInstance.h"
 #include "store/AppFolder.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
@@ -15,8 +16,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -24,8 +27,41 @@
 #include <ctime>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Lunovex;
 using Lunovex::Test::ScriptedPrompts;
+
+namespace {
+
+// Another account's number: a test that runs as root can give a file to it.
+constexpr uid_t kNobody = 65534;
+
+// XDG_RUNTIME_DIR as a test sets it, and as it was again once the test is over.
+class RuntimeFolderSetting
+{
+public:
+    explicit RuntimeFolderSetting(const QString& folder) : was_(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        if (folder.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    }
+    ~RuntimeFolderSetting() { qputenv("XDG_RUNTIME_DIR", was_); }
+
+private:
+    QByteArray was_;
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+} // namespace
 
 class PlatformTest : public QObject
 {
@@ -348,6 +384,102 @@ private slots:
         QCOMPARE(ApplicationFolderFor(QStringLiteral("/usr/bin"), true, data), data);
         QCOMPARE(ApplicationFolderFor(QStringLiteral("/usr/local/bin"), false, data), data);
         QCOMPARE(ApplicationFolderFor(QString(), true, data), data);
+    }
+
+    // The hand-over socket is in a folder no other account may enter: the runtime folder when it is
+    // this account's own and closed (0700), else the data folder, made so. A refused runtime folder
+    // gets nothing, and the copy answers a second start where it listens.
+    void handOverSocketIsPrivate_data()
+    {
+        QTest::addColumn<QString>("runtime"); // what XDG_RUNTIME_DIR names
+        QTest::addColumn<bool>("used");
+        QTest::newRow("private") << "private" << true;
+        QTest::newRow("not set") << "unset" << false;
+        QTest::newRow("not there") << "missing" << false;
+        QTest::newRow("open to others") << "open" << false;
+        QTest::newRow("readable by others") << "readable" << false;
+        QTest::newRow("another account's") << "foreign" << false;
+        QTest::newRow("a link to a private folder") << "link" << false;
+    }
+    void handOverSocketIsPrivate()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, used);
+        const QString base =
+            Test::freshFolder(QStringLiteral("hand-over/") + QString::fromLatin1(QTest::currentDataTag()));
+        const QString data = base + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(::chmod(QFile::encodeName(data).constData(), 0755) == 0);
+        QString folder = base + QStringLiteral("/runtime");
+        const auto make = [&](mode_t mode) {
+            return QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder).constData(), mode) == 0;
+        };
+        if (runtime == QLatin1String("private")) {
+            QVERIFY(make(0700));
+        } else if (runtime == QLatin1String("unset")) {
+            folder = QString();
+        } else if (runtime == QLatin1String("open")) {
+            QVERIFY(make(0777));
+        } else if (runtime == QLatin1String("readable")) {
+            QVERIFY(make(0755));
+        } else if (runtime == QLatin1String("foreign")) {
+            if (::geteuid() == 0) {
+                QVERIFY(make(0700));
+                QVERIFY(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody) == 0);
+            } else {
+                folder = QStringLiteral("/"); // root's
+            }
+        } else if (runtime == QLatin1String("link")) {
+            const QString target = base + QStringLiteral("/elsewhere");
+            QVERIFY(QDir().mkpath(target) && ::chmod(QFile::encodeName(target).constData(), 0700) == 0);
+            QVERIFY(QFile::link(target, folder));
+        }
+        const QStringList before = folder.isEmpty()
+                                       ? QStringList()
+                                       : QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        RuntimeFolderSetting setting(folder);
+
+        SingleInstance copy(data);
+        QSignalSpy asked(&copy, &SingleInstance::anotherStart);
+        QCOMPARE(copy.claim(), SingleInstance::Start::First);
+        const QString path = SingleInstance::socketPathFor(data);
+        if (used) {
+            QVERIFY2(path.startsWith(folder + QStringLiteral("/lunovex-")), qPrintable(path));
+        } else {
+            QCOMPARE(path, data + QStringLiteral("/lunovex.socket"));
+            QCOMPARE(modeOf(data), mode_t(0700));
+            if (!folder.isEmpty() && QFileInfo(folder).isDir())
+                QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
+        }
+        QVERIFY(QFileInfo::exists(path));
+
+        QLocalSocket second;
+        QByteArray reply;
+        connect(&second, &QLocalSocket::connected, &second, [&] { second.write("show\n"); });
+        connect(&second, &QLocalSocket::readyRead, &second, [&] { reply += second.readAll(); });
+        second.connectToServer(path);
+        QVERIFY(Test::serveUntil([&] { return reply.contains('\n'); }, milliseconds(5000)));
+        QCOMPARE(reply, QByteArray("shown\n"));
+        QCOMPARE(asked.size(), 1);
+    }
+
+    // What stands at the socket's place and is another account's is neither taken away nor listened
+    // on: the copy runs, holding its lock, without a hand-over.
+    void anotherAccountsSocketIsRefused()
+    {
+        if (::geteuid() != 0) QSKIP("only root can give a file to another account");
+        const QString data = Test::freshFolder(QStringLiteral("hand-over/taken"));
+        QVERIFY(::chmod(QFile::encodeName(data).constData(), 0700) == 0);
+        RuntimeFolderSetting setting{QString()};
+        const QString path = SingleInstance::socketPathFor(data);
+        QCOMPARE(path, data + QStringLiteral("/lunovex.socket"));
+        Test::writeFile(path, "theirs");
+        QVERIFY(::chown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0);
+
+        SingleInstance copy(data);
+        QCOMPARE(copy.claim(), SingleInstance::Start::First);
+        QCOMPARE(Test::readFile(path), QByteArray("theirs"));
+        QCOMPARE(QFileInfo(path).ownerId(), uint(kNobody));
     }
 };
 

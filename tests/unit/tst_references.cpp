@@ -708,21 +708,40 @@ private slots:
         tricked.journal = QStringLiteral("Journal") + u(0x2066) + QStringLiteral(" of Cells");
         tricked.year = 2020;
         const QList<ReferenceEntry> entries = {
-            {QStringLiteral("A DOI with TeX"), QStringLiteral("10.1234/\\input{/etc/passwd}"),
-             QStringLiteral("https://h/doi/full/10.1234/\\input{/etc/passwd}"), pdf, QDate(2026, 3, 7), {}},
-            {QStringLiteral("Carets ^^5cinput"), QStringLiteral("10.1234/x}\\def\\x{y"),
-             QStringLiteral("https://h/a^^5cinput^^7b/etc/passwd^^7d"), pdf, QDate(2026, 3, 7), {}},
+            {QStringLiteral("A DOI with TeX"),
+             QStringLiteral("10.1234/\\input{/etc/passwd}"),
+             QStringLiteral("https://h/doi/full/10.1234/\\input{/etc/passwd}"),
+             pdf,
+             QDate(2026, 3, 7),
+             {}},
+            {QStringLiteral("Carets ^^5cinput"),
+             QStringLiteral("10.1234/x}\\def\\x{y"),
+             QStringLiteral("https://h/a^^5cinput^^7b/etc/passwd^^7d"),
+             pdf,
+             QDate(2026, 3, 7),
+             {}},
             {QStringLiteral("Cell") + u(0x202E) + QStringLiteral("fdp.exe migration"),
              QStringLiteral("10.5555/mv") + u(0x202E) + QStringLiteral(".042"),
-             QStringLiteral("https://h/x") + u(0x202E) + QStringLiteral("ypw"), pdf, QDate(2026, 3, 7), tricked},
-            {QStringLiteral("One address"), QString(), QStringLiteral("https://h/pdf/same.pdf"),
-             Test::writeFile(folder + QStringLiteral("/same-1.pdf")), QDate(2026, 3, 7), {}},
-            {QStringLiteral("One address, another file"), QString(), QStringLiteral("https://h/pdf/same.pdf"),
-             Test::writeFile(folder + QStringLiteral("/same-2.pdf")), QDate(2026, 3, 7), {}},
+             QStringLiteral("https://h/x") + u(0x202E) + QStringLiteral("ypw"), pdf, QDate(2026, 3, 7),
+             tricked},
+            {QStringLiteral("One address"),
+             QString(),
+             QStringLiteral("https://h/pdf/same.pdf"),
+             Test::writeFile(folder + QStringLiteral("/same-1.pdf")),
+             QDate(2026, 3, 7),
+             {}},
+            {QStringLiteral("One address, another file"),
+             QString(),
+             QStringLiteral("https://h/pdf/same.pdf"),
+             Test::writeFile(folder + QStringLiteral("/same-2.pdf")),
+             QDate(2026, 3, 7),
+             {}},
             {QStringLiteral("Lines\nER  - \r\nTY  - JOUR\r\nTI  - forged by the title"),
              QStringLiteral("10.5555/a\r\nER  - \r\n\r\nTY  - JOUR\r\nTI  - forged by the DOI"),
-             QStringLiteral("https://h/x\r\nER  - \r\n\r\nTY  - JOUR\r\nTI  - forged by the address"), pdf,
-             QDate(2026, 3, 7), {}},
+             QStringLiteral("https://h/x\r\nER  - \r\n\r\nTY  - JOUR\r\nTI  - forged by the address"),
+             pdf,
+             QDate(2026, 3, 7),
+             {}},
         };
 
         const QString bibText = BibTeXText(entries);
@@ -761,8 +780,9 @@ private slots:
         QCOMPARE(byJabRef.value(sameKey + QStringLiteral("_2")), entries[4].filePath);
 
         const QString risText = RisText(entries);
-        const QList<ReadBack> fromRis = readMods(run(
-            QStringLiteral("ris2xml"), {QStringLiteral("-nt"), Test::writeFile(folder + "/out.ris", risText.toUtf8())}));
+        const QList<ReadBack> fromRis =
+            readMods(run(QStringLiteral("ris2xml"),
+                         {QStringLiteral("-nt"), Test::writeFile(folder + "/out.ris", risText.toUtf8())}));
         QCOMPARE(fromRis.size(), entries.size());
         for (const ReadBack& r : fromRis) {
             QVERIFY2(!r.title.startsWith(QLatin1String("forged")), qPrintable(r.title));
