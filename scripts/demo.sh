@@ -6,7 +6,7 @@
 # 429 with Retry-After now and then and serve one PDF cut short.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" Lunovex lunovex-sample-site
 build_dir="${BUILD_DIR:-$root/build}"
 demo="$build_dir/demo"
 mkdir -p "$demo/config" "$demo/data" "$demo/cache" "$demo/downloads"
