@@ -1285,7 +1285,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>下载结束时通知桌面，下载时在程序图标上显示进度</source>
-        <translation>Tell the desktop when downloads end, and show their progress on the program's icon</translation>
+        <translation>Tell the desktop when downloads end, and show their progress on the program&apos;s icon</translation>
     </message>
 </context>
 <context>
@@ -1773,7 +1773,7 @@ Browser emulation level: %3</translation>
     </message>
     <message>
         <source>没有找到桌面的打开程序%1（请安装xdg-utils）。</source>
-        <translation>The desktop's opener %1 was not found (install xdg-utils).</translation>
+        <translation>The desktop&apos;s opener %1 was not found (install xdg-utils).</translation>
     </message>
     <message>
         <source>桌面没有回答（%1）。</source>
@@ -1789,7 +1789,7 @@ Browser emulation level: %3</translation>
     </message>
     <message>
         <source>桌面指定的纯文本程序%1要在终端里运行，但没有终端程序（x-terminal-emulator）。</source>
-        <translation>The desktop's program for plain text, %1, runs in a terminal, and there is no terminal (x-terminal-emulator).</translation>
+        <translation>The desktop&apos;s program for plain text, %1, runs in a terminal, and there is no terminal (x-terminal-emulator).</translation>
     </message>
     <message>
         <source>无法启动%1。</source>
@@ -1809,7 +1809,7 @@ Browser emulation level: %3</translation>
     </message>
     <message>
         <source>桌面的打开程序意外终止。</source>
-        <translation>The desktop's opener ended unexpectedly.</translation>
+        <translation>The desktop&apos;s opener ended unexpectedly.</translation>
     </message>
     <message>
         <source>桌面无法打开它。</source>
@@ -1817,7 +1817,7 @@ Browser emulation level: %3</translation>
     </message>
     <message>
         <source>桌面的回答：%1</source>
-        <translation>The desktop's answer: %1</translation>
+        <translation>The desktop&apos;s answer: %1</translation>
     </message>
 </context>
 <context>
