@@ -23,7 +23,8 @@ void fFileDownload::tellDesktop(RunEnd end)
         return;
     }
     if (!desktop_) {
-        desktop_ = new DesktopNotices(QStringLiteral("application://%1.desktop").arg(Product::desktopEntryId()), this);
+        desktop_ = new DesktopNotices(
+            QStringLiteral("application://%1.desktop").arg(Product::desktopEntryId()), this);
         connect(desktop_, &DesktopNotices::activated, this, &fFileDownload::bringForward);
     }
 
