@@ -1,5 +1,6 @@
 # Installs the build into a folder of its own and checks what a desktop needs there: the program the
-# desktop entry starts, the entry, the icon the entry names in every size, the metainfo.
+# desktop entry starts, the entry, the icon the entry names in every size, the metainfo, the manual
+# page and the documents Debian asks of a package.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE failed OUTPUT_QUIET)
 if(failed)
@@ -14,7 +15,10 @@ set(expected
     share/icons/hicolor/scalable/apps/lunovex.svg
     share/lunovex/translations/lunovex_en.qm
     share/doc/lunovex/README.md
-    share/doc/lunovex/docs/start-window.png)
+    share/doc/lunovex/docs/start-window.png
+    share/doc/lunovex/copyright
+    share/doc/lunovex/changelog.gz
+    share/man/man1/lunovex.1.gz)
 foreach(size 16 24 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/lunovex.png)
 endforeach()

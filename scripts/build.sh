@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $BUILD_DIR), installing missing packages first.
+# Configures and builds into build/ (or $BUILD_DIR), installing the missing packages that building and
+# running need first. Builds the targets named (`build.sh Lunovex`), or everything.
 # LUNOVEX_SANITIZE=ON builds with AddressSanitizer and UBSan (into build-sanitize/ by default).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,4 +14,6 @@ build_dir="${BUILD_DIR:-$default_dir}"
 cmake -S "$root" -B "$build_dir" -G Ninja \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
   -DLUNOVEX_SANITIZE="$sanitize" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+targets=()
+[ $# -gt 0 ] && targets=(--target "$@")
+cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"

@@ -35,7 +35,7 @@ fi
 # An address left by a demo that was killed is not this one's.
 rm -f "$address_file"
 
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" Lunovex lunovex-sample-site
 unruly=()
 [ -n "${LUNOVEX_DEMO_UNRULY:-}" ] && unruly=(--unruly)
 port="${LUNOVEX_DEMO_PORT:-8765}"

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the app and the tests need, only those missing.
+# Installs the Debian packages a command needs, only those missing:
+#   install-deps.sh            what building and running the program need (the run and build commands)
+#   install-deps.sh --package  and what making its Debian package needs (the package command)
+#   install-deps.sh --tests    and what the tests use besides (the test command)
 set -euo pipefail
 
-packages=(
+# Building: the compiler, CMake and Ninja, Qt's and the libraries' development packages, Qt's
+# translation tools. Running: Qt's window-system plugins, its SQLite driver, its own Chinese, a font
+# with the Chinese characters, and xdg-utils, through which files, folders and addresses open.
+build_and_run=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   qt6-multimedia-dev libqt6multimedia6
@@ -12,12 +18,29 @@ packages=(
   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   libqt6sql6-sqlite
   fonts-noto-cjk
-  dpkg-dev file
+  xdg-utils
+)
+# cpack's Debian generator reads the program's libraries (dpkg-shlibdeps) and its files' kinds (file).
+package=(dpkg-dev file)
+# The desktop's validators, the readers of the reference exports (bibutils, bibtexparser, pybtex,
+# JabRef), a real proxy, an X server with a window manager for the on-screen checks, a private session
+# bus (dbus-run-session), and Debian's package checker.
+tests=(
   desktop-file-utils appstream
   bibutils python3-bibtexparser python3-pybtex jabref
   tinyproxy-bin
   xvfb openbox x11-utils procps
+  dbus-daemon
+  lintian
 )
+
+packages=("${build_and_run[@]}")
+case "${1:-}" in
+  "") ;;
+  --package) packages+=("${package[@]}") ;;
+  --tests) packages+=("${package[@]}" "${tests[@]}") ;;
+  *) echo "usage: $0 [--package | --tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 // The desktop told of a run of downloads: while it goes on, its progress and the rows left on the
 // program's icon (where the desktop's dock shows them); when it ends, or stops after the problem
-// rows, a notice with the list's counts, whose action brings this window forward. Nothing is sent
-// while this window is the active one, nor when the settings say not to.
+// rows, a notice with the list's counts, whose action brings this window forward. No notice while
+// this window (or a dialog of its own) is the active one, and nothing when the settings say not to.
 
 #include "download/fFileDownload.h"
 
@@ -10,6 +10,7 @@
 #include "util/Product.h"
 #include "widgets/ReportList.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace Lunovex {
@@ -22,7 +23,8 @@ void fFileDownload::tellDesktop(RunEnd end)
         return;
     }
     if (!desktop_) {
-        desktop_ = new DesktopNotices(QStringLiteral("application://%1.desktop").arg(Product::desktopEntryId()), this);
+        desktop_ = new DesktopNotices(
+            QStringLiteral("application://%1.desktop").arg(Product::desktopEntryId()), this);
         connect(desktop_, &DesktopNotices::activated, this, &fFileDownload::bringForward);
     }
 
@@ -45,7 +47,9 @@ void fFileDownload::tellDesktop(RunEnd end)
         return;
     }
     desktop_->showProgress(std::nullopt, std::nullopt);
-    if (isActiveWindow()) return;
+    // In front: this window, or a dialog of its own, is the active window.
+    for (const QWidget* active = QApplication::activeWindow(); active; active = active->parentWidget())
+        if (active == this) return;
 
     DesktopNotices::Notice notice;
     notice.appName = Product::displayTitle();

@@ -239,7 +239,7 @@ private:
     QPushButton* Command1 = nullptr; // 网页登录
     LoginPanel* PicWebBK = nullptr;
     ListKeeper* listKeeper_ = nullptr;
-    LibraryStore* library_ = nullptr; // none when the program keeps no library
+    LibraryStore* library_ = nullptr;   // none when the program keeps no library
     DesktopNotices* desktop_ = nullptr; // made with the first run told of
     QPushButton* Command4 = nullptr;
     QPushButton* Command31 = nullptr;

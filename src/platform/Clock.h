@@ -57,7 +57,7 @@ struct Timing
     milliseconds libraryFlush{10'000};  // a library closed with its window: longest time left for its writes
     milliseconds asideEnd{5'000};       // program end: longest wait for work still running aside
     milliseconds pdfFile{30'000};       // the PDF helper: longest time for one file (for its text, one page)
-    milliseconds desktopAnswer{25'000}; // the desktop's opener or file manager: a failure told later is not its answer
+    milliseconds desktopAnswer{25'000}; // the desktop's opener, file manager: what it says later is no answer
 
     static Timing& current();
     static void reset();

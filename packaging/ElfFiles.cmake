@@ -1,0 +1,15 @@
+# The ELF files below a folder (programs, libraries; not the links to them), one rule for the package's
+# stripping (SplitDebug.cmake) and its check (CheckPackage.cmake).
+function(lunovex_elf_files result folder)
+    file(GLOB_RECURSE files LIST_DIRECTORIES false ${folder}/*)
+    set(found "")
+    foreach(path IN LISTS files)
+        if(NOT IS_SYMLINK ${path})
+            file(READ ${path} magic LIMIT 4 HEX)
+            if(magic STREQUAL "7f454c46")
+                list(APPEND found ${path})
+            endif()
+        endif()
+    endforeach()
+    set(${result} ${found} PARENT_SCOPE)
+endfunction()
