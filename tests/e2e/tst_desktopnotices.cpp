@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "app/fOption.h"
 #include "download/fFileDownload.h"
 #include "support/DesktopStandIn.h"
 #include "support/FixtureServer.h"
@@ -110,7 +111,16 @@ private slots:
         QFETCH(bool, service);
         QFETCH(bool, inFront);
         QFETCH(bool, wanted);
-        SaveSetting(Setting::NotifyDesktop(), QString::number(wanted ? 1 : 0));
+        if (!wanted) {
+            // Turned off where the user turns it off, and kept.
+            fOption dialog;
+            auto* box = control<QCheckBox>(&dialog, "CheckNotifyDesktop");
+            QCOMPARE(box->text(), QStringLiteral("下载结束时通知桌面，下载时在程序图标上显示进度"));
+            QVERIFY(box->isChecked());
+            box->setChecked(false);
+            control<QPushButton>(&dialog, "Command1")->click();
+            QCOMPARE(GetSetting(Setting::NotifyDesktop()), QStringLiteral("0"));
+        }
         DesktopStandIn desktop(service ? QStringList{QStringLiteral("--notifications")} : QStringList());
         const bool seen = desktop.start(); // the docks' signal is heard whenever there is a bus
         QCOMPARE(seen, DesktopStandIn::haveBus());
