@@ -20,8 +20,7 @@ const QString kLauncherInterface = QStringLiteral("com.canonical.Unity.LauncherE
 
 DesktopNotices::DesktopNotices(const QString& launcherUri, QObject* parent)
     : QObject(parent), launcherUri_(launcherUri)
-{
-}
+{}
 
 DesktopNotices::~DesktopNotices()
 {
@@ -54,8 +53,9 @@ void DesktopNotices::notify(const Notice& notice)
     QVariantMap hints;
     if (!notice.desktopEntry.isEmpty()) hints.insert(QStringLiteral("desktop-entry"), notice.desktopEntry);
     if (!notice.category.isEmpty()) hints.insert(QStringLiteral("category"), notice.category);
-    const QStringList actions =
-        notice.actionLabel.isEmpty() ? QStringList() : QStringList{QStringLiteral("default"), notice.actionLabel};
+    const QStringList actions = notice.actionLabel.isEmpty()
+                                    ? QStringList()
+                                    : QStringList{QStringLiteral("default"), notice.actionLabel};
     call << notice.appName << shownId_ << notice.icon << notice.summary << notice.body << actions << hints
          << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);

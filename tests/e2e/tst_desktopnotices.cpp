@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "app/fOption.h"
 #include "download/fFileDownload.h"
 #include "support/DesktopStandIn.h"
 #include "support/FixtureServer.h"
@@ -42,8 +43,8 @@ class DesktopNoticesTest : public QObject
             w->AddDownloadItem(server.url(QStringLiteral("/ok/%1.pdf").arg(i)), QStringLiteral("ok%1").arg(i),
                                QStringLiteral("pdf"), dir, QString());
         for (int i = 0; i < failing; ++i)
-            w->AddDownloadItem(server.url(QStringLiteral("/gone/%1.pdf").arg(i)), QStringLiteral("gone%1").arg(i),
-                               QStringLiteral("pdf"), dir, QString());
+            w->AddDownloadItem(server.url(QStringLiteral("/gone/%1.pdf").arg(i)),
+                               QStringLiteral("gone%1").arg(i), QStringLiteral("pdf"), dir, QString());
         return w;
     }
 
@@ -61,7 +62,8 @@ class DesktopNoticesTest : public QObject
         control<QPushButton>(w, "Command4")->click();
         auto* scheduling = control<QTimer>(w, "Timer_Down");
         return Test::serveUntil([&] { return scheduling->isActive(); }, milliseconds(5000)) &&
-               Test::serveUntil([&] { return !scheduling->isActive() && !w->DownloadBusy(); }, milliseconds(20000));
+               Test::serveUntil([&] { return !scheduling->isActive() && !w->DownloadBusy(); },
+                                milliseconds(20000));
     }
 
     static QVariantMap properties(const QJsonObject& update)
@@ -110,7 +112,16 @@ private slots:
         QFETCH(bool, service);
         QFETCH(bool, inFront);
         QFETCH(bool, wanted);
-        SaveSetting(Setting::NotifyDesktop(), QString::number(wanted ? 1 : 0));
+        if (!wanted) {
+            // Turned off where the user turns it off, and kept.
+            fOption dialog;
+            auto* box = control<QCheckBox>(&dialog, "CheckNotifyDesktop");
+            QCOMPARE(box->text(), QStringLiteral("下载结束时通知桌面，下载时在程序图标上显示进度"));
+            QVERIFY(box->isChecked());
+            box->setChecked(false);
+            control<QPushButton>(&dialog, "Command1")->click();
+            QCOMPARE(GetSetting(Setting::NotifyDesktop()), QStringLiteral("0"));
+        }
         DesktopStandIn desktop(service ? QStringList{QStringLiteral("--notifications")} : QStringList());
         const bool seen = desktop.start(); // the docks' signal is heard whenever there is a bus
         QCOMPARE(seen, DesktopStandIn::haveBus());
@@ -137,9 +148,11 @@ private slots:
             QCOMPARE(notice.value("icon").toString(), QStringLiteral("lunovex"));
             QCOMPARE(notice.value("summary").toString(), QStringLiteral("下载结束"));
             QCOMPARE(notice.value("body").toString(), QStringLiteral("已完成：2，失败：1"));
-            QCOMPARE(notice.value("actions").toArray().toVariantList(), (QVariantList{"default", "显示下载窗口"}));
+            QCOMPARE(notice.value("actions").toArray().toVariantList(),
+                     (QVariantList{"default", "显示下载窗口"}));
             QCOMPARE(notice.value("hints").toObject().toVariantMap(),
-                     (QVariantMap{{"desktop-entry", "org.example.lunovex.Lunovex"}, {"category", "transfer.complete"}}));
+                     (QVariantMap{{"desktop-entry", "org.example.lunovex.Lunovex"},
+                                  {"category", "transfer.complete"}}));
             QCOMPARE(notice.value("replaces").toInt(), 0);
             QCOMPARE(notice.value("timeout").toInt(), -1);
         }
@@ -149,7 +162,8 @@ private slots:
         QCOMPARE(!updates.isEmpty(), seen && wanted);
         if (!updates.isEmpty()) {
             for (const QJsonObject& update : updates)
-                QCOMPARE(update.value("uri").toString(), QStringLiteral("application://org.example.lunovex.Lunovex.desktop"));
+                QCOMPARE(update.value("uri").toString(),
+                         QStringLiteral("application://org.example.lunovex.Lunovex.desktop"));
             const QVariantMap first = properties(updates.first());
             QCOMPARE(first.value("progress-visible").toBool(), true);
             QCOMPARE(first.value("count-visible").toBool(), true);
@@ -181,7 +195,8 @@ private slots:
         QVERIFY2(notice.value("body").toString().startsWith(
                      QStringLiteral("有5个以上下载出错或者网页文件。已完成：0，失败：")),
                  qPrintable(notice.value("body").toString()));
-        QCOMPARE(notice.value("hints").toObject().value("category").toString(), QStringLiteral("transfer.error"));
+        QCOMPARE(notice.value("hints").toObject().value("category").toString(),
+                 QStringLiteral("transfer.error"));
         prompts.answer(PromptAnswer::Yes); // rows still wait
         w->close();
     }
@@ -207,12 +222,13 @@ private slots:
         Test::serveFor(milliseconds(300));
         QVERIFY(!w->isActiveWindow());
         desktop.send(QByteArray("invoke ") + QByteArray::number(id) + " default");
-        QVERIFY(Test::serveUntil([&] { return w->isActiveWindow() && !w->isMinimized(); }, milliseconds(5000)));
+        QVERIFY(
+            Test::serveUntil([&] { return w->isActiveWindow() && !w->isMinimized(); }, milliseconds(5000)));
 
         // Behind again, a second run's notice replaces the first.
         QVERIFY(activate(&other));
-        w->AddDownloadItem(server.url(QStringLiteral("/ok/7.pdf")), QStringLiteral("ok7"), QStringLiteral("pdf"),
-                           dir, QString());
+        w->AddDownloadItem(server.url(QStringLiteral("/ok/7.pdf")), QStringLiteral("ok7"),
+                           QStringLiteral("pdf"), dir, QString());
         QVERIFY(runToItsEnd(w));
         QVERIFY(Test::serveUntil([&] { return desktop.records(QStringLiteral("Notify")).size() == 2; },
                                  milliseconds(5000)));

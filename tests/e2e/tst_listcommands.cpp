@@ -266,7 +266,8 @@ private slots:
         for (const auto& [command, message] : commands) {
             const qsizetype before = prompts->messages().size();
             trigger(command);
-            QVERIFY(Test::serveUntil([&] { return prompts->messages().size() > before; }, milliseconds(5000)));
+            QVERIFY(
+                Test::serveUntil([&] { return prompts->messages().size() > before; }, milliseconds(5000)));
             QCOMPARE(prompts->messages().last(), message);
         }
     }

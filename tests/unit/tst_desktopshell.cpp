@@ -29,10 +29,10 @@ class DesktopShellTest : public QObject
     // A stand-in program: writes its arguments into said/<name>, one a line, then runs body.
     void program(const QString& name, const QString& body = {})
     {
-        const QString path = Test::writeFile(bin + QLatin1Char('/') + name,
-                                             QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/%2'\n%3\n")
-                                                 .arg(said, name, body)
-                                                 .toUtf8());
+        const QString path = Test::writeFile(
+            bin + QLatin1Char('/') + name, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/%2'\n%3\n")
+                                               .arg(said, name, body)
+                                               .toUtf8());
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -57,7 +57,8 @@ class DesktopShellTest : public QObject
 
     // Asks the shell, and collects its refusal if one comes within the wait; what the stand-ins said
     // before is gone first.
-    template <typename Ask> std::optional<ShellRefusal> refusalOf(Ask ask, milliseconds wait = milliseconds(5000))
+    template <typename Ask>
+    std::optional<ShellRefusal> refusalOf(Ask ask, milliseconds wait = milliseconds(5000))
     {
         QDir(said).removeRecursively();
         QDir().mkpath(said);
@@ -101,21 +102,22 @@ private slots:
             << group("Exec=pad\\s--x %f\n") << QStringList{"pad", "--x", file};
         QTest::newRow("%i %c %k and %%")
             << group("Name=Pad\nIcon=pad-icon\nExec=pad %i --caption %c --from %k --100%% %f\n")
-            << QStringList{"pad", "--icon", "pad-icon", "--caption", "Pad", "--from", "/e/pad.desktop", "--100%",
-                           file};
-        QTest::newRow("deprecated codes go") << group("Exec=pad %m %d --x%n %f\n") << QStringList{"pad", "--x", file};
-        QTest::newRow("the file inside an argument") << group("Exec=pad --file=%f\n")
-                                                     << QStringList{"pad", "--file=" + file};
-        QTest::newRow("a terminal's entry") << group("Name=Vim\nTerminal=true\nExec=vim %F\n")
-                                            << QStringList{"vim", file};
+            << QStringList{"pad",    "--icon",         "pad-icon", "--caption", "Pad",
+                           "--from", "/e/pad.desktop", "--100%",   file};
+        QTest::newRow("deprecated codes go")
+            << group("Exec=pad %m %d --x%n %f\n") << QStringList{"pad", "--x", file};
+        QTest::newRow("the file inside an argument")
+            << group("Exec=pad --file=%f\n") << QStringList{"pad", "--file=" + file};
+        QTest::newRow("a terminal's entry")
+            << group("Name=Vim\nTerminal=true\nExec=vim %F\n") << QStringList{"vim", file};
         // A code inside quotes would hand the file's name to whatever reads that argument (a shell).
         QTest::newRow("a code inside quotes") << group("Exec=sh -c \"pad %f\"\n") << QStringList();
         QTest::newRow("%F inside an argument") << group("Exec=pad --files=%F\n") << QStringList();
         QTest::newRow("an unknown code") << group("Exec=pad %z\n") << QStringList();
         QTest::newRow("a quote left open") << group("Exec=\"pad %f\n") << QStringList();
         QTest::newRow("no Exec") << group("Name=Pad\n") << QStringList();
-        QTest::newRow("not the first group") << QString("[Other]\nExec=x\n[Desktop Entry]\nExec=pad\n")
-                                             << QStringList();
+        QTest::newRow("not the first group")
+            << QString("[Other]\nExec=x\n[Desktop Entry]\nExec=pad\n") << QStringList();
     }
     void desktopEntries()
     {
@@ -123,7 +125,8 @@ private slots:
         QFETCH(QStringList, command);
         const std::optional<DesktopEntry> entry = ReadDesktopEntry(text.toUtf8());
         const std::optional<QStringList> got =
-            entry ? CommandToOpen(*entry, QStringLiteral("/home/a/论文 (1).htm"), QStringLiteral("/e/pad.desktop"))
+            entry ? CommandToOpen(*entry, QStringLiteral("/home/a/论文 (1).htm"),
+                                  QStringLiteral("/e/pad.desktop"))
                   : std::nullopt;
         QCOMPARE(got.value_or(QStringList()), command);
         if (entry) QCOMPARE(entry->terminal, text.contains(QLatin1String("Terminal=true")));
@@ -135,7 +138,8 @@ private slots:
                  (QStringList{"kde-kate-x.desktop", "kde/kate-x.desktop", "kde/kate/x.desktop"}));
         for (const char* id : {"vim.desktop", "org.gnome.TextEditor.desktop", "kde-kate.desktop"})
             QVERIFY2(IsDesktopFileId(QString::fromLatin1(id)), id);
-        for (const char* id : {"", ".desktop", "../x.desktop", "a/b.desktop", "vim", "x.desktop\nrm", "-x.desktop"})
+        for (const char* id :
+             {"", ".desktop", "../x.desktop", "a/b.desktop", "vim", "x.desktop\nrm", "-x.desktop"})
             QVERIFY2(!IsDesktopFileId(QString::fromLatin1(id)), id);
     }
 
@@ -150,15 +154,17 @@ private slots:
         QCOMPARE(argumentsOf(QStringLiteral("xdg-open")), QStringList{file});
 
         program(QStringLiteral("xdg-open"),
-                QStringLiteral("echo 'a first line' >&2\necho \"xdg-open: no method available for opening '$1'\" >&2\n"
-                               "exit 3"));
+                QStringLiteral(
+                    "echo 'a first line' >&2\necho \"xdg-open: no method available for opening '$1'\" >&2\n"
+                    "exit 3"));
         std::optional<ShellRefusal> refusal = refusalOf([&](ShellRefused r) { shell.openFile(file, r); });
         QVERIFY(refusal);
         QCOMPARE(refusal->reason, ShellRefusal::Reason::Refused);
         QCOMPARE(refusal->status, 3);
         QCOMPARE(refusal->detail, QStringLiteral("xdg-open: no method available for opening '") + file + "'");
 
-        refusal = refusalOf([&](ShellRefused r) { shell.openUrl(QUrl(QStringLiteral("https://example.org/a")), r); });
+        refusal = refusalOf(
+            [&](ShellRefused r) { shell.openUrl(QUrl(QStringLiteral("https://example.org/a")), r); });
         QVERIFY(refusal);
         QCOMPARE(argumentsOf(QStringLiteral("xdg-open")), QStringList{"https://example.org/a"});
 
@@ -178,11 +184,13 @@ private slots:
         if (DesktopStandIn::haveBus()) {
             DesktopStandIn desktop({QStringLiteral("--file-manager")});
             QVERIFY(desktop.start());
-            QVERIFY(!refusalOf([&](ShellRefused r) { Shell::current().showInFolder(file, r); }, milliseconds(500)));
+            QVERIFY(!refusalOf([&](ShellRefused r) { Shell::current().showInFolder(file, r); },
+                               milliseconds(500)));
             QVERIFY(Test::serveUntil([&] { return desktop.records(QStringLiteral("ShowItems")).size() == 1; },
                                      milliseconds(5000)));
-            QCOMPARE(desktop.records(QStringLiteral("ShowItems")).first().value("uris").toArray().toVariantList(),
-                     QVariantList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
+            QCOMPARE(
+                desktop.records(QStringLiteral("ShowItems")).first().value("uris").toArray().toVariantList(),
+                QVariantList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
             QVERIFY(!QFile::exists(said + QStringLiteral("/xdg-open")));
         }
         const std::optional<ShellRefusal> refusal =
@@ -199,7 +207,8 @@ private slots:
     {
         Shell& shell = Shell::current();
         const QString file = Test::writeFile(dir + QStringLiteral("/page.htm"), "<html></html>");
-        entry(QStringLiteral("vim.desktop"), QStringLiteral("[Desktop Entry]\nName=Vim\nTerminal=true\nExec=vim %F\n"));
+        entry(QStringLiteral("vim.desktop"),
+              QStringLiteral("[Desktop Entry]\nName=Vim\nTerminal=true\nExec=vim %F\n"));
         entry(QStringLiteral("org.example.Pad.desktop"),
               QStringLiteral("[Desktop Entry]\nName=Pad\nExec=pad --new %U\n"));
         program(QStringLiteral("vim"));
@@ -212,7 +221,8 @@ private slots:
 
         // A terminal program with no terminal is not started where nothing would show it.
         program(QStringLiteral("xdg-mime"), QStringLiteral("echo vim.desktop"));
-        std::optional<ShellRefusal> refusal = refusalOf([&](ShellRefused r) { shell.openAsPlainText(file, r); });
+        std::optional<ShellRefusal> refusal =
+            refusalOf([&](ShellRefused r) { shell.openAsPlainText(file, r); });
         QVERIFY(refusal);
         QCOMPARE(refusal->reason, ShellRefusal::Reason::NeedsTerminal);
         QCOMPARE(refusal->detail, QStringLiteral("Vim"));

@@ -94,9 +94,10 @@ private slots:
         OpenUrl(QStringLiteral("https://journals.example.org/"), true);
         QVERIFY(prompts.messages().isEmpty()); // not inside the call
         QVERIFY(Test::serveUntil([&] { return !prompts.messages().isEmpty(); }, milliseconds(5000)));
-        QCOMPARE(prompts.messages(),
-                 QStringList{QStringLiteral("打开失败！\nhttps://journals.example.org/\n桌面没有能打开它的程序。\n"
-                                            "桌面的回答：xdg-open: no method available for opening 'x'")});
+        QCOMPARE(
+            prompts.messages(),
+            QStringList{QStringLiteral("打开失败！\nhttps://journals.example.org/\n桌面没有能打开它的程序。\n"
+                                       "桌面的回答：xdg-open: no method available for opening 'x'")});
         QCOMPARE(prompts.records().first().icon, PromptIcon::Critical);
     }
 
@@ -116,7 +117,8 @@ private slots:
         OpenFileWithShell(file, nullptr);
         QVERIFY(Test::serveUntil([&] { return prompts.messages().size() == 2; }, milliseconds(5000)));
         QCOMPARE(prompts.messages().last(),
-                 QStringLiteral("打开失败！\n") + file + QStringLiteral("\n没有找到桌面的打开程序xdg-open（请安装xdg-utils）。"));
+                 QStringLiteral("打开失败！\n") + file +
+                     QStringLiteral("\n没有找到桌面的打开程序xdg-open（请安装xdg-utils）。"));
     }
 
     // "打开所在文件夹": the file selected where it is, its folder when the file has gone, a word when the
@@ -128,9 +130,12 @@ private slots:
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QString>("call");    // "@" stands for the test folder
         QTest::addColumn<QString>("message"); // empty: none
-        QTest::newRow("the file selected") << true << true << false << "showInFolder @/a.pdf" << "";
-        QTest::newRow("the file gone: its folder") << false << true << false << "openFolder @" << "";
-        QTest::newRow("the folder gone") << false << false << false << "" << "文件夹不存在！";
+        QTest::newRow("the file selected") << true << true << false << "showInFolder @/a.pdf"
+                                           << "";
+        QTest::newRow("the file gone: its folder") << false << true << false << "openFolder @"
+                                                   << "";
+        QTest::newRow("the folder gone") << false << false << false << ""
+                                         << "文件夹不存在！";
         QTest::newRow("refused") << true << true << true << "showInFolder @/a.pdf"
                                  << "打开失败！\n@\n桌面无法打开它。";
         QTest::newRow("the folder refused") << false << true << true << "openFolder @"
@@ -165,15 +170,19 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("why");
-        QTest::newRow("not found") << int(Reason::Refused) << 2 << "" << "桌面找不到它。";
+        QTest::newRow("not found") << int(Reason::Refused) << 2 << ""
+                                   << "桌面找不到它。";
         QTest::newRow("no program") << int(Reason::Refused) << 3 << "xdg-open: no method available"
                                     << "桌面没有能打开它的程序。\n桌面的回答：xdg-open: no method available";
-        QTest::newRow("the program failed") << int(Reason::Refused) << 4 << "" << "桌面打开它的程序出错了。";
-        QTest::newRow("the opener crashed") << int(Reason::Refused) << -1 << "" << "桌面的打开程序意外终止。";
+        QTest::newRow("the program failed") << int(Reason::Refused) << 4 << ""
+                                            << "桌面打开它的程序出错了。";
+        QTest::newRow("the opener crashed") << int(Reason::Refused) << -1 << ""
+                                            << "桌面的打开程序意外终止。";
         QTest::newRow("its words cleaned") << int(Reason::Refused) << 1 << "bad\x01\nthing\t\x1b[31m"
                                            << "桌面无法打开它。\n桌面的回答：bad thing [31m";
-        QTest::newRow("its words bounded") << int(Reason::Refused) << 1 << QString(1000, QLatin1Char('x'))
-                                           << "桌面无法打开它。\n桌面的回答：" + QString(300, QLatin1Char('x'));
+        QTest::newRow("its words bounded")
+            << int(Reason::Refused) << 1 << QString(1000, QLatin1Char('x'))
+            << "桌面无法打开它。\n桌面的回答：" + QString(300, QLatin1Char('x'));
         QTest::newRow("no opener") << int(Reason::NoOpener) << 0 << "xdg-open"
                                    << "没有找到桌面的打开程序xdg-open（请安装xdg-utils）。";
         QTest::newRow("no answer") << int(Reason::NoAnswer) << 0 << "/usr/bin/xdg-mime"
@@ -185,7 +194,8 @@ private slots:
         QTest::newRow("needs a terminal")
             << int(Reason::NeedsTerminal) << 0 << "Vim"
             << "桌面指定的纯文本程序Vim要在终端里运行，但没有终端程序（x-terminal-emulator）。";
-        QTest::newRow("not started") << int(Reason::NotStarted) << 0 << "/usr/bin/x" << "无法启动/usr/bin/x。";
+        QTest::newRow("not started") << int(Reason::NotStarted) << 0 << "/usr/bin/x"
+                                     << "无法启动/usr/bin/x。";
     }
     void refusalMessages()
     {
