@@ -138,8 +138,8 @@ private slots:
                  (QStringList{"kde-kate-x.desktop", "kde/kate-x.desktop", "kde/kate/x.desktop"}));
         for (const char* id : {"vim.desktop", "org.gnome.TextEditor.desktop", "kde-kate.desktop"})
             QVERIFY2(IsDesktopFileId(QString::fromLatin1(id)), id);
-        for (const char* id :
-             {"", ".desktop", "../x.desktop", "a/b.desktop", "vim", "x.desktop\nrm", "-x.desktop"})
+        for (const char* id : {"", ".desktop", "../x.desktop", "a/b.desktop", "vim", "x.desktop\nrm",
+                               "-x.desktop", "kde4-..-..-..-tmp-evil.desktop", "a..desktop"})
             QVERIFY2(!IsDesktopFileId(QString::fromLatin1(id)), id);
     }
 
