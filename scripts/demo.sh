@@ -8,6 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
+[ "${LUNOVEX_SANITIZE:-OFF}" = "ON" ] && build_dir="${BUILD_DIR:-$root/build-sanitize}"
 demo="$build_dir/demo"
 mkdir -p "$demo/config" "$demo/data" "$demo/cache" "$demo/downloads" "$demo/app"
 address_file="$demo/site-address"

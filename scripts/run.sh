@@ -3,4 +3,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" Lunovex
-exec "${BUILD_DIR:-$root/build}/Lunovex" "$@"
+build_dir="${BUILD_DIR:-$root/build}"
+[ "${LUNOVEX_SANITIZE:-OFF}" = "ON" ] && build_dir="${BUILD_DIR:-$root/build-sanitize}"
+exec "$build_dir/Lunovex" "$@"

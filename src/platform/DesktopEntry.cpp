@@ -214,7 +214,7 @@ QStringList DesktopEntryPlaces(const QString& id)
 bool IsDesktopFileId(const QString& id)
 {
     static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._+-]{0,250}\\.desktop$"));
-    return valid.match(id).hasMatch();
+    return valid.match(id).hasMatch() && !id.contains(QLatin1String(".."));
 }
 
 } // namespace Lunovex

@@ -31,7 +31,8 @@ std::optional<QStringList> CommandToOpen(const DesktopEntry& entry, const QStrin
 // dashes, from the left, standing for a subfolder ("kde-kate.desktop" may be "kde/kate.desktop").
 QStringList DesktopEntryPlaces(const QString& id);
 
-// A desktop file ID as a desktop names it: a file name ending in ".desktop", no path.
+// A desktop file ID as a desktop names it: a file name ending in ".desktop", no path, and none
+// once its dashes are read as subfolders ("kde4-..-..-x.desktop" would leave the folder).
 bool IsDesktopFileId(const QString& id);
 
 } // namespace Lunovex

@@ -55,6 +55,14 @@ QString nullDevice()
     return QProcess::nullDevice();
 }
 
+// A file or folder as the programs it goes to must read it: whole, from the root. A relative name
+// could be taken for an option ("-h", "--help") or for an address ("http:x", "file:x") by the opener
+// or by the program the desktop starts.
+QString fromTheRoot(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
 // The desktop's opener, xdg-open, on target: its exit status answers, and the last line of its error
 // output says why it failed. That output goes into a file, not a pipe: on a desktop it does not know,
 // xdg-open waits for the program it started, which writes there too and must not be broken when this
@@ -148,15 +156,22 @@ public:
         runOpener(url.toString(QUrl::FullyEncoded), refused);
     }
 
-    void openFile(const QString& path, ShellRefused refused) override { runOpener(path, refused); }
+    void openFile(const QString& path, ShellRefused refused) override
+    {
+        runOpener(fromTheRoot(path), refused);
+    }
 
-    void openFolder(const QString& folder, ShellRefused refused) override { runOpener(folder, refused); }
+    void openFolder(const QString& folder, ShellRefused refused) override
+    {
+        runOpener(fromTheRoot(folder), refused);
+    }
 
     void showInFolder(const QString& filePath, ShellRefused refused) override
     {
         // The freedesktop file-manager interface selects the item; a desktop without it (no bus, no
         // such service, an error) gets the folder opened instead. The answer comes to a watcher.
-        const QString folder = QFileInfo(filePath).absolutePath();
+        const QString file = fromTheRoot(filePath);
+        const QString folder = QFileInfo(file).absolutePath();
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
             openFolder(folder, refused);
@@ -165,7 +180,7 @@ public:
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(filePath).toString(QUrl::FullyEncoded)} << QString();
+        call << QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)} << QString();
         const int timeout = int(Timing::current().desktopAnswer.count());
         auto* watcher =
             new QDBusPendingCallWatcher(bus.asyncCall(call, timeout), QCoreApplication::instance());
@@ -215,7 +230,7 @@ public:
                          });
         QObject::connect(
             process, &QProcess::finished, process,
-            [process, limit, filePath, refused](int status, QProcess::ExitStatus exit) {
+            [process, limit, file = fromTheRoot(filePath), refused](int status, QProcess::ExitStatus exit) {
                 limit->stop();
                 process->deleteLater();
                 if (QCoreApplication::closingDown()) return;
@@ -224,7 +239,7 @@ public:
                 if (exit != QProcess::NormalExit || status != 0 || !IsDesktopFileId(id))
                     tellLater(refused, {Reason::NoTextProgram, 0, {}});
                 else
-                    launchEntry(id, filePath, refused);
+                    launchEntry(id, file, refused);
             });
         limit->start(Timing::current().desktopAnswer);
         process->start(query,

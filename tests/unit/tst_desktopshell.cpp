@@ -138,8 +138,8 @@ private slots:
                  (QStringList{"kde-kate-x.desktop", "kde/kate-x.desktop", "kde/kate/x.desktop"}));
         for (const char* id : {"vim.desktop", "org.gnome.TextEditor.desktop", "kde-kate.desktop"})
             QVERIFY2(IsDesktopFileId(QString::fromLatin1(id)), id);
-        for (const char* id :
-             {"", ".desktop", "../x.desktop", "a/b.desktop", "vim", "x.desktop\nrm", "-x.desktop"})
+        for (const char* id : {"", ".desktop", "../x.desktop", "a/b.desktop", "vim", "x.desktop\nrm",
+                               "-x.desktop", "kde4-..-..-..-tmp-evil.desktop", "a..desktop"})
             QVERIFY2(!IsDesktopFileId(QString::fromLatin1(id)), id);
     }
 
@@ -173,6 +173,31 @@ private slots:
         QVERIFY(refusal);
         QCOMPARE(refusal->reason, ShellRefusal::Reason::NoOpener);
         QCOMPARE(refusal->detail, QStringLiteral("xdg-open"));
+    }
+
+    // A name relative to the current folder reaches the desktop's programs from the root, where it
+    // can be taken neither for an option nor for an address.
+    void relativeNamesGoFromTheRoot()
+    {
+        Shell& shell = Shell::current();
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir));
+        program(QStringLiteral("xdg-open"));
+        program(QStringLiteral("xdg-mime"), QStringLiteral("echo org.example.Pad.desktop"));
+        program(QStringLiteral("pad"));
+        entry(QStringLiteral("org.example.Pad.desktop"), QStringLiteral("[Desktop Entry]\nExec=pad %f\n"));
+        for (const QString& name : {QStringLiteral("--help"), QStringLiteral("-n.pdf"),
+                                    QStringLiteral("http:a.pdf"), QStringLiteral("file:b.pdf")}) {
+            Test::writeFile(dir + QLatin1Char('/') + name);
+            QVERIFY(!refusalOf([&](ShellRefused r) { shell.openFile(name, r); }, milliseconds(300)));
+            QCOMPARE(argumentsOf(QStringLiteral("xdg-open")), QStringList{dir + QLatin1Char('/') + name});
+            QVERIFY(!refusalOf([&](ShellRefused r) { shell.openAsPlainText(name, r); }, milliseconds(300)));
+            QCOMPARE(argumentsOf(QStringLiteral("pad")), QStringList{dir + QLatin1Char('/') + name});
+        }
+        QVERIFY(
+            !refusalOf([&](ShellRefused r) { shell.openFolder(QStringLiteral("."), r); }, milliseconds(300)));
+        QCOMPARE(argumentsOf(QStringLiteral("xdg-open")), QStringList{dir});
+        QDir::setCurrent(before);
     }
 
     // With a file manager on the bus, the file is shown selected in it and nothing else starts;
