@@ -173,6 +173,29 @@ private slots:
         QCOMPARE(w->item(1).state(), Finished); // not failed: left alone
     }
 
+    // A re-download replaces the row's file only while it is the one the program put there: a file
+    // the user changed since stays, and the new one takes a name of its own.
+    void requeueReplacesOnlyTheProgramsOwnFile()
+    {
+        fill({{"https://h/a", "mine", "pdf", Finished, "4", "4", "100%"},
+              {"https://h/b", "edited", "pdf", Finished, "4", "4", "100%"},
+              {"https://h/c", "unmarked", "pdf", Finished, "4", "4", "100%"}});
+        const QString mine = Test::writeFile(dir + QStringLiteral("mine.pdf"), "mine");
+        const QString edited = Test::writeFile(dir + QStringLiteral("edited.pdf"), "made");
+        const QString unmarked = Test::writeFile(dir + QStringLiteral("unmarked.pdf"), "kept");
+        w->item(0).setOwnFileMark(FileMark(mine));
+        w->item(1).setOwnFileMark(FileMark(edited));
+        Test::writeFile(edited, "annotated by the user");
+        for (int row = 0; row < 3; ++row)
+            w->list()->setSelected(row, true);
+        trigger("menu重新下载选中项");
+        QCOMPARE(w->item(0).EarlierFile(), QFileInfo(mine).absoluteFilePath());
+        QCOMPARE(w->item(1).EarlierFile(), QString());
+        // A finished row of a run that kept no mark: its file is the row's.
+        QCOMPARE(w->item(2).EarlierFile(), QFileInfo(unmarked).absoluteFilePath());
+        QCOMPARE(Test::readFile(edited), QByteArray("annotated by the user"));
+    }
+
     void requeueSmallFiles()
     {
         fill({{"a", "a", "pdf", Finished, "3456", "3456", "100%"},
