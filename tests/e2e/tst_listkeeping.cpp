@@ -514,6 +514,40 @@ private slots:
                  (QStringList{QStringLiteral("z.pdf"), QStringLiteral("z.pdf.0123abcd.part")}));
     }
 
+    // A list an earlier version kept names no files its rows made: the placeholder a row that did not
+    // finish left under its name goes, so that the row is fetched again and not skipped as present;
+    // any other file under a row's name stays.
+    void restoringAnEarlierVersionsList()
+    {
+        ListKeeper::setEnabled(true);
+        const QString folder = freshFolder(QStringLiteral("earlier list")) + QLatin1Char('/');
+        const auto row = [&](const QString& key, const QString& name, ItemState state) {
+            QStringList cells(ColumnEarlierFile + 1);
+            cells[ColumnName] = name;
+            cells[ColumnType] = QStringLiteral("pdf");
+            cells[ColumnFolder] = folder;
+            return KeptRow{key, {}, state - 1, cells};
+        };
+        KeptList kept;
+        kept.kind = QStringLiteral("fFileDownload/ListView3");
+        kept.columns = ColumnEarlierFile + 1;
+        kept.rows = {row(QStringLiteral("https://a.example/p.pdf"), QStringLiteral("p"), Downloading),
+                     row(QStringLiteral("https://a.example/q.pdf"), QStringLiteral("q"), Failed),
+                     row(QStringLiteral("https://a.example/r.pdf"), QStringLiteral("r"), Finished)};
+        QVERIFY(ListFile::write(ListKeeper::keptListPath(kDownloadFile), kept));
+        writeFile(folder + QStringLiteral("p.pdf"), QByteArray("\x01\x00", 2));
+        writeFile(folder + QStringLiteral("q.pdf"), "the user's");
+        writeFile(folder + QStringLiteral("r.pdf"), QByteArray("\x01\x00", 2));
+
+        ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Yes);
+        fFileDownload w;
+        QCOMPARE(w.list()->count(), 3);
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("q.pdf"), QStringLiteral("r.pdf")}));
+        QCOMPARE(readFile(folder + QStringLiteral("q.pdf")), QByteArray("the user's"));
+    }
+
     // Rows keep their states and what their words say, not the words: a list kept by a Chinese
     // window reads in English in an English one (the rows' words, the harvest's statuses), and back
     // in Chinese (why a row failed too); a row kept before rows kept their words is read from its Chinese
