@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "download/SaveNaming.h"
 #include "download/UrlReplace.h"
 #include "download/fFileDownload.h"
 #include "support/RecordingShell.h"
@@ -194,6 +195,10 @@ private slots:
         // A finished row of a run that kept no mark: its file is the row's.
         QCOMPARE(w->item(2).EarlierFile(), QFileInfo(unmarked).absoluteFilePath());
         QCOMPARE(Test::readFile(edited), QByteArray("annotated by the user"));
+        // Changed while it is fetched again, it is no longer the row's to replace.
+        QVERIFY(ReplacesEarlierFile(w->item(0), mine));
+        Test::writeFile(mine, "changed meanwhile by the user");
+        QVERIFY(!ReplacesEarlierFile(w->item(0), mine));
     }
 
     void requeueSmallFiles()
