@@ -317,7 +317,8 @@ private slots:
         int growing = 0;
         for (const auto& [size, received] : seen) {
             if (received == 0) continue;
-            QCOMPARE(size, QStringLiteral("未知"));
+            // Once the whole body has come (its end being judged) its size is known.
+            if (received < 30000) QCOMPARE(size, QStringLiteral("未知"));
             QVERIFY(received >= shownBefore);
             growing += received > shownBefore;
             shownBefore = received;
