@@ -181,16 +181,17 @@ void fFileDownload::DeleteItemFile(const DownloadItem& it)
 
 // A re-download keeps the row's file until a whole new PDF replaces it (by a rename, where the row
 // ends); a web page of the program's own that came instead of the file goes at once. The row's file
-// is the one the program put in place for it, or the file of a row that finished (in a run that kept
-// no mark); a failed row's name may be a file of the user's, which is no more the row's to replace
-// than the same-name policy says.
+// is the one the program put in place for it, or the file of a row that finished without a mark (in
+// a run that kept none); a file changed since it was put in place, or a failed row's name that
+// happens to name a file, is the user's, and no more the row's to replace than the same-name policy
+// says.
 void fFileDownload::keepFileUntilReplaced(const DownloadItem& it, bool finished)
 {
     const QString path = ItemFilePath(it);
     if (IsFilePresent(path)) {
         if (IsWebPageExtension(it.Extension(), WebPageKinds::HtmHtmlXml))
             DeleteItemFile(it);
-        else if (finished || IsMarkedFile(path, it.OwnFileMark()))
+        else if (IsMarkedFile(path, it.OwnFileMark()) || (finished && it.OwnFileMark().isEmpty()))
             it.setEarlierFile(QFileInfo(path).absoluteFilePath());
     }
     // The library would find the earlier file there and skip the row.

@@ -6,7 +6,10 @@
 #include "download/DownloadItem.h"
 #include "download/fFileDownload.h"
 #include "userfiles/FileGate.h"
+#include "util/PathNames.h"
 #include "widgets/ReportList.h"
+
+#include <QFileInfo>
 
 namespace Lunovex {
 
@@ -61,8 +64,27 @@ QStringList FilesMadeByRows(const KeptList& kept)
 {
     QStringList made;
     for (const KeptRow& row : kept.rows) {
+        const QFileInfo own(ItemFilePath(row.cells.value(ColumnFolder), row.cells.value(ColumnName),
+                                         row.cells.value(ColumnType)));
+        if (own.fileName().isEmpty()) continue;
+        // A list an earlier version kept says nothing of what its transfers made; a row of it that
+        // did not finish may have left its placeholder under its name (RemoveLeftovers removes it
+        // only while it is one).
+        if (row.cells.size() <= ColumnMadeFiles) {
+            if (stateOf(row) != Finished) made << own.absoluteFilePath();
+            continue;
+        }
         const QString paths = row.cells.value(ColumnMadeFiles);
-        if (!paths.isEmpty()) made << paths.split(QLatin1Char('\n'));
+        if (paths.isEmpty()) continue;
+        // A transfer makes files under its row's name or beside it, nowhere else: a list changed
+        // since it was kept names no other file for removal.
+        for (const QString& path : paths.split(QLatin1Char('\n'))) {
+            const QFileInfo file(path);
+            if (IsSamePath(file.absolutePath(), own.absolutePath()) &&
+                (file.fileName() == own.fileName() ||
+                 file.fileName().startsWith(own.fileName() + QLatin1Char('.'))))
+                made << path;
+        }
     }
     return made;
 }

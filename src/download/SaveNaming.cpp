@@ -159,7 +159,10 @@ bool CorrectItemFileType(const DownloadItem& item)
 bool ReplacesEarlierFile(const DownloadItem& item, const QString& path)
 {
     const QString earlier = item.EarlierFile();
-    return !earlier.isEmpty() && IsFilePresent(earlier) && IsSamePath(earlier, path);
+    if (earlier.isEmpty() || !IsFilePresent(earlier) || !IsSamePath(earlier, path)) return false;
+    // Changed since the program put it in place (while it was fetched again, too): the user's now.
+    const QString mark = item.OwnFileMark();
+    return mark.isEmpty() || IsMarkedFile(earlier, mark);
 }
 
 } // namespace Lunovex

@@ -40,8 +40,9 @@ QString ResponseExtension(const QString& contentType, const QString& headerBlock
 // paper.htm, or paper[0001].htm when that is taken), never over another file; true when it did.
 bool CorrectItemFileType(const DownloadItem& item);
 
-// The path is the earlier file the row's re-download is to replace (and it is still there): the
-// name is neither skipped nor numbered for it, and a whole new PDF may replace it.
+// The path is the earlier file the row's re-download is to replace (and it is still there, as the
+// program put it in place when the row has a mark): the name is neither skipped nor numbered for
+// it, and a whole new PDF may replace it.
 bool ReplacesEarlierFile(const DownloadItem& item, const QString& path);
 
 } // namespace Lunovex

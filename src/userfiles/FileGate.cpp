@@ -163,10 +163,15 @@ Placed PendingFile::putInPlace(const QString& path, bool replace)
     Placed placed = Placed::Failed;
     if (replace && nameInUse(path)) {
         const QFileInfo there(path);
-        if (there.isFile()) QFile::setPermissions(bodyPath_, there.permissions());
-        std::error_code failed;
-        std::filesystem::rename(fsPath(bodyPath_), fsPath(path), failed);
-        placed = failed ? Placed::Failed : Placed::Done;
+        // A file its owner made read-only is not one to replace, as a copy on the desktop would not.
+        if (there.isFile() && !(there.permissions() & QFileDevice::WriteOwner)) {
+            placed = Placed::Failed;
+        } else {
+            if (there.isFile()) QFile::setPermissions(bodyPath_, there.permissions());
+            std::error_code failed;
+            std::filesystem::rename(fsPath(bodyPath_), fsPath(path), failed);
+            placed = failed ? Placed::Failed : Placed::Done;
+        }
     } else {
         placed = RenameToFreeName(bodyPath_, path);
     }

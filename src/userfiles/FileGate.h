@@ -71,8 +71,8 @@ public:
     void setNote(std::function<void(const QStringList&)> note);
 
     // Gives the body (closed) the name path. replace: a file standing there may be replaced (it
-    // keeps that file's permissions). Done: the body has the name, and nothing is this object's
-    // any more; otherwise it still holds the body.
+    // keeps that file's permissions), but never one its owner made read-only (Failed). Done: the
+    // body has the name, and nothing is this object's any more; otherwise it still holds the body.
     Placed putInPlace(const QString& path, bool replace);
     // Removes what it made.
     void discard();

@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "download/SaveNaming.h"
 #include "download/UrlReplace.h"
 #include "download/fFileDownload.h"
 #include "support/RecordingShell.h"
@@ -171,6 +172,33 @@ private slots:
         QVERIFY(!QFile::exists(dir + QStringLiteral("name.html")));
         QCOMPARE(Test::readFile(dir + QStringLiteral("name.xxx")), QByteArray("the user's"));
         QCOMPARE(w->item(1).state(), Finished); // not failed: left alone
+    }
+
+    // A re-download replaces the row's file only while it is the one the program put there: a file
+    // the user changed since stays, and the new one takes a name of its own.
+    void requeueReplacesOnlyTheProgramsOwnFile()
+    {
+        fill({{"https://h/a", "mine", "pdf", Finished, "4", "4", "100%"},
+              {"https://h/b", "edited", "pdf", Finished, "4", "4", "100%"},
+              {"https://h/c", "unmarked", "pdf", Finished, "4", "4", "100%"}});
+        const QString mine = Test::writeFile(dir + QStringLiteral("mine.pdf"), "mine");
+        const QString edited = Test::writeFile(dir + QStringLiteral("edited.pdf"), "made");
+        const QString unmarked = Test::writeFile(dir + QStringLiteral("unmarked.pdf"), "kept");
+        w->item(0).setOwnFileMark(FileMark(mine));
+        w->item(1).setOwnFileMark(FileMark(edited));
+        Test::writeFile(edited, "annotated by the user");
+        for (int row = 0; row < 3; ++row)
+            w->list()->setSelected(row, true);
+        trigger("menu重新下载选中项");
+        QCOMPARE(w->item(0).EarlierFile(), QFileInfo(mine).absoluteFilePath());
+        QCOMPARE(w->item(1).EarlierFile(), QString());
+        // A finished row of a run that kept no mark: its file is the row's.
+        QCOMPARE(w->item(2).EarlierFile(), QFileInfo(unmarked).absoluteFilePath());
+        QCOMPARE(Test::readFile(edited), QByteArray("annotated by the user"));
+        // Changed while it is fetched again, it is no longer the row's to replace.
+        QVERIFY(ReplacesEarlierFile(w->item(0), mine));
+        Test::writeFile(mine, "changed meanwhile by the user");
+        QVERIFY(!ReplacesEarlierFile(w->item(0), mine));
     }
 
     void requeueSmallFiles()

@@ -467,6 +467,7 @@ private slots:
     {
         ListKeeper::setEnabled(true);
         const QString folder = freshFolder(QStringLiteral("restored over")) + QLatin1Char('/');
+        const QString elsewhere = freshFolder(QStringLiteral("elsewhere")) + QLatin1Char('/');
         const auto row = [&](const QString& key, const QString& name, ItemState state,
                              const QStringList& made) {
             QStringList cells(ColumnOwnFile + 1);
@@ -479,27 +480,72 @@ private slots:
         KeptList kept;
         kept.kind = QStringLiteral("fFileDownload/ListView3");
         kept.columns = ColumnOwnFile + 1;
-        kept.rows = {row(QStringLiteral("https://b.example/x.pdf"), QStringLiteral("x"), Finished, {}),
-                     row(QStringLiteral("https://a.example/x.pdf"), QStringLiteral("x"), Downloading,
-                         {folder + QStringLiteral("x.pdf.0123abcd.part")}),
-                     row(QStringLiteral("https://a.example/y.pdf"), QStringLiteral("y"), Failed,
-                         {folder + QStringLiteral("y.pdf.4567cdef.part"), folder + QStringLiteral("y.pdf")})};
+        kept.rows = {
+            row(QStringLiteral("https://b.example/x.pdf"), QStringLiteral("x"), Finished, {}),
+            row(QStringLiteral("https://a.example/x.pdf"), QStringLiteral("x"), Downloading,
+                {folder + QStringLiteral("x.pdf.0123abcd.part")}),
+            row(QStringLiteral("https://a.example/y.pdf"), QStringLiteral("y"), Failed,
+                {folder + QStringLiteral("y.pdf.4567cdef.part"), folder + QStringLiteral("y.pdf")}),
+            // A list changed by hand: files that are not beside the row's name stay.
+            row(QStringLiteral("https://a.example/z.pdf"), QStringLiteral("z"), Downloading,
+                {elsewhere + QStringLiteral("z.pdf.0123abcd.part"),
+                 folder + QStringLiteral("other.pdf.0123abcd.part"), elsewhere + QStringLiteral("z.pdf")})};
         QVERIFY(ListFile::write(ListKeeper::keptListPath(kDownloadFile), kept));
         writeFile(folder + QStringLiteral("x.pdf"), Route::pdfBody(3000));
         writeFile(folder + QStringLiteral("x.pdf.0123abcd.part"), "%PDF-1.4 part");
         writeFile(folder + QStringLiteral("x.pdf.89abcdef.part"), "not a part of ours");
         writeFile(folder + QStringLiteral("y.pdf.4567cdef.part"), "%PDF-1.4 part");
         writeFile(folder + QStringLiteral("y.pdf"), QByteArray("\x01\x00", 2));
+        writeFile(folder + QStringLiteral("other.pdf.0123abcd.part"), "another's");
+        writeFile(elsewhere + QStringLiteral("z.pdf.0123abcd.part"), "elsewhere");
+        writeFile(elsewhere + QStringLiteral("z.pdf"), QByteArray("\x01\x00", 2));
+
+        ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Yes);
+        fFileDownload w;
+        QCOMPARE(w.list()->count(), 4);
+        QCOMPARE(w.item(1).state(), Waiting);
+        QVERIFY(w.item(1).MadeFiles().isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("other.pdf.0123abcd.part"), QStringLiteral("x.pdf"),
+                              QStringLiteral("x.pdf.89abcdef.part")}));
+        QCOMPARE(readFile(folder + QStringLiteral("x.pdf")), Route::pdfBody(3000));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("z.pdf"), QStringLiteral("z.pdf.0123abcd.part")}));
+    }
+
+    // A list an earlier version kept names no files its rows made: the placeholder a row that did not
+    // finish left under its name goes, so that the row is fetched again and not skipped as present;
+    // any other file under a row's name stays.
+    void restoringAnEarlierVersionsList()
+    {
+        ListKeeper::setEnabled(true);
+        const QString folder = freshFolder(QStringLiteral("earlier list")) + QLatin1Char('/');
+        const auto row = [&](const QString& key, const QString& name, ItemState state) {
+            QStringList cells(ColumnEarlierFile + 1);
+            cells[ColumnName] = name;
+            cells[ColumnType] = QStringLiteral("pdf");
+            cells[ColumnFolder] = folder;
+            return KeptRow{key, {}, state - 1, cells};
+        };
+        KeptList kept;
+        kept.kind = QStringLiteral("fFileDownload/ListView3");
+        kept.columns = ColumnEarlierFile + 1;
+        kept.rows = {row(QStringLiteral("https://a.example/p.pdf"), QStringLiteral("p"), Downloading),
+                     row(QStringLiteral("https://a.example/q.pdf"), QStringLiteral("q"), Failed),
+                     row(QStringLiteral("https://a.example/r.pdf"), QStringLiteral("r"), Finished)};
+        QVERIFY(ListFile::write(ListKeeper::keptListPath(kDownloadFile), kept));
+        writeFile(folder + QStringLiteral("p.pdf"), QByteArray("\x01\x00", 2));
+        writeFile(folder + QStringLiteral("q.pdf"), "the user's");
+        writeFile(folder + QStringLiteral("r.pdf"), QByteArray("\x01\x00", 2));
 
         ScriptedPrompts prompts;
         prompts.answer(PromptAnswer::Yes);
         fFileDownload w;
         QCOMPARE(w.list()->count(), 3);
-        QCOMPARE(w.item(1).state(), Waiting);
-        QVERIFY(w.item(1).MadeFiles().isEmpty());
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
-                 (QStringList{QStringLiteral("x.pdf"), QStringLiteral("x.pdf.89abcdef.part")}));
-        QCOMPARE(readFile(folder + QStringLiteral("x.pdf")), Route::pdfBody(3000));
+                 (QStringList{QStringLiteral("q.pdf"), QStringLiteral("r.pdf")}));
+        QCOMPARE(readFile(folder + QStringLiteral("q.pdf")), QByteArray("the user's"));
     }
 
     // Rows keep their states and what their words say, not the words: a list kept by a Chinese

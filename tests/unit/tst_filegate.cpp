@@ -42,6 +42,8 @@ private slots:
         QTest::newRow("a file") << "file" << false << int(Placed::Taken) << QByteArray("the user's");
         QTest::newRow("a file that may be replaced")
             << "file" << true << int(Placed::Done) << QByteArray("new");
+        QTest::newRow("a read-only file, may replace")
+            << "read-only" << true << int(Placed::Failed) << QByteArray("the user's");
         QTest::newRow("a link that leads nowhere") << "link" << false << int(Placed::Taken) << QByteArray();
         QTest::newRow("a folder") << "folder" << false << int(Placed::Taken) << QByteArray("folder");
         QTest::newRow("a folder, may replace")
@@ -58,6 +60,10 @@ private slots:
             Test::writeFile(target, "the user's");
             QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
+        if (before == QLatin1String("read-only")) {
+            Test::writeFile(target, "the user's");
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+        }
         if (before == QLatin1String("folder")) QDir().mkpath(target);
         if (before == QLatin1String("link")) QFile::link(dir + QStringLiteral("nowhere"), target);
         {
@@ -69,7 +75,8 @@ private slots:
             QVERIFY(pending.bodyPath().endsWith(QLatin1String(".part")));
             body->write("new");
             // Until it is placed, the name holds what it held.
-            if (before == QLatin1String("file")) QCOMPARE(Test::readFile(target), QByteArray("the user's"));
+            if (before.endsWith(QLatin1String("file")))
+                QCOMPARE(Test::readFile(target), QByteArray("the user's"));
             QCOMPARE(int(pending.putInPlace(target, replace)), placed);
             if (placed == int(Placed::Done)) QVERIFY(pending.made().isEmpty());
         }
