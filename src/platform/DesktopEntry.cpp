@@ -42,7 +42,7 @@ QString unescapeValue(const QString& value)
     return out;
 }
 
-// One argument of Exec, split as the specification quotes it, and whether any of it was quoted.
+// One argument of Exec, split as the desktop-entry format quotes it, and whether any of it was quoted.
 struct Word
 {
     QString text;
@@ -80,7 +80,7 @@ std::optional<QList<Word>> splitExec(const QString& exec)
             }
             if (!closed) return std::nullopt;
         } else if (c == QLatin1Char('\'')) {
-            // Not the specification's, but common: a single-quoted part is taken as it stands.
+            // Not the desktop-entry format's own, but common: a single-quoted part is taken as it stands.
             word.quoted = true;
             const qsizetype end = exec.indexOf(QLatin1Char('\''), i + 1);
             if (end < 0) return std::nullopt;
@@ -159,7 +159,7 @@ std::optional<QStringList> CommandToOpen(const DesktopEntry& entry, const QStrin
                 continue;
             }
             // What the program receives may not be widened by a file's name: a code inside a
-            // quoted argument (undefined by the specification, and a shell's command line where
+            // quoted argument (left undefined by the desktop-entry format, and a shell's command line where
             // it is used) is refused, as is a code that must stand alone.
             if (i + 1 == w.size()) return std::nullopt;
             const QChar code = w[++i];

@@ -21,7 +21,7 @@ struct DesktopEntry
 std::optional<DesktopEntry> ReadDesktopEntry(const QByteArray& text);
 
 // The command line an entry's Exec asks for to open one file: its arguments split as the
-// specification quotes them, %f %F %u %U the file (appended when Exec names none), %i the icon,
+// desktop-entry format quotes them, %f %F %u %U the file (appended when Exec names none), %i the icon,
 // %c the name, %k the entry's own path, %% a percent sign; the deprecated codes go. Nothing when
 // Exec does not hold together (a quote left open, an unknown field code, no program).
 std::optional<QStringList> CommandToOpen(const DesktopEntry& entry, const QString& file,
