@@ -113,8 +113,9 @@ void fFileDownload::recordFetched(const DownloadItem& item, const ArticleMetadat
     if (!library_ || item.state() != Finished || item.ProgressText() != QLatin1String("100%") ||
         item.Extension().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
         return;
+    // Its only caller has just judged the file whole: it is not read again here.
     const QString path = ItemFilePath(item);
-    if (!IsFilePresent(path) || !PdfLooksWhole(path)) return;
+    if (!IsFilePresent(path)) return;
 
     LibraryRecord record;
     record.doi = ArticleDoi(item);

@@ -74,24 +74,26 @@ QString PdfReader::helperProgram()
     return QDir::cleanPath(dir.filePath(QStringLiteral("../libexec/lunovex/lunovex-pdf-helper")));
 }
 
-Task<PdfReport> PdfReader::examine(QString path)
+// One request, answered by what reading its answer gives (the report, or the pages).
+template <typename T>
+Task<T> PdfReader::ask(PdfTask task, QString path, T (PdfAnswerReader::*read)() const)
 {
-    Pending<PdfReport> answer;
+    Pending<T> answer;
     const auto waiter = std::make_shared<int>(0);
-    Job job{PdfTask::Examine, path, {}, waiter};
-    job.done = [settle = answer.settler()](const PdfAnswerReader& read) { settle(read.report()); };
+    Job job{task, path, {}, waiter};
+    job.done = [settle = answer.settler(), read](const PdfAnswerReader& reader) { settle((reader.*read)()); };
     enqueue(std::move(job));
     co_return co_await answer;
 }
 
+Task<PdfReport> PdfReader::examine(QString path)
+{
+    return ask(PdfTask::Examine, std::move(path), &PdfAnswerReader::report);
+}
+
 Task<PdfPages> PdfReader::text(QString path)
 {
-    Pending<PdfPages> answer;
-    const auto waiter = std::make_shared<int>(0);
-    Job job{PdfTask::Text, path, {}, waiter};
-    job.done = [settle = answer.settler()](const PdfAnswerReader& read) { settle(read.text()); };
-    enqueue(std::move(job));
-    co_return co_await answer;
+    return ask(PdfTask::Text, std::move(path), &PdfAnswerReader::text);
 }
 
 void PdfReader::enqueue(Job job)

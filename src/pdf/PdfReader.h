@@ -54,6 +54,7 @@ private:
         std::weak_ptr<void> waiter; // gone: the flow that asked has ended
     };
 
+    template <typename T> Task<T> ask(PdfTask task, QString path, T (PdfAnswerReader::*read)() const);
     void enqueue(Job job);
     void next();
     bool startHelper();
