@@ -1068,6 +1068,78 @@ This program helps researchers with access (a personal account or an institution
         <source>文献库由更新的版本创建，本版本无法使用：以前下载过的文献不会被跳过，新下载的文献也不会被记录。请使用更新的版本。</source>
         <translation>The library was made by a newer version and cannot be used by this one: articles downloaded before will not be skipped, and new downloads will not be recorded. Please use the newer version.</translation>
     </message>
+    <message>
+        <source>网页</source>
+        <translation>Web page</translation>
+    </message>
+    <message>
+        <source>需要登录</source>
+        <translation>Login needed</translation>
+    </message>
+    <message>
+        <source>不是PDF</source>
+        <translation>Not a PDF</translation>
+    </message>
+    <message>
+        <source>传输中断</source>
+        <translation>Cut off</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Timed out</translation>
+    </message>
+    <message>
+        <source>找不到主机</source>
+        <translation>Host not found</translation>
+    </message>
+    <message>
+        <source>拒绝连接</source>
+        <translation>Refused</translation>
+    </message>
+    <message>
+        <source>证书有误</source>
+        <translation>Bad certificate</translation>
+    </message>
+    <message>
+        <source>加密失败</source>
+        <translation>TLS failed</translation>
+    </message>
+    <message>
+        <source>代理出错</source>
+        <translation>Proxy error</translation>
+    </message>
+    <message>
+        <source>应答头太大</source>
+        <translation>Head too large</translation>
+    </message>
+    <message>
+        <source>非HTTP应答</source>
+        <translation>Not HTTP</translation>
+    </message>
+    <message>
+        <source>重定向出错</source>
+        <translation>Bad redirect</translation>
+    </message>
+    <message>
+        <source>文件太大</source>
+        <translation>Too large</translation>
+    </message>
+    <message>
+        <source>无法写入</source>
+        <translation>Cannot write</translation>
+    </message>
+    <message>
+        <source>没有内容</source>
+        <translation>Empty</translation>
+    </message>
+    <message>
+        <source>解压出错</source>
+        <translation>Bad encoding</translation>
+    </message>
+    <message>
+        <source>出错</source>
+        <translation>Error</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>

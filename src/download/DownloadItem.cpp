@@ -15,7 +15,7 @@ namespace Lunovex {
 namespace {
 
 // The words in RowWord's order, in the download window's context as the window writes them.
-const std::array<const char*, 11> kRowWords = {
+const std::array<const char*, 29> kRowWords = {
     "",
     QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "未知"),
     QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "等待重新下载"),
@@ -27,7 +27,26 @@ const std::array<const char*, 11> kRowWords = {
     QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "不存在"),
     QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "以前已下载，跳过"),
     QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "文件不完整"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "网页"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "需要登录"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "不是PDF"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "传输中断"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "超时"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "找不到主机"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "拒绝连接"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "证书有误"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "加密失败"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "代理出错"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "应答头太大"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "非HTTP应答"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "重定向出错"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "文件太大"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "无法写入"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "没有内容"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "解压出错"),
+    QT_TRANSLATE_NOOP("Lunovex::fFileDownload", "出错"),
 };
+static_assert(kRowWords.size() == size_t(RowWord::OtherFault) + 1, "a text for every word");
 
 void writeWord(ReportList* list, int row, int textColumn, int wordColumn, RowWord word)
 {
@@ -261,6 +280,13 @@ ItemState DownloadItem::state() const
 void DownloadItem::setState(ItemState state) const
 {
     setStateAt(list_, row(), state);
+}
+
+void DownloadItem::endAsStopped(bool sayCancelled) const
+{
+    setState(Failed);
+    if (sayCancelled) setSizeWord(RowWord::DownloadCancelled);
+    if (ProgressText() == QLatin1String("100%")) setProgressWord(RowWord::DownloadCancelled);
 }
 
 void DownloadItem::clearProgress() const

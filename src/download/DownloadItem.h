@@ -52,6 +52,25 @@ enum class RowWord {
     FileMissing,       // 不存在
     FetchedBefore,     // 以前已下载，跳过
     Incomplete,        // 文件不完整
+    // The short forms of why a row failed, in "百分比" (the tooltip has the whole reason).
+    WebPage,        // 网页
+    SignInNeeded,   // 需要登录
+    NotPdf,         // 不是PDF
+    CutOff,         // 传输中断
+    TimedOut,       // 超时
+    HostNotFound,   // 找不到主机
+    Refused,        // 拒绝连接
+    BadCertificate, // 证书有误
+    SecureChannel,  // 加密失败
+    ProxyFault,     // 代理出错
+    HeadTooLarge,   // 应答头太大
+    NotHttp,        // 非HTTP应答
+    BadRedirect,    // 重定向出错
+    BodyTooLarge,   // 文件太大
+    CannotWrite,    // 无法写入
+    EmptyAnswer,    // 没有内容
+    BadEncoding,    // 解压出错
+    OtherFault,     // 出错
 };
 // The word in the interface's language; empty for None.
 QString RowWordText(RowWord word);
@@ -101,7 +120,7 @@ public:
     // The row's own folder, name and extension while it names a file fetched before; empty else.
     QString OwnPlace() const;
     void setOwnPlace(const QString& place) const;
-    // The user asked for the article again: the library is not asked the next time.
+    // The user asked for the article again: the library is not asked until its new file is in place.
     bool fetchAgain() const;
     void setFetchAgain(bool again) const;
     // The file a re-download is to replace once a whole new one has come (its full path); empty
@@ -127,6 +146,9 @@ public:
 
     // Empties "文件大小", "已下载数" and "百分比".
     void clearProgress() const;
+    // The row ends as a stop leaves it: failed, "下载取消" in "文件大小" where sayCancelled asks,
+    // and the percentage it reached, but never one that reads as a whole file: no file was placed.
+    void endAsStopped(bool sayCancelled) const;
 
 private:
     ReportList* list_;

@@ -70,10 +70,7 @@ public:
     explicit RowEndsAsStopped(const DownloadItem& item) : item_(item) {}
     ~RowEndsAsStopped()
     {
-        if (!shown_ && item_.exists()) {
-            item_.setState(Failed);
-            item_.setSizeText(QCoreApplication::translate("Lunovex::fFileDownload", "下载取消"));
-        }
+        if (!shown_ && item_.exists()) item_.endAsStopped(true);
     }
     RowEndsAsStopped(const RowEndsAsStopped&) = delete;
     RowEndsAsStopped& operator=(const RowEndsAsStopped&) = delete;
@@ -151,8 +148,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
         item.setSizeWord(RowWord::DownloadFailed);
         break;
     case TransferOutcome::Cancelled:
-        item.setState(Failed);
-        item.setSizeWord(RowWord::DownloadCancelled);
+        item.endAsStopped(true);
         break;
     case TransferOutcome::NothingByFallback:
         item.setState(Failed);

@@ -5,6 +5,7 @@
 #include "download/fFileDownload.h"
 
 #include "app/Globals.h"
+#include "download/FailureReason.h"
 #include "download/SaveNaming.h"
 #include "net/Inet.h"
 #include "platform/Clock.h"
@@ -59,8 +60,7 @@ void fFileDownload::StopDownloads()
         if (ending) ending->stop();
     endingRows_.clear();
     for (int row = 0; row < ListView3->count(); ++row)
-        if (DownloadItem::stateAt(ListView3, row) == Downloading)
-            DownloadItem::setStateAt(ListView3, row, Failed);
+        if (DownloadItem::stateAt(ListView3, row) == Downloading) item(row).endAsStopped(false);
 }
 
 // Busy is what runs, not a flag kept by the ticks: after a switch of method, or a stop, nothing is
@@ -173,6 +173,9 @@ void fFileDownload::scheduleMethodTwo()
                 // Nothing may land anywhere but the row's own folder, and no box comes up from a tick.
                 it.setState(Failed);
                 it.setSizeWord(RowWord::DownloadFailed);
+                TransferResult folderFailed;
+                folderFailed.outcome = TransferOutcome::FolderFailed;
+                showFailureReason(it, FailureReasonCode(folderFailed));
                 continue;
             }
             it.setTargetFolder(folder + PathSeparator());

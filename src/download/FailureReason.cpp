@@ -125,6 +125,48 @@ QString FailureReasonWords(const QString& code)
                                                : words;
 }
 
+RowWord FailureReasonWord(const QString& code)
+{
+    struct Short
+    {
+        const char* name;
+        RowWord word;
+    };
+    static constexpr Short kShort[] = {
+        {"no-content", RowWord::EmptyAnswer},
+        {"host-not-found", RowWord::HostNotFound},
+        {"refused", RowWord::Refused},
+        {"certificate-untrusted", RowWord::BadCertificate},
+        {"certificate-name", RowWord::BadCertificate},
+        {"certificate-expired", RowWord::BadCertificate},
+        {"secure-channel", RowWord::SecureChannel},
+        {"proxy-refused", RowWord::ProxyFault},
+        {"proxy-password", RowWord::ProxyFault},
+        {"timed-out", RowWord::TimedOut},
+        {"head-too-large", RowWord::HeadTooLarge},
+        {"body-too-large", RowWord::BodyTooLarge},
+        {"cut-short", RowWord::CutOff},
+        {"not-http", RowWord::NotHttp},
+        {"bad-redirect", RowWord::BadRedirect},
+        {"write-failed", RowWord::CannotWrite},
+        {"folder-failed", RowWord::CannotWrite},
+        {"cannot-replace", RowWord::CannotReplace},
+        {"stopped", RowWord::None},
+        {"empty-answer", RowWord::EmptyAnswer},
+        {"web-page", RowWord::WebPage},
+        {"sign-in-page", RowWord::SignInNeeded},
+        {"not-pdf", RowWord::NotPdf},
+        {"not-whole", RowWord::Incomplete},
+        {"missing", RowWord::FileMissing},
+        {"cannot-take-place", RowWord::CannotReplace},
+    };
+    const qsizetype space = code.indexOf(QLatin1Char(' '));
+    const QStringView name = QStringView(code).left(space < 0 ? code.size() : space);
+    for (const Short& entry : kShort)
+        if (name == QLatin1String(entry.name)) return entry.word;
+    return RowWord::OtherFault;
+}
+
 QString FailureReasonCode(FileFault fault, const QString& host)
 {
     switch (fault) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/DownloadItem.h"
 #include "download/InetTransfer.h"
 #include "net/TransferFailure.h"
 
@@ -16,6 +17,9 @@ QString FailureReasonCode(const TransferFailure& failure);
 QString FailureReasonCode(const TransferResult& result);
 // The words for a code, in the interface's language; what is no code is shown as it stands.
 QString FailureReasonWords(const QString& code);
+// The short form of a code, for "百分比" of the failed row (the whole reason is its tooltip). A
+// stop has none: the row says "下载取消" where it says so, and keeps the percentage it reached.
+RowWord FailureReasonWord(const QString& code);
 
 // What a whole body turned out to be when its row ended, where it was not the file asked for.
 enum class FileFault {

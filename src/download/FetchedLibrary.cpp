@@ -72,11 +72,9 @@ void fFileDownload::closeLibrary()
 
 bool fFileDownload::skipFetchedBefore(const DownloadItem& item)
 {
-    // Asked for again (重新下载), the article is fetched whatever the library holds.
-    if (item.fetchAgain()) {
-        item.setFetchAgain(false);
-        return false;
-    }
+    // Asked for again (重新下载), the article is fetched whatever the library holds, also when the
+    // row waits again after a 429, a login or a cut: it is asked until its new file is in place.
+    if (item.fetchAgain()) return false;
     if (!library_ || Globals().SkipFetchedBefore != 1) return false;
     const std::optional<LibraryRecord> record = library_->find(LibraryKeyOf(item));
     if (!record) return false;

@@ -452,6 +452,8 @@ void fFileDownload::ListView3_ItemClick(int row)
 void fFileDownload::showFailureReason(const DownloadItem& item, const QString& code)
 {
     item.setFailureReason(code);
+    // "百分比" says why in short, never a percentage that reads as a whole file.
+    if (const RowWord word = FailureReasonWord(code); word != RowWord::None) item.setProgressWord(word);
     if (item.row() == ListView3->currentRow()) showSelectedRowReason();
 }
 

@@ -33,8 +33,7 @@ public:
     ~EndsAsStopped()
     {
         if (done_ || !item_.exists() || item_.state() != Downloading) return;
-        item_.setState(Failed);
-        item_.setSizeWord(RowWord::DownloadCancelled);
+        item_.endAsStopped(true);
     }
     EndsAsStopped(const EndsAsStopped&) = delete;
     EndsAsStopped& operator=(const EndsAsStopped&) = delete;
@@ -111,6 +110,7 @@ Task<> fFileDownload::endFetchedRow(DownloadItem item, std::unique_ptr<PendingFi
     nameFile(item, path);
     item.setOwnFileMark(FileMark(path));
     item.setEarlierFile(QString());
+    item.setFetchAgain(false);
     item.setState(Finished);
     recordFetched(item, judged.article);
 }
@@ -119,9 +119,6 @@ void fFileDownload::failFetchedRow(const DownloadItem& item, FileFault fault)
 {
     if (!item.exists()) return;
     item.setState(Failed);
-    if (fault == FileFault::Missing) item.setProgressWord(RowWord::FileMissing);
-    if (fault == FileFault::NotWhole) item.setProgressWord(RowWord::Incomplete);
-    if (fault == FileFault::CannotReplace) item.setProgressWord(RowWord::CannotReplace);
     const QString code = FailureReasonCode(fault, ItemHost(item));
     showFailureReason(item, code);
     // Told where it is seen whichever row is selected: every row after it will fail the same way.

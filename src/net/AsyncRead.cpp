@@ -5,12 +5,20 @@
 #include "platform/Clock.h"
 
 #include <QFile>
+#include <QTimer>
 
+#include <cmath>
 #include <limits>
 
 namespace Lunovex {
 
-AsyncRead::AsyncRead(QObject* parent) : QObject(parent) {}
+AsyncRead::AsyncRead(QObject* parent) : QObject(parent), heldReport_(new QTimer(this))
+{
+    heldReport_->setSingleShot(true);
+    connect(heldReport_, &QTimer::timeout, this, [this] {
+        if (get_) report();
+    });
+}
 
 AsyncRead::~AsyncRead()
 {
@@ -65,7 +73,14 @@ void AsyncRead::report()
 {
     bytesRead_ = get_->bodyReceived();
     const double now = Clock::seconds();
-    if (now - lastReport_ < std::chrono::duration<double>(Timing::current().rowProgress).count()) return;
+    const double every = std::chrono::duration<double>(Timing::current().rowProgress).count();
+    if (now - lastReport_ < every) {
+        if (!heldReport_->isActive())
+            heldReport_->start(
+                std::chrono::milliseconds(qint64(std::ceil((lastReport_ + every - now) * 1000))));
+        return;
+    }
+    heldReport_->stop();
     lastReport_ = now;
     emit progress(bytesRead_, bytesMax_, propertyName_);
 }
@@ -74,6 +89,7 @@ void AsyncRead::finish()
 {
     HttpGet* get = get_;
     if (!get) return;
+    heldReport_->stop();
     const quint64 run = run_;
     const bool tooLarge = get->tooLarge();
     // The last count the throttled reports left out: a row ends as exact as its transfer did.
@@ -108,6 +124,7 @@ void AsyncRead::finish()
 void AsyncRead::cancel()
 {
     ++run_;
+    heldReport_->stop();
     ReleaseHttpGet(get_);
 }
 

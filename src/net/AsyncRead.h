@@ -7,6 +7,7 @@
 #include <QString>
 
 class QFile;
+class QTimer;
 
 namespace Lunovex {
 
@@ -51,7 +52,8 @@ public:
 
 signals:
     // A few times a second at most while the body comes (bytesMax 0 while the total is unknown), and
-    // at once when the headers announce a total.
+    // at once when the headers announce a total. A count held back is reported at the end of its
+    // interval: a body that stops coming has shown every byte that came.
     void progress(qint64 bytesRead, qint64 bytesMax, const QString& propertyName);
     // Once, when the read has ended; bytesRead is 0 when nothing usable came.
     void completed(qint64 bytesRead, qint64 bytesMax, const QString& propertyName);
@@ -61,6 +63,7 @@ private:
     void finish();
 
     QPointer<HttpGet> get_;
+    QTimer* heldReport_ = nullptr;
     QString propertyName_;
     qint64 bytesRead_ = 0;
     qint64 bytesMax_ = 0;

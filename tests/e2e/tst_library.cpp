@@ -30,6 +30,8 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <utility>
+
 using Lunovex::Test::control;
 using Lunovex::Test::FixtureServer;
 using Lunovex::Test::Route;
@@ -293,6 +295,79 @@ private slots:
         w->close();
     }
 
+    // A re-download the user asked for is fetched, not skipped as fetched before, also when its first
+    // try meets a publisher's 429 or a cut body and the row waits again (or is started again): the
+    // library is not asked until the new file is in place.
+    void aRedownloadIsNeverSkippedOnItsRetries_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("throttled"); // else a cut body, then "重新下载 → 出错项"
+        for (int method : {1, 2}) {
+            QTest::addRow("429, method %d", method) << method << true;
+            QTest::addRow("cut, method %d", method) << method << false;
+        }
+    }
+    void aRedownloadIsNeverSkippedOnItsRetries()
+    {
+        QFETCH(int, method);
+        QFETCH(bool, throttled);
+        SaveSetting(Setting::DownloadMethod(), QString::number(method));
+        ScriptedPrompts prompts;
+        const QString path = QStringLiteral("/doi/pdf/10.5555/again.%1%2").arg(method).arg(throttled);
+        int asked = 0;
+        bool interrupt = false;
+        server.handle(path, [&](const Test::ReceivedRequest&) {
+            ++asked;
+            Route pdf = Route::pdf(6000 + asked);
+            if (!std::exchange(interrupt, false)) return pdf;
+            if (!throttled) {
+                pdf.closeAfter = 1000;
+                return pdf;
+            }
+            Route busy = Route::html("<html><body>slow down</body></html>");
+            busy.status = 429;
+            busy.reason = "Too Many Requests";
+            busy.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+            return busy;
+        });
+        const QString folder = Test::freshFolder(QStringLiteral("retried-again"));
+        auto* w = new fFileDownload;
+        fetch({path}, folder, w);
+        w->close();
+
+        w = new fFileDownload;
+        const DownloadItem row = fetch({path}, folder, w).first();
+        QCOMPARE(row.ProgressText(), QStringLiteral("以前已下载，跳过"));
+        QCOMPARE(asked, 1);
+        interrupt = true;
+        w->list()->setSelected(row.row(), true);
+        control<QAction>(w, "menu重新下载选中项")->trigger();
+        w->StartDownloads();
+        // Method two fetches a cut body once more whole by itself (the third request); method one's
+        // row fails, and the user starts it again.
+        const bool restarted = !throttled && method == 1;
+        if (restarted) {
+            QVERIFY(Test::serveUntil([&] { return row.state() == Failed && !w->DownloadBusy(); },
+                                     milliseconds(20'000)));
+            QCOMPARE(asked, 2);
+            w->StopDownloads();
+            control<QAction>(w, "menu重新下载出错项")->trigger();
+            w->StartDownloads();
+        }
+        QVERIFY(Test::serveUntil([&] { return row.state() == Finished && !w->DownloadBusy(); },
+                                 milliseconds(20'000)));
+        QCOMPARE(row.ProgressText(), QStringLiteral("100%"));
+        constexpr int tries = 3;
+        QCOMPARE(asked, tries);
+        QCOMPARE(Test::readFile(ItemFilePath(row)), Route::pdfBody(6000 + tries));
+        // Done: the next run asks the library again, and finds the new file.
+        w->close();
+        w = new fFileDownload;
+        QCOMPARE(fetch({path}, folder, w).first().ProgressText(), QStringLiteral("以前已下载，跳过"));
+        QCOMPARE(asked, tries);
+        w->close();
+    }
+
     // What a fetched PDF says of its article goes into the library and the exports: the authors,
     // journal, year and pages of its packet; the DOI its dictionary names, for an article whose
     // address names none. A file Poppler refuses is not whole.
@@ -373,7 +448,8 @@ private slots:
             QCOMPARE(row.state(), Finished);
             QCOMPARE(row.ProgressText(), QStringLiteral("100%"));
             QVERIFY(QFileInfo::exists(ItemFilePath(row)));
-            QTRY_VERIFY_WITH_TIMEOUT(w->fetchedRecord(row) && !w->fetchedRecord(row)->sha256.isEmpty(), 20'000);
+            QTRY_VERIFY_WITH_TIMEOUT(w->fetchedRecord(row) && !w->fetchedRecord(row)->sha256.isEmpty(),
+                                     20'000);
         }
         QCOMPARE(w->fetchedRecord(rows[0])->article.authors, (QStringList{"Carl Info", "Dora Info"}));
         QCOMPARE(w->fetchedRecord(rows[1])->article, ArticleMetadata());

@@ -208,8 +208,8 @@ private slots:
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("behaviour");
         QTest::addColumn<int>("state");
-        QTest::addColumn<QString>("progress");
-        QTest::addColumn<QString>("file"); // the name on disk, empty: nothing at all
+        QTest::addColumn<QString>("progress"); // "百分比": a failed row says why in short
+        QTest::addColumn<QString>("file");     // the name on disk, empty: nothing at all
         QTest::addColumn<QByteArray>("bytes");
 
         const QByteArray whole = Route::pdfBody(kBody);
@@ -222,15 +222,15 @@ private slots:
                          << "whole.pdf" << whole;
             row("chunked-whole") << int(Finished) << "100%"
                                  << "chunked-whole.pdf" << whole;
-            row("cut-before-length") << int(Failed) << ""
+            row("cut-before-length") << int(Failed) << "传输中断"
                                      << "" << QByteArray();
-            row("close-after-headers") << int(Failed) << ""
+            row("close-after-headers") << int(Failed) << "传输中断"
                                        << "" << QByteArray();
-            row("chunked-cut") << int(Failed) << ""
+            row("chunked-cut") << int(Failed) << "传输中断"
                                << "" << QByteArray();
-            row("chunked-cut-inside") << int(Failed) << ""
+            row("chunked-cut-inside") << int(Failed) << "传输中断"
                                       << "" << QByteArray();
-            row("chunked-reset") << int(Failed) << ""
+            row("chunked-reset") << int(Failed) << "传输中断"
                                  << "" << QByteArray();
             // A body that ends where the connection ends: a close and a reset read alike to the
             // transport, and what came is taken; the PDF it is not whole, so the row fails after all.
@@ -240,25 +240,25 @@ private slots:
                                    << "" << QByteArray();
             row("redirect-with-body") << int(Finished) << "100%"
                                       << "redirect-with-body.pdf" << whole;
-            row("redirect-loop") << int(Failed) << ""
+            row("redirect-loop") << int(Failed) << "重定向出错"
                                  << "" << QByteArray();
-            row("empty") << int(Failed) << ""
+            row("empty") << int(Failed) << "没有内容"
                          << "" << QByteArray();
-            row("garbage-status") << int(Failed) << ""
+            row("garbage-status") << int(Failed) << "非HTTP应答"
                                   << "" << QByteArray();
             row("2gb-length") << int(Finished) << "大文件，跳过"
                               << "" << QByteArray();
             row("2gb-length-then-silence") << int(Finished) << "大文件，跳过"
                                            << "" << QByteArray();
-            // An error page is read like a file, and is no article.
-            row("error-page") << int(Failed) << "100%"
+            // An error page is read like a file, and is no article: the row says so, never "100%".
+            row("error-page") << int(Failed) << "网页"
                               << "" << QByteArray();
             // A compressed body is saved as the file it stands for; a broken stream is a cut one.
             for (const char* name : {"gzip", "gzip-chunked", "gzip-no-length", "deflate",
                                      "deflate-bare-no-length", "br", "br-no-length"})
                 row(name) << int(Finished) << "100%" << QString::fromLatin1(name) + QStringLiteral(".pdf")
                           << whole;
-            row("gzip-broken") << int(Failed) << ""
+            row("gzip-broken") << int(Failed) << "传输中断"
                                << "" << QByteArray();
             row("gzip-over-the-limit") << int(Finished) << "大文件，跳过"
                                        << "" << QByteArray();
@@ -271,7 +271,7 @@ private slots:
                                 << "chunked-slow.pdf" << whole;
             row("head-line-100k") << int(Finished) << "100%"
                                   << "head-line-100k.pdf" << whole;
-            row("head-over-256k") << int(Failed) << ""
+            row("head-over-256k") << int(Failed) << "应答头太大"
                                   << "" << QByteArray();
         }
     }
@@ -298,7 +298,7 @@ private slots:
 
         ++articles;
         QCOMPARE(int(it.state()), state);
-        if (!progress.isEmpty()) QCOMPARE(it.ProgressText(), progress);
+        QCOMPARE(it.ProgressText(), progress);
         // Nothing asks for a compressed body: one comes only when a server sends it uninvited.
         for (const Test::ReceivedRequest& request : server.requests())
             QVERIFY(!request.headers.contains("accept-encoding"));
@@ -572,6 +572,48 @@ private slots:
         QCOMPARE(it.FailureReason(), QString());
         QCOMPARE(name.data(Qt::ToolTipRole).toString(), QStringLiteral("why"));
         QTRY_COMPARE(panel3->text(), QString());
+        prompts.answer(PromptAnswer::Yes);
+        w->close();
+    }
+
+    // A body that stops coming: the row shows every byte that came (also those of its last moments,
+    // which no progress report followed), fails as timed out, and says so in "百分比", under both
+    // methods, with and without a length.
+    void aStalledBodyShowsEveryByteThatCame_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("length");
+        for (int method : {1, 2})
+            for (bool length : {true, false})
+                QTest::addRow("method %d, %s", method, length ? "with a length" : "without one")
+                    << method << length;
+    }
+    void aStalledBodyShowsEveryByteThatCame()
+    {
+        QFETCH(int, method);
+        QFETCH(bool, length);
+        constexpr qint64 kCame = 75'353;
+        Route stalled = Route::pdf(200'000);
+        stalled.sendLength = length;
+        stalled.stallAfter = kCame;
+        stalled.throttleBytes = 8192;
+        stalled.throttleMs = 5;
+        const QString path = QStringLiteral("/stalled/%1-%2.pdf").arg(method).arg(length);
+        server.route(path, stalled);
+        SaveSetting(Setting::DownloadMethod(), QString::number(method));
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        w->AddDownloadItem(server.url(path), QStringLiteral("stalled"), QStringLiteral("pdf"), dir,
+                           QString());
+        const DownloadItem it = w->item(0);
+        w->StartDownloads();
+        QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
+                                 milliseconds(30000)));
+        QCOMPARE(int(it.state()), int(Failed));
+        QCOMPARE(it.ReceivedText(), QString::number(kCame));
+        QCOMPARE(it.ProgressText(), QStringLiteral("超时"));
+        QVERIFY2(it.FailureReason().startsWith(QStringLiteral("超时")), qPrintable(it.FailureReason()));
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList());
         prompts.answer(PromptAnswer::Yes);
         w->close();
     }
