@@ -160,6 +160,21 @@ void fFileDownload::buildControls()
     Timer_Down->setInterval(Timing::current().schedulingTick);
     Inet1 = Named(new Inet(this), "Inet1");
 
+    // Panel 4 counts the rows as they change (at most once a repaint), not only on the supervision
+    // tick: a row fetched between two ticks is counted while it is being fetched.
+    countsDue_ = Named(new QTimer(this), "countsDue");
+    countsDue_->setSingleShot(true);
+    countsDue_->setInterval(Timing::current().listRepaint);
+    connect(countsDue_, &QTimer::timeout, this, &fFileDownload::UpdateStatusCounts);
+    const auto countsChanged = [this] {
+        if (!countsDue_->isActive()) countsDue_->start();
+    };
+    const QAbstractItemModel* rows = ListView3->model();
+    connect(rows, &QAbstractItemModel::dataChanged, this, countsChanged);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, countsChanged);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, countsChanged);
+    connect(rows, &QAbstractItemModel::modelReset, this, countsChanged);
+
     connect(Timer1, &QTimer::timeout, this, &fFileDownload::Timer1_Timer);
     connect(Timer_Down, &QTimer::timeout, this, &fFileDownload::Timer_Down_Timer);
     connect(Inet1, &Inet::StateChanged, this, &fFileDownload::Inet1_StateChanged);

@@ -252,6 +252,7 @@ private:
     QAction* menu退出本下载窗口 = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer_Down = nullptr;
+    QTimer* countsDue_ = nullptr; // panel 4's counts, once the rows have changed
     Inet* Inet1 = nullptr;
     // Method two's slots 1 to 6; a slot is free exactly when its instance does not exist.
     std::array<QPointer<Downloader>, 7> Downloader1{};

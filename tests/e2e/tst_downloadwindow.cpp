@@ -2,6 +2,7 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
+#include "support/FixtureServer.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
@@ -15,12 +16,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 
 using namespace Lunovex;
 using Lunovex::Test::control;
+using Lunovex::Test::FixtureServer;
 using Lunovex::Test::RecordingShell;
+using Lunovex::Test::Route;
 using Lunovex::Test::ScriptedPrompts;
 
 namespace {
@@ -251,6 +255,59 @@ private slots:
         emit list->rowClicked(1);
         QCOMPARE(panel(w, 2), dir + QStringLiteral("bad.pdf")); // a click names the file that is there
 
+        prompts.answer(PromptAnswer::Yes);
+        w->close();
+    }
+
+    // Status panel 4 counts the rows being fetched as they are: one under method one, as many as
+    // there are slots under method two. The server holds every body after its first bytes, so the
+    // rows stay in their transfers for as long as the test looks. The counts follow the rows, not
+    // the supervision tick (here an hour): a tick in step with the scheduler's would always find
+    // the quick transfers it started over.
+    void panelFourCountsTheRowsBeingFetched_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<int>("fetching");
+        QTest::newRow("method 1") << 1 << 1;
+        QTest::newRow("method 2, three slots") << 2 << 3;
+    }
+    void panelFourCountsTheRowsBeingFetched()
+    {
+        QFETCH(int, method);
+        QFETCH(int, fetching);
+        FixtureServer server;
+        QVERIFY(server.start());
+        Route held = Route::pdf(50'000);
+        held.stallAfter = 1000;
+        server.route(QStringLiteral("/held.pdf"), held);
+        SaveSetting(Setting::DownloadMethod(), QString::number(method));
+        ScriptedPrompts prompts;
+        const Timing timing = Timing::current();
+        const auto restore = qScopeGuard([timing] { Timing::current() = timing; });
+        Timing::current().supervisionTick = std::chrono::hours(1);
+        auto* w = new fFileDownload;
+        if (method == 2) control<QComboBox>(w, "Combo1")->setCurrentText(QStringLiteral("3"));
+        for (int i = 0; i < 5; ++i)
+            w->AddDownloadItem(server.url(QStringLiteral("/held.pdf?%1").arg(i)),
+                               QStringLiteral("held%1").arg(i), QStringLiteral("pdf"), dir, QString());
+        w->StartDownloads();
+        const auto downloading = [w] {
+            int rows = 0;
+            for (int row = 0; row < w->list()->count(); ++row)
+                rows += w->item(row).state() == Downloading;
+            return rows;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(downloading(), fetching, 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            panel(w, 4),
+            QStringLiteral("总数:5 正在下载:%1 等待:%2 已完成:0 失败:0").arg(fetching).arg(5 - fetching),
+            20'000);
+        QCOMPARE(downloading(), fetching);
+        w->StopDownloads();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            panel(w, 4),
+            QStringLiteral("总数:5 正在下载:0 等待:%1 已完成:0 失败:%2").arg(5 - fetching).arg(fetching),
+            20'000);
         prompts.answer(PromptAnswer::Yes);
         w->close();
     }

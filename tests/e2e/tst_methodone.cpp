@@ -269,7 +269,7 @@ private slots:
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
                                  milliseconds(10000)));
-        check(w->item(0), {Failed, "", "", ""});
+        check(w->item(0), {Failed, "", "", "拒绝连接"});
         QVERIFY(filesIn(dir).isEmpty());
     }
 
@@ -279,7 +279,7 @@ private slots:
         r.stallAfter = 4096;
         server.route(QStringLiteral("/stall.pdf"), r);
         const DownloadItem it = download(QStringLiteral("/stall.pdf"), QStringLiteral("stall"));
-        check(it, {Failed, "下载失败", "4096", "4%"});
+        check(it, {Failed, "下载失败", "4096", "超时"});
         QVERIFY(filesIn(dir).isEmpty());
     }
 
@@ -463,7 +463,7 @@ private slots:
         page.sendLength = false;
         server.route(QStringLiteral("/gone.pdf"), page);
         const DownloadItem it = download(QStringLiteral("/gone.pdf"), QStringLiteral("gone"));
-        check(it, {Failed, "66", "66", "100%"}); // a web page: no article
+        check(it, {Failed, "66", "66", "网页"}); // a web page: no article
         QCOMPARE(it.Extension(), QStringLiteral("htm"));
         QCOMPARE(server.requestsFor(QStringLiteral("/gone.pdf")).size(), 2);
 
@@ -471,7 +471,7 @@ private slots:
         nothing.body.clear();
         server.route(QStringLiteral("/nothing.pdf"), nothing);
         const DownloadItem empty = download(QStringLiteral("/nothing.pdf"), QStringLiteral("empty"));
-        check(empty, {Failed, "", "", ""});
+        check(empty, {Failed, "", "", "没有内容"});
         QVERIFY(filesIn(dir).isEmpty());
     }
 
