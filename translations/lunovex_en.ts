@@ -211,11 +211,11 @@
     </message>
     <message>
         <source>代理服务器 %1 无法访问 %2</source>
-        <translation>The proxy server %1 could not reach %2</translation>
+        <translation>Proxy server %1 could not reach %2</translation>
     </message>
     <message>
         <source>代理服务器 %1 拒绝代为访问 %2</source>
-        <translation>The proxy server %1 refused to fetch from %2</translation>
+        <translation>Proxy server %1 refused to fetch from %2</translation>
     </message>
     <message>
         <source>%1 的应答头中有一行太长（超过100 KB）</source>
