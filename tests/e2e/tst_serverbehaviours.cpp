@@ -85,7 +85,8 @@ QList<Behaviour> behaviours()
     // a going-away), as nginx's "listen ... http2" without TLS does.
     Route h2;
     h2.raw = QByteArray::fromHex("000012040000000000000300000080000400010000000500ffffff"
-                                 "00000408000000000000" "7fff0000000008070000000000000000000000000001");
+                                 "00000408000000000000"
+                                 "7fff0000000008070000000000000000000000000001");
     all.append({"http2-frames", h2});
     Route garbage;
     garbage.raw = "HELLO THERE\r\nnothing: here\r\n\r\n%PDF-1.4 not really";
@@ -540,8 +541,8 @@ private slots:
             row("garbage") << at("garbage-status") << "127.0.0.1 的应答不是有效的HTTP应答" << 1;
             row("HTTP/2 frames") << at("http2-frames") << "127.0.0.1 的应答不是有效的HTTP应答" << 1;
             row("head too large") << at("head-over-256k") << "127.0.0.1 的应答头太大（超过256 KB）" << 1;
-            row("header line too long") << at("head-line-over-100k")
-                                        << "127.0.0.1 的应答头中有一行太长（超过100 KB）" << 1;
+            row("header line too long")
+                << at("head-line-over-100k") << "127.0.0.1 的应答头中有一行太长（超过100 KB）" << 1;
             row("broken gzip") << at("gzip-broken")
                                << "127.0.0.1 送来的压缩数据已损坏，或不是所标明的压缩格式" << 1;
             row("gzip that is none") << at("gzip-mislabelled")

@@ -157,8 +157,8 @@ private slots:
         // A line past its own limit while the head has room for it, and lines each within theirs that
         // pass the head's.
         QTest::newRow("one line of 101 KiB") << ok + line(0, 101 * 1024) << false << true;
-        QTest::newRow("three lines of 90 KiB") << ok + line(0, 90 * 1024) + line(1, 90 * 1024) + line(2, 90 * 1024)
-                                               << false << false;
+        QTest::newRow("three lines of 90 KiB")
+            << ok + line(0, 90 * 1024) + line(1, 90 * 1024) + line(2, 90 * 1024) << false << false;
     }
     void headLimits()
     {
@@ -183,7 +183,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("closed");
         QTest::addColumn<bool>("notHttp");
-        QTest::newRow("HTTP/2 frames") << QByteArray::fromHex("000012040000000000000300000080") << false << true;
+        QTest::newRow("HTTP/2 frames")
+            << QByteArray::fromHex("000012040000000000000300000080") << false << true;
         QTest::newRow("TLS alert") << QByteArray::fromHex("15030300020228") << false << true;
         QTest::newRow("an HTTP/2 status line") << QByteArray("HTTP/2 200\r\n\r\n") << false << true;
         QTest::newRow("a word") << QByteArray("HELLO THERE\r\n\r\n") << false << true;
@@ -214,7 +215,8 @@ private slots:
                                                            "X-Squid-Error: ERR_DNS_FAIL 0\r\n")
                                              << reach;
         QTest::newRow("squid, access denied")
-            << QByteArray("HTTP/1.1 403 Forbidden\r\nServer: squid/5.7\r\nX-Squid-Error: ERR_ACCESS_DENIED 0\r\n")
+            << QByteArray(
+                   "HTTP/1.1 403 Forbidden\r\nServer: squid/5.7\r\nX-Squid-Error: ERR_ACCESS_DENIED 0\r\n")
             << declined;
         QTest::newRow("tinyproxy, unable to connect")
             << QByteArray("HTTP/1.1 500 Unable to connect\r\nServer: tinyproxy/1.11.1\r\n") << reach;
