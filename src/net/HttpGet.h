@@ -72,8 +72,8 @@ public:
         // Fails the request when nothing at all comes for this long (0: wait for ever).
         std::chrono::milliseconds stallTimeout{0};
         // A body the server compressed on its own (Content-Encoding gzip, deflate or br; nothing
-        // here asks for one) is decoded as it comes; a broken stream fails the transfer as a cut one
-        // does.
+        // here asks for one) is decoded as it comes; a stream that does not decode fails the
+        // transfer (FailureKind::BadCompression), one that stops short with the connection is cut.
         bool decodeBody = false;
         // The body, decoded or as it came, may not be longer than this (-1: no bound); one that is
         // fails the transfer there, whatever its length said.

@@ -132,7 +132,8 @@ class RealServersTest : public QObject
     quint16 tlsPort = 0;
     quint16 squidPort = 0;
     quint16 guardedPort = 0;
-    QString host; // this machine's name, which resolves to loopback: the system's proxy takes it
+    quint16 closedPort = 0; // nothing listens there
+    QString host;           // this machine's name, which resolves to loopback: the system's proxy takes it
     QString dir;
 
     QString in(const QString& name) const { return place.path() + QLatin1Char('/') + name; }
@@ -278,6 +279,7 @@ private slots:
         QVERIFY2(haveNginx || nginxProgram.isEmpty(), "nginx did not start");
         haveSquid = !squidProgram.isEmpty() && startSquid(squidProgram);
         QVERIFY2(haveSquid || squidProgram.isEmpty(), "squid did not start");
+        closedPort = freePort();
         Timing& t = Timing::current();
         t.supervisionTick = milliseconds(20);
         t.schedulingTick = milliseconds(20);
@@ -362,6 +364,20 @@ private slots:
                 << "代理服务器 127.0.0.1 无法访问 nosuch.invalid"
                 << "Proxy server 127.0.0.1 could not reach nosuch.invalid" << squidLog
                 << QByteArray("nosuch.invalid/article.pdf") << 1 << 1;
+            // Through a tunnel (CONNECT) the proxy's refusal is all there is to go by: its status,
+            // without a page. Either way it is the proxy that says so.
+            row("squid, no such host, https")
+                << int(OpenSquid) << QStringLiteral("https://nosuch.invalid/article.pdf")
+                << "代理服务器 127.0.0.1 拒绝连接或无法访问"
+                << "Proxy server 127.0.0.1 refused the connection or cannot be reached" << squidLog
+                << QByteArray("CONNECT nosuch.invalid:443") << 1 << 1;
+            const QString nobody =
+                host.isEmpty() ? QString()
+                               : QStringLiteral("https://%1:%2/article.pdf").arg(host).arg(closedPort);
+            row("squid, nothing listens, https")
+                << int(OpenSquid) << nobody << QStringLiteral("代理服务器 127.0.0.1 无法访问 %1").arg(host)
+                << QStringLiteral("Proxy server 127.0.0.1 could not reach %1").arg(host) << squidLog
+                << QStringLiteral("CONNECT %1:%2").arg(host).arg(closedPort).toLatin1() << 1 << 1;
             row("squid asks for a password")
                 << int(GuardedSquid) << QStringLiteral("http://nosuch.invalid/guarded.pdf")
                 << "代理服务器 127.0.0.1 要求输入用户名和密码"
@@ -381,6 +397,7 @@ private slots:
         QFETCH(int, requests);
         QFETCH(int, connections);
         if (!haveNginx) QSKIP("needs nginx (Debian's nginx-light)");
+        if (address.isEmpty()) QSKIP("this machine's name does not resolve to a loopback address");
         if (proxy != Direct && !haveSquid) QSKIP("needs squid (Debian's squid)");
         if (address.startsWith(QLatin1String("https")) && !haveTls)
             QSKIP("needs openssl to make a certificate");
