@@ -209,6 +209,22 @@
         <source>%1 送来的不是PDF文件</source>
         <translation>%1 sent a file that is not a PDF</translation>
     </message>
+    <message>
+        <source>代理服务器 %1 无法访问 %2</source>
+        <translation>Proxy server %1 could not reach %2</translation>
+    </message>
+    <message>
+        <source>代理服务器 %1 拒绝代为访问 %2</source>
+        <translation>Proxy server %1 refused to fetch from %2</translation>
+    </message>
+    <message>
+        <source>%1 的应答头中有一行太长（超过100 KB）</source>
+        <translation>A line in the response headers of %1 is too long (over 100 KB)</translation>
+    </message>
+    <message>
+        <source>%1 送来的压缩数据已损坏，或不是所标明的压缩格式</source>
+        <translation>The compressed data from %1 is damaged, or not compressed as it claims</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::Form_Copy_Move</name>

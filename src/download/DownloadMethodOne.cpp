@@ -192,8 +192,9 @@ void fFileDownload::Inet1_StateChanged(int state)
         QT_TR_NOOP("9 正在解除与主机的连接..."),
         QT_TR_NOOP("10 已成功地与主机解除了连接。"),
     };
-    const QString codeAndInfo =
-        QString::number(Inet1->ResponseCode()) + QLatin1Char(':') + Inet1->ResponseInfo();
+    // The error's number, then why in the window's words (the transfer's own text is for the log).
+    const QString codeAndInfo = QString::number(Inet1->ResponseCode()) + QLatin1Char(':') +
+                                FailureReasonWords(FailureReasonCode(Inet1->Failure()));
     QString text;
     if (state >= 0 && state <= 10)
         text = tr(texts[state]);

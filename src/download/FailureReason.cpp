@@ -13,7 +13,8 @@ QString translated(const char* text)
     return QCoreApplication::translate("Lunovex::FailureReason", text);
 }
 
-// Each reason a row can give: its code's name, and its words (%1 the host, where it names one).
+// Each reason a row can give: its code's name, and its words (%1 the host, where it names one; %2 the
+// server behind a proxy, where the proxy's answer was about one).
 struct Reason
 {
     const char* name;
@@ -21,7 +22,7 @@ struct Reason
 };
 
 // FailureKind's reasons, in the enum's order.
-constexpr std::array<Reason, 17> kKindReasons{{
+constexpr std::array<Reason, 21> kKindReasons{{
     {"no-content", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器没有送来文件内容")},
     {"host-not-found", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "找不到服务器 %1")},
     {"refused", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器 %1 拒绝连接")},
@@ -31,10 +32,16 @@ constexpr std::array<Reason, 17> kKindReasons{{
     {"secure-channel", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "无法与 %1 建立加密连接")},
     {"proxy-refused", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 拒绝连接或无法访问")},
     {"proxy-password", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 要求输入用户名和密码")},
+    {"proxy-cannot-reach", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 无法访问 %2")},
+    {"proxy-declined", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 拒绝代为访问 %2")},
     {"timed-out", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "超时：%1 长时间没有送来数据")},
     {"head-too-large", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的应答头太大（超过256 KB）")},
+    {"header-line-too-long",
+     QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的应答头中有一行太长（超过100 KB）")},
     {"body-too-large", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "文件超过大小限制")},
     {"cut-short", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "与 %1 的连接中断，文件没有传完")},
+    {"bad-compression",
+     QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 送来的压缩数据已损坏，或不是所标明的压缩格式")},
     {"not-http", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的应答不是有效的HTTP应答")},
     {"bad-redirect", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 重定向次数过多，或转向了不允许的网址")},
     {"write-failed", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "文件无法写入（磁盘已满或没有写入权限）")},
@@ -66,10 +73,13 @@ constexpr Reason kMissing{
 constexpr Reason kCannotTakePlace{"cannot-take-place",
                                   QT_TRANSLATE_NOOP("Lunovex::FailureReason", "新文件无法替换原来的文件")};
 
-QString code(const Reason& reason, const QString& host = {})
+// The name, then the hosts it is about, each after a space (a host name holds none).
+QString code(const Reason& reason, const QString& host = {}, const QString& behind = {})
 {
-    const QString name = QLatin1String(reason.name);
-    return host.isEmpty() ? name : name + QLatin1Char(' ') + host;
+    QString text = QLatin1String(reason.name);
+    for (const QString& part : {host, behind})
+        if (!part.isEmpty()) text += QLatin1Char(' ') + part;
+    return text;
 }
 
 const Reason* reasonNamed(QStringView name)
@@ -86,7 +96,7 @@ const Reason* reasonNamed(QStringView name)
 
 QString FailureReasonCode(const TransferFailure& failure)
 {
-    return code(kKindReasons[size_t(failure.kind)], failure.host);
+    return code(kKindReasons[size_t(failure.kind)], failure.host, failure.behind);
 }
 
 QString FailureReasonCode(const TransferResult& result)
@@ -120,9 +130,14 @@ QString FailureReasonWords(const QString& code)
     const qsizetype space = code.indexOf(QLatin1Char(' '));
     const Reason* reason = reasonNamed(QStringView(code).left(space < 0 ? code.size() : space));
     if (!reason) return code;
-    const QString words = translated(reason->words);
-    return words.contains(QLatin1String("%1")) ? words.arg(space < 0 ? QString() : code.mid(space + 1))
-                                               : words;
+    QString words = translated(reason->words);
+    const QStringList hosts =
+        space < 0 ? QStringList() : code.mid(space + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int n = 1; n <= 2; ++n) {
+        const QString place = QLatin1Char('%') + QString::number(n);
+        if (words.contains(place)) words.replace(place, hosts.value(n - 1));
+    }
+    return words;
 }
 
 RowWord FailureReasonWord(const QString& code)

@@ -126,6 +126,13 @@ FailureKind certificateFailure(const QList<QSslError>& errors)
     return FailureKind::SecureChannelFailed;
 }
 
+// The proxy's own tongue: the programs that sign the pages they make themselves.
+bool signedByProxy(const QByteArray& server)
+{
+    const QByteArray name = server.trimmed().toLower();
+    return name.startsWith("squid") || name.startsWith("tinyproxy");
+}
+
 std::atomic<quint64> connectionsOpened{0};
 
 class KeptConnections;
@@ -339,6 +346,9 @@ private:
     void transportFailed(FailureKind kind, const QString& host, QNetworkReply::NetworkError code,
                          const QString& why);
     void fail(FailureKind kind, const QString& host, QNetworkReply::NetworkError code, const QString& why);
+    // A proxy's failure about the server behind it.
+    void fail(FailureKind kind, const QString& host, const QString& behind, QNetworkReply::NetworkError code,
+              const QString& why);
     void stop();
     void dropSocket();
 
@@ -506,7 +516,7 @@ bool HttpConnection::decodeWaiting()
         [this] { return !roomForBody(); });
     if (!fed.ok) {
         if (!ended_)
-            fail(FailureKind::CutShort, plan_.serverHost, QNetworkReply::ProtocolFailure,
+            fail(FailureKind::BadCompression, plan_.serverHost, QNetworkReply::ProtocolFailure,
                  QStringLiteral("the compressed body is broken"));
         return false;
     }
@@ -544,8 +554,10 @@ bool HttpConnection::takeBlock()
         if (!going) return false;
     }
     if (parser_.failed()) {
-        fail(parser_.headTooLarge() ? FailureKind::HeadTooLarge : FailureKind::NotHttp, plan_.serverHost,
-             QNetworkReply::ProtocolFailure, parser_.error());
+        const FailureKind kind = parser_.headerLineTooLong() ? FailureKind::HeaderLineTooLong
+                                 : parser_.headTooLarge()    ? FailureKind::HeadTooLarge
+                                                             : FailureKind::NotHttp;
+        fail(kind, plan_.serverHost, QNetworkReply::ProtocolFailure, parser_.error());
         return false;
     }
     if (parser_.done() && at < end) bytesPastEnd_ = true;
@@ -562,6 +574,14 @@ bool HttpConnection::takeHead()
              QNetworkReply::ProxyAuthenticationRequiredError,
              QStringLiteral("the proxy asks for a password"));
         return false;
+    }
+    // Nor is a page it made because it could not, or would not, fetch the address.
+    if (plan_.viaPlainProxy) {
+        if (const FailureKind made = ProxyMadeAnswer(parser_); made != FailureKind::None) {
+            fail(made, plan_.proxyHost, plan_.serverHost, QNetworkReply::ProxyConnectionRefusedError,
+                 QStringLiteral("the proxy answered in its own name, status %1").arg(parser_.status()));
+            return false;
+        }
     }
     const bool redirect =
         isRedirect(parser_.status()) && plan_.followRedirects && !parser_.header("Location").isEmpty();
@@ -653,7 +673,10 @@ void HttpConnection::report(bool throttled)
 void HttpConnection::complete()
 {
     if (decoder_ && parser_.bodyBytes() > 0 && !decoder_->finished()) {
-        fail(FailureKind::CutShort, plan_.serverHost, QNetworkReply::ProtocolFailure,
+        // Framed by the connection's end, a stream that stops short was most likely cut off with
+        // it; framed by its length or its chunks, the body came as the server meant it, unfinished.
+        fail(parser_.bodyEndsWithConnection() ? FailureKind::CutShort : FailureKind::BadCompression,
+             plan_.serverHost, QNetworkReply::ProtocolFailure,
              QStringLiteral("the compressed body ends before its stream"));
         return;
     }
@@ -690,14 +713,21 @@ void HttpConnection::socketFailed(QAbstractSocket::SocketError error)
     // Through a plain proxy the socket's peer is the proxy.
     const QString peer = plan_.viaPlainProxy ? plan_.proxyHost : plan_.serverHost;
     const QNetworkReply::NetworkError code = networkError(error);
+    // Through a tunnel, the proxy tells by its answer to CONNECT that it found no such server, or that
+    // the server refused it: the proxy's word, about the server behind it.
+    const bool tunnel = plan_.socketProxy.type() == QNetworkProxy::HttpProxy;
     switch (error) {
     case QAbstractSocket::HostNotFoundError:
-        return transportFailed(plan_.viaPlainProxy ? FailureKind::ProxyRefused : FailureKind::HostNotFound,
-                               peer, code, why);
     case QAbstractSocket::ConnectionRefusedError:
-        return transportFailed(plan_.viaPlainProxy ? FailureKind::ProxyRefused
-                                                   : FailureKind::ConnectionRefused,
+        if (tunnel && !reused_)
+            return fail(FailureKind::ProxyCannotReach, plan_.proxyHost, plan_.serverHost, code, why);
+        if (plan_.viaPlainProxy) return transportFailed(FailureKind::ProxyRefused, peer, code, why);
+        return transportFailed(error == QAbstractSocket::HostNotFoundError ? FailureKind::HostNotFound
+                                                                           : FailureKind::ConnectionRefused,
                                peer, code, why);
+    case QAbstractSocket::SocketAccessError:
+        if (tunnel) return fail(FailureKind::ProxyDeclined, plan_.proxyHost, plan_.serverHost, code, why);
+        return transportFailed(FailureKind::Other, peer, code, why);
     case QAbstractSocket::SocketTimeoutError:
         return transportFailed(FailureKind::TimedOut, peer, code, why);
     case QAbstractSocket::SslHandshakeFailedError:
@@ -738,13 +768,19 @@ void HttpConnection::transportFailed(FailureKind kind, const QString& host, QNet
 void HttpConnection::fail(FailureKind kind, const QString& host, QNetworkReply::NetworkError code,
                           const QString& why)
 {
+    fail(kind, host, QString(), code, why);
+}
+
+void HttpConnection::fail(FailureKind kind, const QString& host, const QString& behind,
+                          QNetworkReply::NetworkError code, const QString& why)
+{
     if (ended_) return;
     stop();
     {
         QMutexLocker lock(&channel_->mutex);
         channel_->error = code;
         channel_->errorString = why;
-        channel_->failure = {kind, host};
+        channel_->failure = {kind, host, behind};
     }
     emit ended();
 }
@@ -1132,6 +1168,20 @@ void HttpGet::dropConnection()
     }
     QMetaObject::invokeMethod(connection_, &HttpConnection::close, Qt::QueuedConnection);
     connection_ = nullptr;
+}
+
+FailureKind ProxyMadeAnswer(const HttpParser& answer)
+{
+    const int status = answer.status();
+    const bool ownPage = !answer.header("X-Squid-Error").isEmpty() || signedByProxy(answer.header("Server"));
+    // A gateway's failure: the proxy could not get an answer from the server. (A 503 that says when to
+    // come back is the publisher's, asking to be asked less.)
+    const bool gatewayFailed =
+        (status == 502 || status == 503 || status == 504) && answer.header("Retry-After").isEmpty();
+    if (ownPage && status >= 500) return FailureKind::ProxyCannotReach;
+    if (ownPage && status >= 400) return FailureKind::ProxyDeclined;
+    if (gatewayFailed) return FailureKind::ProxyCannotReach;
+    return FailureKind::None;
 }
 
 void ReleaseHttpGet(QPointer<HttpGet>& get)

@@ -72,8 +72,8 @@ public:
         // Fails the request when nothing at all comes for this long (0: wait for ever).
         std::chrono::milliseconds stallTimeout{0};
         // A body the server compressed on its own (Content-Encoding gzip, deflate or br; nothing
-        // here asks for one) is decoded as it comes; a broken stream fails the transfer as a cut one
-        // does.
+        // here asks for one) is decoded as it comes; a stream that does not decode fails the
+        // transfer (FailureKind::BadCompression), one that stops short with the connection is cut.
         bool decodeBody = false;
         // The body, decoded or as it came, may not be longer than this (-1: no bound); one that is
         // fails the transfer there, whatever its length said.
@@ -165,6 +165,12 @@ private:
     QNetworkReply::NetworkError errorCode_ = QNetworkReply::NoError;
     TransferFailure failure_;
 };
+
+// An answer from the proxy a plain request went to: whether the proxy made it itself, as a gateway that
+// could not reach the server (ProxyCannotReach) or as a page of refusal (ProxyDeclined), rather than
+// passing on the server's. Told by the proxy's own marks (squid's X-Squid-Error, a Server header naming
+// a proxy program) and by a gateway's failure (502, 503, 504). None for an answer that is the server's.
+FailureKind ProxyMadeAnswer(const HttpParser& answer);
 
 // Lets go of a request its holder no longer wants: it ends at once, reports nothing more, and goes
 // once control is back in the event loop (it may be the one whose signal is being handled).

@@ -41,6 +41,14 @@ qint64 chunkSize(const QByteArray& line)
     return size;
 }
 
+// "HTTP/1." so far, as far as the line has come.
+bool startsLikeStatusLine(const QByteArray& line)
+{
+    static constexpr char kStart[] = "HTTP/1.";
+    const qsizetype n = std::min<qsizetype>(line.size(), qsizetype(sizeof kStart) - 1);
+    return std::memcmp(line.constData(), kStart, size_t(n)) == 0;
+}
+
 } // namespace
 
 QByteArray HttpParser::header(const QByteArray& name) const
@@ -64,14 +72,23 @@ bool HttpParser::takeLine(const char*& data, const char* end, qsizetype limit, b
     // The limit is the line's own bytes: a CR before its LF does not count (nor one that may be).
     const qsizetype length = line_.size() + (stop - data);
     const bool lastIsCr = length > 0 && (stop > data ? stop[-1] == '\r' : line_.endsWith('\r'));
-    if (length - (lastIsCr ? 1 : 0) > limit) {
+    const qsizetype own = length - (lastIsCr ? 1 : 0);
+    if (own > limit) {
         headTooLarge_ = head;
+        headerLineTooLong_ = head && own > kMaxHeaderLineBytes;
         fail(head ? QStringLiteral("the answer's head is too large")
                   : QStringLiteral("a chunk line is too long"));
         return false;
     }
     line_.append(data, stop - data);
     data = newline ? newline + 1 : end;
+    // Another protocol (a server that speaks only HTTP/2 sends binary frames, never a line) shows in
+    // its first bytes: no use waiting for a line end that may never come.
+    if (phase_ == Phase::StatusLine && !startsLikeStatusLine(line_)) {
+        notHttp_ = true;
+        fail(QStringLiteral("the answer is not HTTP"));
+        return false;
+    }
     if (!newline) return false;
     if (line_.endsWith('\r')) line_.chop(1);
     *line = std::move(line_);
@@ -153,6 +170,7 @@ void HttpParser::statusLine(const QByteArray& line)
     const bool codeEnds =
         space >= 0 && line.size() >= space + 4 && (line.size() == space + 4 || line.at(space + 4) == ' ');
     if (!version.startsWith("HTTP/1.") || version.size() != 8 || !isDigits(code) || !codeEnds) {
+        notHttp_ = true;
         fail(QStringLiteral("the answer is not HTTP"));
         return;
     }

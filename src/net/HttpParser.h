@@ -46,8 +46,12 @@ public:
     bool done() const { return phase_ == Phase::Done; }
     bool failed() const { return phase_ == Phase::Failed; }
     QString error() const { return error_; }
-    // It failed because the head (or the trailer) was longer than is read.
+    // It failed because the head (or the trailer) was longer than is read: as a whole, or one line of
+    // it (headerLineTooLong).
     bool headTooLarge() const { return headTooLarge_; }
+    bool headerLineTooLong() const { return headerLineTooLong_; }
+    // It failed because what came is no HTTP/1.x answer (another protocol, or no status line).
+    bool notHttp() const { return notHttp_; }
 
     QByteArray version() const { return version_; } // "HTTP/1.1"
     int status() const { return status_; }
@@ -93,6 +97,8 @@ private:
     qsizetype headerBytes_ = 0;
     QString error_;
     bool headTooLarge_ = false;
+    bool headerLineTooLong_ = false;
+    bool notHttp_ = false;
     bool endsWithConnection_ = false;
 
     QByteArray version_;

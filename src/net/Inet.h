@@ -22,7 +22,7 @@ namespace Lunovex {
 // agent and the shared cookies; certificates are verified. The transfer is an HttpGet, so a body
 // cut short (of its length, or of its last chunk) is a failure, never an end. A body the server
 // compressed although nothing asked for it (Content-Encoding gzip, deflate or br) is read decoded;
-// its stream broken is a body cut short.
+// its stream broken fails the transfer as a body that does not decode.
 class Inet : public QObject
 {
     Q_OBJECT

@@ -97,7 +97,18 @@ void Downloader::AsyncReadComplete(qint64 bytesRead, qint64 bytesMax, const QStr
     }
     if (bytesMax < 1 || bytesRead < 1 || !body_ || !body_->closeBody()) {
         failure_ = read_->failure();
-        FetchWithInet();
+        // The whole-body fetch is for a read that broke off or brought nothing; an answer that will
+        // come again just the same (a refusal, a certificate, a redirect loop) is not asked again.
+        if (RetryMayMend(failure_.kind)) {
+            FetchWithInet();
+            return;
+        }
+        Timer1->stop();
+        body_.reset();
+        qCInfo(lcTransfers).nospace().noquote()
+            << "method two " << LoggableAddress(address_) << ": status " << read_->status() << ", failed ("
+            << "kind " << int(failure_.kind) << "), not asked again";
+        emit DownloadError(tr("无法下载"), saveFile_);
         return;
     }
     qCInfo(lcTransfers).nospace().noquote() << "method two " << LoggableAddress(address_) << ": status "

@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
 #include "net/HttpGet.h"
+#include "net/Network.h"
 #include "store/ListKeeper.h"
 #include "support/Compressed.h"
 #include "support/FixtureServer.h"
@@ -80,6 +81,13 @@ QList<Behaviour> behaviours()
     loop.redirectTo = "/sb/redirect-loop.pdf";
     all.append({"redirect-loop", loop});
     all.append({"empty", Route::html("")});
+    // A server that speaks only HTTP/2 answers an HTTP/1.1 request with its frames (its settings, then
+    // a going-away), as nginx's "listen ... http2" without TLS does.
+    Route h2;
+    h2.raw = QByteArray::fromHex("000012040000000000000300000080000400010000000500ffffff"
+                                 "00000408000000000000"
+                                 "7fff0000000008070000000000000000000000000001");
+    all.append({"http2-frames", h2});
     Route garbage;
     garbage.raw = "HELLO THERE\r\nnothing: here\r\n\r\n%PDF-1.4 not really";
     all.append({"garbage-status", garbage});
@@ -132,6 +140,7 @@ QList<Behaviour> behaviours()
     for (qsizetype i = broken.size() / 3; i < broken.size() / 2; ++i)
         broken[i] = char(broken[i] ^ 0x5a);
     all.append({"gzip-broken", compressed("gzip", broken)});
+    all.append({"gzip-mislabelled", compressed("gzip", whole)});
     // A few kilobytes that decode to more than the size limit (10 MB).
     all.append({"gzip-over-the-limit", compressed("gzip", deflated(QByteArray(11 * 1024 * 1024, 'a'), 31))});
 
@@ -146,6 +155,9 @@ QList<Behaviour> behaviours()
     Route longLine = pdf;
     longLine.headers.append(qMakePair(QByteArray("X-Long"), QByteArray(100 * 1024 - 8, 'v')));
     all.append({"head-line-100k", longLine});
+    Route overLongLine = pdf; // one line of 103,424 bytes: over a line's limit, well within the head's
+    overLongLine.headers.append(qMakePair(QByteArray("X-Long"), QByteArray(101 * 1024 - 8, 'v')));
+    all.append({"head-line-over-100k", overLongLine});
     Route hugeHead = pdf;
     for (int i = 0; i < 3; ++i)
         hugeHead.headers.append({"X-Big-" + QByteArray::number(i), QByteArray(90 * 1024, 'v')});
@@ -510,6 +522,7 @@ private slots:
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("requests"); // at the server, for the row's address
 
         QTcpServer closed;
         closed.listen(QHostAddress::LocalHost, 0);
@@ -519,15 +532,23 @@ private slots:
             const auto row = [method](const char* name) -> QTestData& {
                 return QTest::addRow("%s, method %d", name, method) << method;
             };
-            row("refused") << refused << "服务器 127.0.0.1 拒绝连接";
-            row("cut") << server.url(QStringLiteral("/sb/cut-before-length.pdf"))
-                       << "与 127.0.0.1 的连接中断，文件没有传完";
-            row("garbage") << server.url(QStringLiteral("/sb/garbage-status.pdf"))
-                           << "127.0.0.1 的应答不是有效的HTTP应答";
-            row("head too large") << server.url(QStringLiteral("/sb/head-over-256k.pdf"))
-                                  << "127.0.0.1 的应答头太大（超过256 KB）";
-            row("redirect loop") << server.url(QStringLiteral("/sb/redirect-loop.pdf"))
-                                 << "127.0.0.1 重定向次数过多，或转向了不允许的网址";
+            const auto at = [this](const char* behaviour) {
+                return server.url(QStringLiteral("/sb/%1.pdf").arg(QLatin1String(behaviour)));
+            };
+            // Method two asks once more, whole, only where that may mend what went wrong: a cut.
+            row("refused") << refused << "服务器 127.0.0.1 拒绝连接" << 0;
+            row("cut") << at("cut-before-length") << "与 127.0.0.1 的连接中断，文件没有传完" << method;
+            row("garbage") << at("garbage-status") << "127.0.0.1 的应答不是有效的HTTP应答" << 1;
+            row("HTTP/2 frames") << at("http2-frames") << "127.0.0.1 的应答不是有效的HTTP应答" << 1;
+            row("head too large") << at("head-over-256k") << "127.0.0.1 的应答头太大（超过256 KB）" << 1;
+            row("header line too long")
+                << at("head-line-over-100k") << "127.0.0.1 的应答头中有一行太长（超过100 KB）" << 1;
+            row("broken gzip") << at("gzip-broken")
+                               << "127.0.0.1 送来的压缩数据已损坏，或不是所标明的压缩格式" << 1;
+            row("gzip that is none") << at("gzip-mislabelled")
+                                     << "127.0.0.1 送来的压缩数据已损坏，或不是所标明的压缩格式" << 1;
+            row("redirect loop") << at("redirect-loop") << "127.0.0.1 重定向次数过多，或转向了不允许的网址"
+                                 << Network::kMaxRedirects + 1;
         }
     }
     void failedRowSaysWhy()
@@ -535,7 +556,10 @@ private slots:
         QFETCH(int, method);
         QFETCH(QString, address);
         QFETCH(QString, reason);
+        QFETCH(int, requests);
         SaveSetting(Setting::DownloadMethod(), QString::number(method));
+        const QString path = QUrl(address).path();
+        const qsizetype asked = server.requestsFor(path).size();
         ScriptedPrompts prompts;
         auto* w = new fFileDownload;
         w->AddDownloadItem(address, QStringLiteral("why"), QStringLiteral("pdf"), dir, QString());
@@ -545,9 +569,16 @@ private slots:
                                  milliseconds(20000)));
         QCOMPARE(int(it.state()), int(Failed));
         QCOMPARE(it.FailureReason(), reason);
+        if (requests > 0) QCOMPARE(server.requestsFor(path).size() - asked, requests);
         const QModelIndex name = w->list()->model()->index(0, ColumnName);
         QCOMPARE(name.data(Qt::ToolTipRole).toString(), QStringLiteral("why\n") + reason);
         auto* panel3 = w->findChild<QLabel*>(QStringLiteral("StatusBar1Panel3"));
+        // Method one's panel says how the request ended, the same words after the error's number.
+        if (method == 1) {
+            QVERIFY2(panel3->text().startsWith(QStringLiteral("11 与主机通讯时出现了错误:")) &&
+                         panel3->text().endsWith(QLatin1Char(':') + reason),
+                     qPrintable(panel3->text()));
+        }
         w->list()->setSelected(it.row(), false);
         w->list()->setCurrentRow(it.row());
         w->list()->setSelected(it.row(), true);

@@ -1,3 +1,4 @@
+#include "net/HttpGet.h"
 #include "net/HttpParser.h"
 
 #include <QTest>
@@ -132,6 +133,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("lineTooLong"); // the limit it failed on is a line's, not the head's
 
         const QByteArray ok = "HTTP/1.1 200 OK\r\n";
         // A header line of size bytes, CR LF not counted.
@@ -142,28 +144,101 @@ private slots:
         QByteArray fiveOf16k;
         for (int i = 0; i < 5; ++i)
             fiveOf16k += line(i, 16000);
-        QTest::newRow("five lines of 16 KB") << ok + fiveOf16k << true;
-        QTest::newRow("one line of 100 KiB") << ok + line(0, 100 * 1024) << true;
+        QTest::newRow("five lines of 16 KB") << ok + fiveOf16k << true << false;
+        QTest::newRow("one line of 100 KiB") << ok + line(0, 100 * 1024) << true << false;
         QTest::newRow("one line of 100 KiB, LF only")
-            << ok + line(0, 100 * 1024).replace("\r\n", "\n") << true;
-        QTest::newRow("one line past 100 KiB") << ok + line(0, 100 * 1024 + 1) << false;
+            << ok + line(0, 100 * 1024).replace("\r\n", "\n") << true << false;
+        QTest::newRow("one line past 100 KiB") << ok + line(0, 100 * 1024 + 1) << false << true;
         QByteArray justUnder;
         for (int i = 0; i < 4; ++i)
             justUnder += line(i, 64 * 1024 - 64);
-        QTest::newRow("about 256 KiB in all") << ok + justUnder << true;
-        QTest::newRow("past 256 KiB in all") << ok + justUnder + line(9, 2000) << false;
+        QTest::newRow("about 256 KiB in all") << ok + justUnder << true << false;
+        QTest::newRow("past 256 KiB in all") << ok + justUnder + line(9, 2000) << false << false;
+        // A line past its own limit while the head has room for it, and lines each within theirs that
+        // pass the head's.
+        QTest::newRow("one line of 101 KiB") << ok + line(0, 101 * 1024) << false << true;
+        QTest::newRow("three lines of 90 KiB")
+            << ok + line(0, 90 * 1024) + line(1, 90 * 1024) + line(2, 90 * 1024) << false << false;
     }
     void headLimits()
     {
         QFETCH(QByteArray, head);
         QFETCH(bool, read);
+        QFETCH(bool, lineTooLong);
         const QByteArray answer = head + "Content-Length: 2\r\n\r\nhi";
         for (int piece : {0, 4096, -1}) {
             const Parsed p = parse(answer, piece, false);
             QCOMPARE(p.parser.done(), read);
             QCOMPARE(p.parser.headTooLarge(), !read);
+            QCOMPARE(p.parser.headerLineTooLong(), lineTooLong);
+            QVERIFY(!p.parser.notHttp());
             if (read) QCOMPARE(p.body, QByteArray("hi"));
         }
+    }
+
+    // What is no HTTP/1.x answer says so from its first bytes, without waiting for a line end that
+    // another protocol never sends; an answer that stops inside its status line was cut, not foreign.
+    void notHttp_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("notHttp");
+        QTest::newRow("HTTP/2 frames")
+            << QByteArray::fromHex("000012040000000000000300000080") << false << true;
+        QTest::newRow("TLS alert") << QByteArray::fromHex("15030300020228") << false << true;
+        QTest::newRow("an HTTP/2 status line") << QByteArray("HTTP/2 200\r\n\r\n") << false << true;
+        QTest::newRow("a word") << QByteArray("HELLO THERE\r\n\r\n") << false << true;
+        QTest::newRow("cut inside the status line") << QByteArray("HTTP/1.1 20") << true << false;
+        QTest::newRow("cut at its start") << QByteArray("HTT") << true << false;
+    }
+    void notHttp()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, closed);
+        QFETCH(bool, notHttp);
+        for (int piece : {0, 1}) {
+            const Parsed p = parse(bytes, piece, closed);
+            QVERIFY(p.parser.failed());
+            QCOMPARE(p.parser.notHttp(), notHttp);
+        }
+    }
+
+    // A proxy's own page is told from the server's answer it passes on.
+    void proxyMadeAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("kind");
+        const auto no = int(FailureKind::None);
+        const auto reach = int(FailureKind::ProxyCannotReach);
+        const auto declined = int(FailureKind::ProxyDeclined);
+        QTest::newRow("squid, no such host") << QByteArray("HTTP/1.1 502 Bad Gateway\r\nServer: squid/5.7\r\n"
+                                                           "X-Squid-Error: ERR_DNS_FAIL 0\r\n")
+                                             << reach;
+        QTest::newRow("squid, access denied")
+            << QByteArray(
+                   "HTTP/1.1 403 Forbidden\r\nServer: squid/5.7\r\nX-Squid-Error: ERR_ACCESS_DENIED 0\r\n")
+            << declined;
+        QTest::newRow("tinyproxy, unable to connect")
+            << QByteArray("HTTP/1.1 500 Unable to connect\r\nServer: tinyproxy/1.11.1\r\n") << reach;
+        QTest::newRow("a gateway time-out") << QByteArray("HTTP/1.1 504 Gateway Timeout\r\n") << reach;
+        QTest::newRow("the publisher asks to wait")
+            << QByteArray("HTTP/1.1 503 Service Unavailable\r\nRetry-After: 60\r\n") << no;
+        QTest::newRow("the server's 404, passed on")
+            << QByteArray("HTTP/1.1 404 Not Found\r\nServer: nginx\r\nVia: 1.1 proxy (squid/5.7)\r\n") << no;
+        QTest::newRow("the server's 500, passed on")
+            << QByteArray("HTTP/1.1 500 Oops\r\nVia: 1.1 proxy (squid/5.7)\r\n") << no;
+        QTest::newRow("the file, passed on")
+            << QByteArray("HTTP/1.1 200 OK\r\nVia: 1.1 proxy (squid/5.7)\r\nX-Cache: MISS\r\n") << no;
+    }
+    void proxyMadeAnswer()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, kind);
+        HttpParser parser;
+        const QByteArray answer = head + "Content-Length: 0\r\n\r\n";
+        parser.feedHead(answer.constData(), answer.size());
+        QVERIFY(parser.headersComplete());
+        QCOMPARE(int(ProxyMadeAnswer(parser)), kind);
     }
 
     // What follows an answer is not taken: the caller learns where the answer ended.
