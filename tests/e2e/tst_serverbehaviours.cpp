@@ -265,12 +265,12 @@ private slots:
             // An error page is read like a file, and is no article: the row says so, never "100%".
             row("error-page") << int(Failed) << "网页"
                               << "" << QByteArray();
-            // A compressed body is saved as the file it stands for; a broken stream is a cut one.
+            // A compressed body is saved as the file it stands for; a broken stream says so.
             for (const char* name : {"gzip", "gzip-chunked", "gzip-no-length", "deflate",
                                      "deflate-bare-no-length", "br", "br-no-length"})
                 row(name) << int(Finished) << "100%" << QString::fromLatin1(name) + QStringLiteral(".pdf")
                           << whole;
-            row("gzip-broken") << int(Failed) << "传输中断"
+            row("gzip-broken") << int(Failed) << "解压出错"
                                << "" << QByteArray();
             row("gzip-over-the-limit") << int(Finished) << "大文件，跳过"
                                        << "" << QByteArray();
