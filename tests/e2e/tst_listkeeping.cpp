@@ -572,6 +572,7 @@ private slots:
             {Waiting, true, RowWord::WaitingAgain, "等待重新下载", false},
             {Finished, false, RowWord::FetchedBefore, "以前已下载，跳过", false},
             {Failed, false, RowWord::Incomplete, "文件不完整", true},
+            {Failed, false, RowWord::TimedOut, "超时", false}, // why a row failed, in short
         };
         const char* const context = "Lunovex::fFileDownload";
         {
@@ -621,7 +622,7 @@ private slots:
             // The translator in use (English only in the first pass) says the count as a plural.
             QCOMPARE(prompts.records()[0].text,
                      QCoreApplication::translate(context, "上次的下载列表中有%n项没有完成，要恢复吗？",
-                                                 nullptr, 3));
+                                                 nullptr, 4));
             QCOMPARE(w->list()->count(), int(rows.size()));
             for (size_t i = 0; i < rows.size(); ++i) {
                 const DownloadItem it = w->item(int(i));
