@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTimer>
@@ -584,13 +585,18 @@ private slots:
         QTest::addColumn<int>("method");
         QTest::addColumn<bool>("length");
         QTest::addColumn<bool>("cut"); // the connection ends after the bytes, else it stays silent
+        // The server compressed it: the bytes counted are those that came (method two's count; method
+        // one counts the bytes its file holds, the decoded ones).
+        QTest::addColumn<bool>("gzip");
         // Without a length, a body that ends with its connection is whole to the transport (only its
         // PDF check finds it cut): the cut comes with a length.
         for (int method : {1, 2}) {
             for (bool length : {true, false})
                 QTest::addRow("method %d, stalled, %s", method, length ? "with a length" : "without one")
-                    << method << length << false;
-            QTest::addRow("method %d, cut", method) << method << true << true;
+                    << method << length << false << false;
+            if (method == 2)
+                QTest::addRow("method %d, stalled, compressed", method) << method << true << false << true;
+            QTest::addRow("method %d, cut", method) << method << true << true << false;
         }
     }
     void aStoppedBodyShowsEveryByteThatCame()
@@ -598,8 +604,19 @@ private slots:
         QFETCH(int, method);
         QFETCH(bool, length);
         QFETCH(bool, cut);
+        QFETCH(bool, gzip);
         constexpr qint64 kCame = 75'353;
         Route stopped = Route::pdf(200'000);
+        if (gzip) {
+            // Bytes that do not compress, so that as many come as are counted.
+            QByteArray noise(200'000, Qt::Uninitialized);
+            QRandomGenerator seeded(38);
+            for (char& c : noise)
+                c = char(seeded.bounded(256));
+            stopped = Route();
+            stopped.body = deflated(Route::pdfBody(1000) + noise, 31);
+            stopped.headers = {{"Content-Type", "application/pdf"}, {"Content-Encoding", "gzip"}};
+        }
         stopped.sendLength = length;
         (cut ? stopped.closeAfter : stopped.stallAfter) = kCame;
         stopped.closeDelayMs = 50; // the last bytes come on their own, and the end after them
