@@ -4,6 +4,7 @@
 #include "download/DownloadListKeeping.h"
 
 #include "download/DownloadItem.h"
+#include "download/FailureReason.h"
 #include "download/fFileDownload.h"
 #include "userfiles/FileGate.h"
 #include "util/PathNames.h"
@@ -36,6 +37,21 @@ void sayWordsInUse(KeptRow& row)
     }
 }
 
+// A failed row kept by a version that left the last percentage in "百分比" says why it failed there
+// instead, as a row that fails now does; a stopped one keeps its percentage, unless it reads as a
+// whole file.
+void sayWhyFailed(KeptRow& row)
+{
+    if (stateOf(row) != Failed || !row.cells[ColumnProgressWord].isEmpty()) return;
+    const QString code = row.cells.value(ColumnFailureReason);
+    RowWord word = code.isEmpty() ? RowWord::None : FailureReasonWord(code);
+    if (word == RowWord::None && row.cells[ColumnProgress] == QLatin1String("100%"))
+        word = code.isEmpty() ? RowWord::OtherFault : RowWord::DownloadCancelled;
+    if (word == RowWord::None) return;
+    row.cells[ColumnProgress] = RowWordText(word);
+    row.cells[ColumnProgressWord] = RowWordCode(word);
+}
+
 } // namespace
 
 int CountUnfinishedRows(const KeptList& kept)
@@ -50,6 +66,7 @@ KeptList RowsToResume(KeptList kept)
 {
     for (KeptRow& row : kept.rows) {
         sayWordsInUse(row);
+        sayWhyFailed(row);
         // What the row's transfer made is gone by now (RemoveLeftovers).
         if (row.cells.size() > ColumnMadeFiles) row.cells[ColumnMadeFiles].clear();
         if (stateOf(row) != Downloading) continue;

@@ -117,6 +117,11 @@ Task<> fFileDownload::Inet下载文件(DownloadItem item)
 // leaves the row Downloading: it ends once its file is known to be the article (endFetchedRow).
 void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& result)
 {
+    // A stop that came after the whole body, before the transfer saw its end, has had the last word:
+    // the row says what the stop left (the body goes where the row ends).
+    const bool whole =
+        result.outcome == TransferOutcome::Complete || result.outcome == TransferOutcome::CompleteByFallback;
+    if (whole && item.state() != Downloading) return;
     const QString received = QString::number(result.received);
     switch (result.outcome) {
     case TransferOutcome::Complete:

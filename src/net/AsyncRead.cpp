@@ -30,6 +30,7 @@ void AsyncRead::start(const QString& url, QFile* body, const QString& propertyNa
     cancel();
     propertyName_ = propertyName;
     bytesRead_ = 0;
+    bytesShown_ = 0;
     bytesMax_ = 0;
     status_ = 0;
     retryAfter_.clear();
@@ -57,7 +58,7 @@ void AsyncRead::start(const QString& url, QFile* body, const QString& propertyNa
         status_ = get->answer().status();
         retryAfter_ = QString::fromLatin1(get->answer().header("Retry-After"));
         // The size is known before the first byte: a host may turn a file down on it at once.
-        if (bytesMax_ > 0) emit progress(bytesRead_, bytesMax_, propertyName_);
+        if (bytesMax_ > 0) emitProgress();
     });
     connect(get, &HttpGet::bodyProgress, this, &AsyncRead::report);
     connect(get, &HttpGet::finished, this, &AsyncRead::finish);
@@ -82,6 +83,12 @@ void AsyncRead::report()
     }
     heldReport_->stop();
     lastReport_ = now;
+    emitProgress();
+}
+
+void AsyncRead::emitProgress()
+{
+    bytesShown_ = bytesRead_;
     emit progress(bytesRead_, bytesMax_, propertyName_);
 }
 
@@ -92,10 +99,11 @@ void AsyncRead::finish()
     heldReport_->stop();
     const quint64 run = run_;
     const bool tooLarge = get->tooLarge();
-    // The last count the throttled reports left out: a row ends as exact as its transfer did.
-    if (const qint64 came = get->bodyReceived(); !tooLarge && came != bytesRead_) {
+    // The last count the throttled reports left out (held, or not yet counted): a row ends as exact
+    // as its transfer did, also one whose end came before the held report.
+    if (const qint64 came = get->bodyReceived(); !tooLarge && came != bytesShown_) {
         bytesRead_ = came;
-        emit progress(bytesRead_, bytesMax_, propertyName_);
+        emitProgress();
         if (run != run_) return;
     }
     // A transfer that failed brought no body, whatever had come of it; a whole body of unknown

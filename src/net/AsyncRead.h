@@ -60,12 +60,14 @@ signals:
 
 private:
     void report();
+    void emitProgress();
     void finish();
 
     QPointer<HttpGet> get_;
     QTimer* heldReport_ = nullptr;
     QString propertyName_;
     qint64 bytesRead_ = 0;
+    qint64 bytesShown_ = 0; // the count the last progress report made
     qint64 bytesMax_ = 0;
     qint64 bodyCeiling_ = -1;
     double lastReport_ = 0;

@@ -312,6 +312,31 @@ private slots:
         w->close();
     }
 
+    // Panel 4 follows the list between runs too: rows failed, removed, or the list cleared (the
+    // supervision tick, here an hour, does not come).
+    void panelFourFollowsTheRowsBetweenRuns()
+    {
+        ScriptedPrompts prompts;
+        const Timing timing = Timing::current();
+        const auto restore = qScopeGuard([timing] { Timing::current() = timing; });
+        Timing::current().supervisionTick = std::chrono::hours(1);
+        auto* w = new fFileDownload;
+        for (int i = 0; i < 4; ++i)
+            w->AddDownloadItem(QStringLiteral("https://h/%1.pdf").arg(i), QString::number(i),
+                               QStringLiteral("pdf"), dir, QString());
+        QTRY_COMPARE(panel(w, 4), QStringLiteral("总数:4 正在下载:0 等待:4 已完成:0 失败:0"));
+        w->list()->setSelected(0, true);
+        w->list()->setSelected(1, true);
+        control<QAction>(w, "menu取消下载选中项")->trigger();
+        QTRY_COMPARE(panel(w, 4), QStringLiteral("总数:4 正在下载:0 等待:2 已完成:0 失败:2"));
+        control<QAction>(w, "menu清除全部出错项")->trigger();
+        QTRY_COMPARE(panel(w, 4), QStringLiteral("总数:2 正在下载:0 等待:2 已完成:0 失败:0"));
+        prompts.answer(PromptAnswer::Yes);
+        control<QAction>(w, "menu清空")->trigger();
+        QTRY_COMPARE(panel(w, 4), QStringLiteral("总数:0 正在下载:0 等待:0 已完成:0 失败:0"));
+        w->close();
+    }
+
     void placementComesBack()
     {
         auto* w = new fFileDownload;

@@ -548,6 +548,48 @@ private slots:
         QCOMPARE(readFile(folder + QStringLiteral("q.pdf")), QByteArray("the user's"));
     }
 
+    // A failed row an earlier version kept with its last percentage ("100%" after a web page) says
+    // why it failed, as a row failing now does; a stopped one keeps its percentage, but not "100%".
+    void anEarlierVersionsFailedRowSaysWhy()
+    {
+        ListKeeper::setEnabled(true);
+        struct Case
+        {
+            const char* progress;
+            const char* reason;
+            const char* said;
+        };
+        const std::vector<Case> cases = {
+            {"100%", "web-page a.example", "网页"},
+            {"37%", "cut-short a.example", "传输中断"},
+            {"100%", "stopped", "下载取消"},
+            {"37%", "stopped", "37%"},
+            {"100%", "", "出错"},
+            {"", "", ""},
+        };
+        KeptList kept;
+        kept.kind = QStringLiteral("fFileDownload/ListView3");
+        kept.columns = ColumnEarlierFile + 1;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            QStringList cells(ColumnEarlierFile + 1);
+            cells[ColumnName] = QString::number(i);
+            cells[ColumnType] = QStringLiteral("pdf");
+            cells[ColumnProgress] = QString::fromUtf8(cases[i].progress);
+            cells[ColumnFailureReason] = QString::fromUtf8(cases[i].reason);
+            kept.rows.push_back(
+                KeptRow{QStringLiteral("https://a.example/%1.pdf").arg(i), {}, Failed - 1, cells});
+        }
+        QVERIFY(ListFile::write(ListKeeper::keptListPath(kDownloadFile), kept));
+        ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Yes);
+        fFileDownload w;
+        QCOMPARE(w.list()->count(), int(cases.size()));
+        for (size_t i = 0; i < cases.size(); ++i) {
+            QCOMPARE(w.item(int(i)).state(), Failed);
+            QCOMPARE(w.item(int(i)).ProgressText(), QString::fromUtf8(cases[i].said));
+        }
+    }
+
     // Rows keep their states and what their words say, not the words: a list kept by a Chinese
     // window reads in English in an English one (the rows' words, the harvest's statuses), and back
     // in Chinese (why a row failed too); a row kept before rows kept their words is read from its Chinese
@@ -572,6 +614,7 @@ private slots:
             {Waiting, true, RowWord::WaitingAgain, "等待重新下载", false},
             {Finished, false, RowWord::FetchedBefore, "以前已下载，跳过", false},
             {Failed, false, RowWord::Incomplete, "文件不完整", true},
+            {Failed, false, RowWord::TimedOut, "超时", false}, // why a row failed, in short
         };
         const char* const context = "Lunovex::fFileDownload";
         {
@@ -621,7 +664,7 @@ private slots:
             // The translator in use (English only in the first pass) says the count as a plural.
             QCOMPARE(prompts.records()[0].text,
                      QCoreApplication::translate(context, "上次的下载列表中有%n项没有完成，要恢复吗？",
-                                                 nullptr, 3));
+                                                 nullptr, 4));
             QCOMPARE(w->list()->count(), int(rows.size()));
             for (size_t i = 0; i < rows.size(); ++i) {
                 const DownloadItem it = w->item(int(i));

@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "download/InetTransfer.h"
 #include "download/fFileDownload.h"
 #include "flow/Wait.h"
 #include "net/Inet.h"
@@ -335,6 +336,49 @@ private slots:
         QVERIFY(filesIn(dir).isEmpty());
         QVERIFY(it.MadeFiles().isEmpty());
         QVERIFY(!w->DownloadBusy());
+    }
+
+    // A stop that comes after the whole body had come, before its transfer saw the end: the stop has
+    // the last word, and the transfer's end writes neither "100%" nor an error into the stopped row.
+    void aStopBeforeTheTransferSawItsEndHasTheLastWord_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<qint64>("shown"); // the length "文件大小" showed, 0: "未知"
+        QTest::addColumn<QString>("progress");
+        QTest::newRow("complete, with a length") << int(TransferOutcome::Complete) << qint64(5000) << "100%";
+        QTest::newRow("complete, without one") << int(TransferOutcome::Complete) << qint64(0) << "";
+        QTest::newRow("fetched whole") << int(TransferOutcome::CompleteByFallback) << qint64(0) << "";
+    }
+    void aStopBeforeTheTransferSawItsEndHasTheLastWord()
+    {
+        QFETCH(int, outcome);
+        QFETCH(qint64, shown);
+        QFETCH(QString, progress);
+        w->AddDownloadItem(server.url(QStringLiteral("/late-stop.pdf")), QStringLiteral("late"),
+                           QStringLiteral("pdf"), dir, QString());
+        const DownloadItem it = w->item(0);
+        it.setState(Downloading);
+        if (shown > 0)
+            it.setSizeText(QString::number(shown));
+        else
+            it.setSizeWord(RowWord::UnknownSize);
+        it.setReceivedText(QStringLiteral("5000"));
+        it.setProgressText(progress);
+        w->StopDownloads();
+        QCOMPARE(it.state(), Failed);
+        const QString stopped = it.ProgressText();
+        QVERIFY(stopped != QStringLiteral("100%"));
+
+        TransferResult result;
+        result.outcome = TransferOutcome(outcome);
+        result.shown = shown;
+        result.announced = shown;
+        result.received = 5000;
+        result.status = 200;
+        w->showOutcome(it, result);
+        QCOMPARE(it.state(), Failed);
+        QCOMPARE(it.ProgressText(), stopped);
+        QCOMPARE(it.FailureReason(), QString());
     }
 
     // A body that is gone when its row ends (taken by another program meanwhile) fails the row:

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTimer>
@@ -607,34 +608,57 @@ private slots:
         w->close();
     }
 
-    // A body that stops coming: the row shows every byte that came (also those of its last moments,
-    // which no progress report followed), fails as timed out, and says so in "百分比", under both
-    // methods, with and without a length.
-    void aStalledBodyShowsEveryByteThatCame_data()
+    // A body that stops coming, or whose connection ends: the row shows every byte that came (also
+    // those of its last moments, which no progress report followed), fails, and says why in
+    // "百分比", under both methods, with and without a length.
+    void aStoppedBodyShowsEveryByteThatCame_data()
     {
         QTest::addColumn<int>("method");
         QTest::addColumn<bool>("length");
-        for (int method : {1, 2})
+        QTest::addColumn<bool>("cut"); // the connection ends after the bytes, else it stays silent
+        // The server compressed it: the bytes counted are those that came (method two's count; method
+        // one counts the bytes its file holds, the decoded ones).
+        QTest::addColumn<bool>("gzip");
+        // Without a length, a body that ends with its connection is whole to the transport (only its
+        // PDF check finds it cut): the cut comes with a length.
+        for (int method : {1, 2}) {
             for (bool length : {true, false})
-                QTest::addRow("method %d, %s", method, length ? "with a length" : "without one")
-                    << method << length;
+                QTest::addRow("method %d, stalled, %s", method, length ? "with a length" : "without one")
+                    << method << length << false << false;
+            if (method == 2)
+                QTest::addRow("method %d, stalled, compressed", method) << method << true << false << true;
+            QTest::addRow("method %d, cut", method) << method << true << true << false;
+        }
     }
-    void aStalledBodyShowsEveryByteThatCame()
+    void aStoppedBodyShowsEveryByteThatCame()
     {
         QFETCH(int, method);
         QFETCH(bool, length);
+        QFETCH(bool, cut);
+        QFETCH(bool, gzip);
         constexpr qint64 kCame = 75'353;
-        Route stalled = Route::pdf(200'000);
-        stalled.sendLength = length;
-        stalled.stallAfter = kCame;
-        stalled.throttleBytes = 8192;
-        stalled.throttleMs = 5;
-        const QString path = QStringLiteral("/stalled/%1-%2.pdf").arg(method).arg(length);
-        server.route(path, stalled);
+        Route stopped = Route::pdf(200'000);
+        if (gzip) {
+            // Bytes that do not compress, so that as many come as are counted.
+            QByteArray noise(200'000, Qt::Uninitialized);
+            QRandomGenerator seeded(38);
+            for (char& c : noise)
+                c = char(seeded.bounded(256));
+            stopped = Route();
+            stopped.body = deflated(Route::pdfBody(1000) + noise, 31);
+            stopped.headers = {{"Content-Type", "application/pdf"}, {"Content-Encoding", "gzip"}};
+        }
+        stopped.sendLength = length;
+        (cut ? stopped.closeAfter : stopped.stallAfter) = kCame;
+        stopped.closeDelayMs = 50; // the last bytes come on their own, and the end after them
+        stopped.throttleBytes = 8192;
+        stopped.throttleMs = 5;
+        const QString path = QStringLiteral("/stopped/%1-%2-%3.pdf").arg(method).arg(length).arg(cut);
+        server.route(path, stopped);
         SaveSetting(Setting::DownloadMethod(), QString::number(method));
         ScriptedPrompts prompts;
         auto* w = new fFileDownload;
-        w->AddDownloadItem(server.url(path), QStringLiteral("stalled"), QStringLiteral("pdf"), dir,
+        w->AddDownloadItem(server.url(path), QStringLiteral("stopped"), QStringLiteral("pdf"), dir,
                            QString());
         const DownloadItem it = w->item(0);
         w->StartDownloads();
@@ -642,8 +666,10 @@ private slots:
                                  milliseconds(30000)));
         QCOMPARE(int(it.state()), int(Failed));
         QCOMPARE(it.ReceivedText(), QString::number(kCame));
-        QCOMPARE(it.ProgressText(), QStringLiteral("超时"));
-        QVERIFY2(it.FailureReason().startsWith(QStringLiteral("超时")), qPrintable(it.FailureReason()));
+        const QString word = cut ? QStringLiteral("传输中断") : QStringLiteral("超时");
+        QCOMPARE(it.ProgressText(), word);
+        QVERIFY2(it.FailureReason().contains(cut ? QStringLiteral("中断") : QStringLiteral("超时")),
+                 qPrintable(it.FailureReason()));
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList());
         prompts.answer(PromptAnswer::Yes);
         w->close();

@@ -235,6 +235,19 @@ private:
         }
     }
 
+    // The connection ends inside the body (closeAfter).
+    void closeCut()
+    {
+        if (route_.resetOnClose) {
+            socket_->flush();
+            const linger reset{1, 0};
+            ::setsockopt(int(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            socket_->abort();
+        } else {
+            socket_->disconnectFromHost(); // once what was queued has gone out
+        }
+    }
+
     // Sends the next pieces of the body while the socket's queue is short.
     void pump()
     {
@@ -269,13 +282,11 @@ private:
         if (sent_ < limit) return;
         if (route_.closeAfter >= 0 && route_.closeAfter < total) {
             done_ = true;
-            if (route_.resetOnClose) {
+            if (route_.closeDelayMs > 0) {
                 socket_->flush();
-                const linger reset{1, 0};
-                ::setsockopt(int(socket_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-                socket_->abort();
+                QTimer::singleShot(route_.closeDelayMs, this, [this] { closeCut(); });
             } else {
-                socket_->disconnectFromHost(); // once what was queued has gone out
+                closeCut();
             }
             return;
         }

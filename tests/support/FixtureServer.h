@@ -27,6 +27,7 @@ struct Route
     qint64 stallAfter = -1;     // >= 0: send that many body bytes, then nothing (the connection stays)
     qint64 closeAfter = -1;     // >= 0: send that many body bytes, then close the connection
     bool resetOnClose = false;  // with closeAfter: reset the connection instead of closing it
+    int closeDelayMs = 0;       // with closeAfter: the close comes this long after the last byte
     QByteArray setCookie;       // a Set-Cookie header
     QByteArray requireCookie;   // "name=value" the request must carry, else 403 with the body below
     QByteArray deniedBody = "<html><head><title>Sign in</title></head><body>login</body></html>";
