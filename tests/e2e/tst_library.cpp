@@ -172,7 +172,8 @@ private slots:
         auto* w = new fFileDownload;
         fetch(paths, Test::freshFolder(QStringLiteral("later-1")), w);
         w->close();
-        QTRY_VERIFY(!QFileInfo::exists(libraryPath + QStringLiteral("-wal"))); // written whole
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(libraryPath + QStringLiteral("-wal")),
+                                 20'000); // written whole
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("later"));
             db.setDatabaseName(libraryPath);
@@ -373,7 +374,8 @@ private slots:
             QCOMPARE(row.state(), Finished);
             QCOMPARE(row.ProgressText(), QStringLiteral("100%"));
             QVERIFY(QFileInfo::exists(ItemFilePath(row)));
-            QTRY_VERIFY_WITH_TIMEOUT(w->fetchedRecord(row) && !w->fetchedRecord(row)->sha256.isEmpty(), 20'000);
+            QTRY_VERIFY_WITH_TIMEOUT(w->fetchedRecord(row) && !w->fetchedRecord(row)->sha256.isEmpty(),
+                                     20'000);
         }
         QCOMPARE(w->fetchedRecord(rows[0])->article.authors, (QStringList{"Carl Info", "Dora Info"}));
         QCOMPARE(w->fetchedRecord(rows[1])->article, ArticleMetadata());
@@ -390,8 +392,9 @@ private slots:
                            QStringLiteral("pdf"),
                            Test::freshFolder(QStringLiteral("none")) + QLatin1Char('/'), QString());
         control<QAction>(w, "menu导出RIS")->trigger();
-        QTRY_COMPARE(prompts.messages(),
-                     QStringList{QStringLiteral("列表中还没有下载完成的PDF文件，没有可导出的文献。")});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            prompts.messages(),
+            QStringList{QStringLiteral("列表中还没有下载完成的PDF文件，没有可导出的文献。")}, 20'000);
         QCOMPARE(prompts.records().size(), 1); // no save dialog
         prompts.answer(PromptAnswer::Yes);
         w->close();

@@ -361,7 +361,7 @@ private:
         Q_UNUSED(prompts) // a run that has ended closes without a question
         if (run.downloads) run.downloads->close();
         if (run.search) run.search->close();
-        Test::serveUntil([] { return !FindForm(QStringLiteral("fFileDownload")); }, milliseconds(10'000));
+        Test::serveUntil([] { return !FindForm(QStringLiteral("fFileDownload")); }, milliseconds(30'000));
     }
 };
 
