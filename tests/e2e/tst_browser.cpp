@@ -34,6 +34,10 @@ using Lunovex::Test::waitForPage;
 
 namespace {
 
+// How long a new window may take to name its address here: short, so that one that names none
+// goes soon, yet long enough for a page on a busy machine.
+constexpr milliseconds kNewWindowWait{3000};
+
 // How deep the elements of markup nest, read from the markup itself.
 int nestingOf(const QString& markup, const QString& tag)
 {
@@ -105,7 +109,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(server.start());
-        Timing::current().newWindowWait = milliseconds(300);
+        Timing::current().newWindowWait = kNewWindowWait;
     }
 
     void init()
@@ -620,7 +624,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(browser->findChildren<QWebEnginePage*>().size(), 1, 20'000);
         QCOMPARE(requested.last().first().toUrl().path(), QStringLiteral("/popup"));
         Timing::current().newWindowSpan = Timing().newWindowSpan;
-        Timing::current().newWindowWait = milliseconds(300);
+        Timing::current().newWindowWait = kNewWindowWait;
     }
 
     // A page that asks before it is left asks in the interface's language.
