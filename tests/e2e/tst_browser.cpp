@@ -34,6 +34,10 @@ using Lunovex::Test::waitForPage;
 
 namespace {
 
+// How long a new window may take to name its address here: short, so that one that names none
+// goes soon, yet long enough for a page on a busy machine.
+constexpr milliseconds kNewWindowWait{3000};
+
 // How deep the elements of markup nest, read from the markup itself.
 int nestingOf(const QString& markup, const QString& tag)
 {
@@ -105,7 +109,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(server.start());
-        Timing::current().newWindowWait = milliseconds(300);
+        Timing::current().newWindowWait = kNewWindowWait;
     }
 
     void init()
@@ -228,8 +232,8 @@ private slots:
         browser->navigate(server.url(QStringLiteral("/opener")));
 
         if (followed) {
-            QTRY_COMPARE(requested.size(), 1);
-            QTRY_COMPARE(browser->url(), QUrl(address));
+            QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 1, 20'000);
+            QTRY_COMPARE_WITH_TIMEOUT(browser->url(), QUrl(address), 20'000);
         } else {
             QVERIFY(waitForPage(browser, server.url(QStringLiteral("/opener"))));
             Test::serveFor(milliseconds(500));
@@ -239,7 +243,7 @@ private slots:
             QVERIFY(browser->title() != QLatin1String("ran"));
         }
         // The stand-in for the new window goes, followed or not.
-        QTRY_COMPARE(browser->findChildren<QWebEnginePage*>().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->findChildren<QWebEnginePage*>().size(), 1, 20'000);
     }
 
     // A window opened empty and then sent to a web page opens that page; one only written into
@@ -264,7 +268,7 @@ private slots:
             server.url(followed ? QStringLiteral("/popup") : QStringLiteral("/blank-opener"));
         QVERIFY(waitForPage(browser, expected));
         // The stand-in goes once it has handed its page on, or after its wait.
-        QTRY_COMPARE_WITH_TIMEOUT(browser->findChildren<QWebEnginePage*>().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->findChildren<QWebEnginePage*>().size(), 1, 20'000);
         QCOMPARE(browser->locationUrl(), expected);
     }
 
@@ -316,7 +320,7 @@ private slots:
             const QString target = folder + QString::fromLatin1(page) + QStringLiteral(".pdf");
             open(QString::fromLatin1(page));
             QVERIFY(saveLinkAt(QPoint(50, 50), prompts, target));
-            QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(target), Route::pdfBody(5000), 10'000);
+            QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(target), Route::pdfBody(5000), 30'000);
         }
 
         QMenu* onPage = menuAt(QPoint(50, 300));
@@ -324,7 +328,7 @@ private slots:
         QCOMPARE(captions(onPage), (QStringList{"后退", "前进", "重新加载", "查看网页源代码"}));
         onPage->findChild<QAction*>(QStringLiteral("actionViewSource"))->trigger();
         onPage->close();
-        QTRY_COMPARE(browser->url().scheme(), QStringLiteral("view-source"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->url().scheme(), QStringLiteral("view-source"), 20'000);
     }
 
     // A link whose save fails (the server refuses it, nothing answers, the body is cut off) says so in
@@ -361,7 +365,7 @@ private slots:
         const QString target = folder + QStringLiteral("/paper.pdf");
         open(QStringLiteral("/failing/page"));
         QVERIFY(saveLinkAt(QPoint(50, 50), prompts, target));
-        QVERIFY(Test::serveUntil([&] { return !prompts.messages().isEmpty(); }, milliseconds(15000)));
+        QVERIFY(Test::serveUntil([&] { return !prompts.messages().isEmpty(); }, milliseconds(30'000)));
         const QString address = link.startsWith(QLatin1Char('/')) ? server.url(link) : link;
         QCOMPARE(prompts.messages().last(), QStringLiteral("链接没有保存：%1。\n%2").arg(why, address));
         QCOMPARE(prompts.records().last().icon, PromptIcon::Critical);
@@ -404,8 +408,8 @@ private slots:
             const QString second = folder + QString::fromLatin1(page) + QStringLiteral("-quick.pdf");
             QVERIFY(saveLinkAt(QPoint(50, 50), prompts, first));
             QVERIFY(saveLinkAt(QPoint(50, 150), prompts, second));
-            QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(second), Route::pdfBody(7000), 10'000);
-            QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(first), Route::pdfBody(5000), 10'000);
+            QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(second), Route::pdfBody(7000), 30'000);
+            QTRY_COMPARE_WITH_TIMEOUT(Test::readFile(first), Route::pdfBody(5000), 30'000);
             // Nothing of the page's own there, nor next to it.
             Test::serveFor(milliseconds(500));
             for (const QString& place : {folder, QFileInfo(folder).absolutePath()}) {
@@ -427,7 +431,7 @@ private slots:
         server.route(QStringLiteral("/empty-opener"),
                      Route::html("<html><body><script>var w = window.open('');</script></body></html>"));
         open(QStringLiteral("/empty-opener"));
-        QTRY_COMPARE_WITH_TIMEOUT(browser->findChildren<QWebEnginePage*>().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->findChildren<QWebEnginePage*>().size(), 1, 20'000);
         QCOMPARE(browser->locationUrl(), server.url(QStringLiteral("/empty-opener")));
     }
 
@@ -439,7 +443,7 @@ private slots:
                                  "'confirm ' + confirm('Delete?') + ', prompt ' + prompt('Name?', 'x');"
                                  "</script></body></html>"));
         open(QStringLiteral("/questions"));
-        QTRY_COMPARE(browser->title(), QStringLiteral("confirm false, prompt null"));
+        QTRY_COMPARE_WITH_TIMEOUT(browser->title(), QStringLiteral("confirm false, prompt null"), 20'000);
     }
 
     // A page's own alert, confirm and prompt, when not silenced, are boxes of the program: captioned in
@@ -465,7 +469,7 @@ private slots:
                                  "document.title = 'confirm ' + confirm('Sure?') + ', prompt ' + "
                                  "prompt('Name?', 'x');</script></body></html>"));
         open(QStringLiteral("/dialogs"));
-        QTRY_VERIFY(browser->title().startsWith(QStringLiteral("confirm")));
+        QTRY_VERIFY_WITH_TIMEOUT(browser->title().startsWith(QStringLiteral("confirm")), 20'000);
         QCOMPARE(othersBoxes, QStringList());
         QCOMPARE(browser->title(), QStringLiteral("confirm true, prompt typed"));
         QCOMPARE(prompts.records().size(), 3);
@@ -614,13 +618,13 @@ private slots:
         server.route(QStringLiteral("/popup"), Route::html("<html><body>popup</body></html>"));
         QSignalSpy requested(browser, &Browser::newWindowRequested);
         browser->navigate(server.url(QStringLiteral("/flood")));
-        QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 3, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(requested.size(), 3, 30'000);
         Test::serveFor(milliseconds(1000));
         QCOMPARE(requested.size(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(browser->findChildren<QWebEnginePage*>().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->findChildren<QWebEnginePage*>().size(), 1, 20'000);
         QCOMPARE(requested.last().first().toUrl().path(), QStringLiteral("/popup"));
         Timing::current().newWindowSpan = Timing().newWindowSpan;
-        Timing::current().newWindowWait = milliseconds(300);
+        Timing::current().newWindowWait = kNewWindowWait;
     }
 
     // A page that asks before it is left asks in the interface's language.

@@ -393,7 +393,7 @@ private slots:
                 UrlCacheEntry entry;
                 return !entries.next(entry);
             },
-            milliseconds(10'000)));
+            milliseconds(30'000)));
         // Again, with nothing left to clear.
         prompts.clear();
         QVERIFY(Test::runFlow(ClearBrowserCache(nullptr)));

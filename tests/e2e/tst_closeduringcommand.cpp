@@ -95,7 +95,7 @@ class CloseDuringCommandTest : public QObject
         fFileDownload* w = downloadWindowWith(QStringLiteral("/slow.pdf"), 1);
         w->StartDownloads();
         const DownloadItem row = w->item(0);
-        if (!serveUntil([&] { return row.ReceivedText().toLongLong() > 0; }, milliseconds(10'000)))
+        if (!serveUntil([&] { return row.ReceivedText().toLongLong() > 0; }, milliseconds(30'000)))
             qWarning("the transfer did not begin");
         ReportList* list = w->list();
         return {w, false,
@@ -112,7 +112,7 @@ class CloseDuringCommandTest : public QObject
         fFileDownload* w = downloadWindowWith(QStringLiteral("/busy.pdf"), 1);
         w->StartDownloads();
         if (!serveUntil([&] { return statusText(w, 2).startsWith(QStringLiteral("服务器要求暂停下载")); },
-                        milliseconds(10'000)))
+                        milliseconds(30'000)))
             qWarning("no pause");
         return {w, false, {}, [this] { QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList()); }};
     }
@@ -123,7 +123,7 @@ class CloseDuringCommandTest : public QObject
         w->StartDownloads();
         // The first read is reset; the whole-file fetch is asked and answers slowly.
         if (!serveUntil([&] { return server.requestsFor(QStringLiteral("/retried.pdf")).size() >= 2; },
-                        milliseconds(10'000)))
+                        milliseconds(30'000)))
             qWarning("no retry");
         serveFor(milliseconds(50));
         return {w, false, {}, [this] { QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList()); }};
@@ -140,7 +140,7 @@ class CloseDuringCommandTest : public QObject
         if (byIp) control<QRadioButton>(w, "Option5")->setChecked(true);
         QPushButton* pressed = control<QPushButton>(w, button);
         pressed->click();
-        if (!serveUntil([&] { return !pressed->isEnabled(); }, milliseconds(5'000))) qWarning("no login");
+        if (!serveUntil([&] { return !pressed->isEnabled(); }, milliseconds(30'000))) qWarning("no login");
         return {w, false, {}, {}};
     }
 
@@ -372,7 +372,7 @@ private slots:
         } else {
             EndApplication();
         }
-        QTRY_VERIFY(running.window.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(running.window.isNull(), 20'000);
         serveFor(milliseconds(300)); // anything of the flow still to come would come now
         for (const ScriptedPrompts::Record& record : prompts.records())
             QVERIFY2(!record.ownerGone, qPrintable(record.text));
@@ -392,10 +392,10 @@ private slots:
         auto* cover = new fCover;
         cover->Form_Load();
         auto* reader = cover->findChild<uXMLHTTP*>()->findChild<QTimer*>(QStringLiteral("tmrReader"));
-        QTRY_VERIFY(reader->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(reader->isActive(), 20'000);
         QEventLoop loop;
         QTimer::singleShot(0, cover, [cover] { cover->close(); });
-        QTimer::singleShot(5000, &loop, [&] { loop.exit(99); });
+        QTimer::singleShot(30'000, &loop, [&] { loop.exit(99); });
         QCOMPARE(loop.exec(), 0); // the application ends
         QVERIFY(!reader->isActive());
         QVERIFY(prompts.records().isEmpty());

@@ -15,8 +15,34 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 using namespace Lunovex;
 using Lunovex::Test::control;
+
+namespace {
+
+// Runs seen() at the moment its object is hidden: what stands then, however late a look would come.
+class WhenHidden : public QObject
+{
+public:
+    WhenHidden(QObject* watched, std::function<void()> seen) : seen_(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide) seen_();
+        return false;
+    }
+
+private:
+    std::function<void()> seen_;
+};
+
+} // namespace
 
 class CoverTest : public QObject
 {
@@ -30,13 +56,17 @@ private slots:
         fCover cover;
         auto* search = control<QPushButton>(&cover, "Command1");
         QVERIFY(!search->isEnabled());
+        std::optional<bool> enabledAsTheNoteWent;
+        WhenHidden noteGoes(control<QLabel>(&cover, "Label5"), [&] {
+            enabledAsTheNoteWent = enabledAsTheNoteWent.value_or(search->isEnabled());
+        });
         cover.Form_Load();
         QVERIFY(cover.isVisible());
         QVERIFY(
             !control<QLabel>(&cover, "Label5")->isHidden()); // the loading note, while the window is drawn
         QVERIFY(Test::serveUntil([&] { return control<QLabel>(&cover, "Label5")->isHidden(); },
-                                 milliseconds(5000)));
-        QVERIFY(!search->isEnabled()); // not before the timer
+                                 milliseconds(20'000)));
+        QCOMPARE(enabledAsTheNoteWent, std::optional<bool>(false)); // not before the timer
 
         QCOMPARE(cover.windowTitle(), QStringLiteral("Marlow & Vance 文献下载器"));
         QCOMPARE(control<QLabel>(&cover, "Label2")->text(), QStringLiteral("版本:") + Product::version());
@@ -61,7 +91,7 @@ private slots:
         QCOMPARE(Globals().SaveFolder, QDir::homePath() + QStringLiteral("/12345"));
         QCOMPARE(Globals().MaxFileSizeMB, 10.0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(search->isEnabled(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(search->isEnabled(), 20'000);
         QVERIFY(!timer->isActive());
     }
 
@@ -73,7 +103,7 @@ private slots:
             fCover cover;
             cover.Form_Load();
             QVERIFY(Test::serveUntil([&] { return control<QLabel>(&cover, "Label5")->isHidden(); },
-                                     milliseconds(5000)));
+                                     milliseconds(20'000)));
             QCOMPARE(Globals().SaveFolder, QStringLiteral("/data/papers/")); // unchanged, not checked
             QCOMPARE(Globals().MaxFileSizeMB, 10.0);                         // did not convert
         }
@@ -81,7 +111,7 @@ private slots:
         fCover again;
         again.Form_Load();
         QVERIFY(Test::serveUntil([&] { return control<QLabel>(&again, "Label5")->isHidden(); },
-                                 milliseconds(5000)));
+                                 milliseconds(20'000)));
         QCOMPARE(Globals().MaxFileSizeMB, 25.0);
     }
 
@@ -90,7 +120,7 @@ private slots:
         fCover cover;
         cover.Form_Load();
         auto* search = control<QPushButton>(&cover, "Command1");
-        QTRY_VERIFY(search->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(search->isEnabled(), 20'000);
         QVERIFY(IsFormLoaded(QStringLiteral("FCOVER")));
 
         search->click();
@@ -105,7 +135,7 @@ private slots:
         web->close();
         QVERIFY(cover.isVisible());
         QVERIFY(!IsFormLoaded(QStringLiteral("fWebSearch")));
-        QTRY_VERIFY(web.isNull()); // deleted on close
+        QTRY_VERIFY_WITH_TIMEOUT(web.isNull(), 20'000); // deleted on close
 
         // Open again: a fresh search window, and from it the download window.
         search->click();
@@ -124,7 +154,7 @@ private slots:
     {
         fCover cover;
         cover.Form_Load();
-        QTRY_VERIFY(control<QPushButton>(&cover, "Command1")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>(&cover, "Command1")->isEnabled(), 20'000);
         control<QPushButton>(&cover, "Command1")->click();
 
         // A download window stands open beside the search window.
@@ -147,14 +177,14 @@ private slots:
     {
         auto* cover = new fCover;
         cover->Form_Load();
-        QTRY_VERIFY(control<QPushButton>(cover, "Command1")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>(cover, "Command1")->isEnabled(), 20'000);
         control<QPushButton>(cover, "Command1")->click();
         QPointer<QWidget> web = FindForm(QStringLiteral("fWebSearch"));
         QVERIFY(web);
 
         QEventLoop loop;
         QTimer::singleShot(0, cover, [cover] { control<QPushButton>(cover, "Command3")->click(); });
-        QTimer::singleShot(5000, &loop, [&] { loop.exit(99); });
+        QTimer::singleShot(30'000, &loop, [&] { loop.exit(99); });
         QCOMPARE(loop.exec(), 0); // the application's quit ended this loop too
         QVERIFY(web.isNull());    // the other windows are gone
         QVERIFY(!cover->isVisible());
@@ -179,7 +209,7 @@ private slots:
         cover->close(); // before the start-up's first event pass
         QVERIFY(!cover->isVisible());
 
-        QTimer::singleShot(5000, QCoreApplication::instance(), [] { QCoreApplication::exit(99); });
+        QTimer::singleShot(30'000, QCoreApplication::instance(), [] { QCoreApplication::exit(99); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!control<QTimer>(cover, "Timer1")->isActive()); // the sequence went no further
         QVERIFY(control<QLabel>(cover, "Label5")->isVisibleTo(cover));

@@ -61,7 +61,7 @@ class DesktopNoticesTest : public QObject
     {
         control<QPushButton>(w, "Command4")->click();
         auto* scheduling = control<QTimer>(w, "Timer_Down");
-        return Test::serveUntil([&] { return scheduling->isActive(); }, milliseconds(5000)) &&
+        return Test::serveUntil([&] { return scheduling->isActive(); }, milliseconds(20'000)) &&
                Test::serveUntil([&] { return !scheduling->isActive() && !w->DownloadBusy(); },
                                 milliseconds(20000));
     }
@@ -136,7 +136,7 @@ private slots:
         const bool noticed = seen && service && wanted && !inFront;
         if (noticed) {
             QVERIFY(Test::serveUntil([&] { return !desktop.records(QStringLiteral("Notify")).isEmpty(); },
-                                     milliseconds(5000)));
+                                     milliseconds(20'000)));
         } else {
             Test::serveFor(milliseconds(300)); // a notice that should not come would come by now
         }
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(runToItsEnd(w));
         QVERIFY(!w->检测是否下载列表完毕());
         QVERIFY(Test::serveUntil([&] { return !desktop.records(QStringLiteral("Notify")).isEmpty(); },
-                                 milliseconds(5000)));
+                                 milliseconds(20'000)));
         const QJsonObject notice = desktop.records(QStringLiteral("Notify")).first();
         QCOMPARE(notice.value("summary").toString(), QStringLiteral("下载已停止"));
         QVERIFY2(notice.value("body").toString().startsWith(
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(activate(&other));
         QVERIFY(runToItsEnd(w));
         QVERIFY(Test::serveUntil([&] { return desktop.records(QStringLiteral("Notify")).size() == 1; },
-                                 milliseconds(5000)));
+                                 milliseconds(20'000)));
         const int id = desktop.records(QStringLiteral("Notify")).first().value("id").toInt();
 
         w->showMinimized();
@@ -223,7 +223,7 @@ private slots:
         QVERIFY(!w->isActiveWindow());
         desktop.send(QByteArray("invoke ") + QByteArray::number(id) + " default");
         QVERIFY(
-            Test::serveUntil([&] { return w->isActiveWindow() && !w->isMinimized(); }, milliseconds(5000)));
+            Test::serveUntil([&] { return w->isActiveWindow() && !w->isMinimized(); }, milliseconds(20'000)));
 
         // Behind again, a second run's notice replaces the first.
         QVERIFY(activate(&other));
@@ -231,7 +231,7 @@ private slots:
                            QStringLiteral("pdf"), dir, QString());
         QVERIFY(runToItsEnd(w));
         QVERIFY(Test::serveUntil([&] { return desktop.records(QStringLiteral("Notify")).size() == 2; },
-                                 milliseconds(5000)));
+                                 milliseconds(20'000)));
         const QJsonObject second = desktop.records(QStringLiteral("Notify")).last();
         QCOMPARE(second.value("replaces").toInt(), id);
         QCOMPARE(second.value("body").toString(), QStringLiteral("已完成：2，失败：0"));

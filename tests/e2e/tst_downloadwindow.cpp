@@ -84,7 +84,7 @@ private slots:
                 if (!list->isColumnHidden(c)) total += list->columnWidth(c);
             return total;
         };
-        QTRY_COMPARE(columnsWidth(), list->viewport()->width());
+        QTRY_COMPARE_WITH_TIMEOUT(columnsWidth(), list->viewport()->width(), 20'000);
         QVERIFY(list->columnWidth(0) > list->columnWidth(5));
 
         // An empty list.
@@ -93,7 +93,7 @@ private slots:
         w->UpdateStatusCounts();
         QCOMPARE(panel(w, 4), QStringLiteral("总数:0 正在下载:0 等待:0 已完成:0 失败:0"));
         w->close(); // nothing to ask
-        QTRY_VERIFY(w.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20'000);
         QCOMPARE(GetSetting(Setting::DuplicateNamePolicy()), QStringLiteral("重命名"));
         QCOMPARE(GetSetting(Setting::DownloadMethod()), QStringLiteral("2"));
         QCOMPARE(GetSetting(Setting::ThreadCountIndex()), QStringLiteral("2"));

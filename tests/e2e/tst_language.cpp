@@ -181,7 +181,8 @@ const std::vector<Window>& windows()
              // Shown whole where the window has room; it never makes the window wider.
              auto* panel = window->findChild<QLabel*>(QStringLiteral("StatusBar1Panel3"));
              QVERIFY(panel->text().contains(QStringLiteral("journals.marlowvance.example")));
-             QTRY_VERIFY(window->width() < 1300 || panel->width() >= panel->sizeHint().width());
+             QTRY_VERIFY_WITH_TIMEOUT(window->width() < 1300 || panel->width() >= panel->sizeHint().width(),
+                                      20'000);
          }},
         {"download window at work",
          [] {

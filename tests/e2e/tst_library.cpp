@@ -174,7 +174,8 @@ private slots:
         auto* w = new fFileDownload;
         fetch(paths, Test::freshFolder(QStringLiteral("later-1")), w);
         w->close();
-        QTRY_VERIFY(!QFileInfo::exists(libraryPath + QStringLiteral("-wal"))); // written whole
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(libraryPath + QStringLiteral("-wal")),
+                                 20'000); // written whole
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("later"));
             db.setDatabaseName(libraryPath);
@@ -466,8 +467,9 @@ private slots:
                            QStringLiteral("pdf"),
                            Test::freshFolder(QStringLiteral("none")) + QLatin1Char('/'), QString());
         control<QAction>(w, "menu导出RIS")->trigger();
-        QTRY_COMPARE(prompts.messages(),
-                     QStringList{QStringLiteral("列表中还没有下载完成的PDF文件，没有可导出的文献。")});
+        QTRY_COMPARE_WITH_TIMEOUT(
+            prompts.messages(),
+            QStringList{QStringLiteral("列表中还没有下载完成的PDF文件，没有可导出的文献。")}, 20'000);
         QCOMPARE(prompts.records().size(), 1); // no save dialog
         prompts.answer(PromptAnswer::Yes);
         w->close();

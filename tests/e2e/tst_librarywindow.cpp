@@ -350,7 +350,7 @@ private slots:
 
         prompts.answer(PromptAnswer::Yes);
         control<QPushButton>(w, "Command5")->click();
-        QTRY_COMPARE(w->model()->recordCount(), kRecords - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), kRecords - 1, 20'000);
         QVERIFY(QFileInfo::exists(files[20]));
         w->close();
 
@@ -383,7 +383,7 @@ private slots:
         });
         control<QPushButton>(w, "Command5")->click();
         QCOMPARE(prompts.records().size(), 2);
-        QTRY_COMPARE(w->model()->recordCount(), records - 2);
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), records - 2, 20'000);
         QCOMPARE(rowOf(300), -1);
         QCOMPARE(rowOf(100), -1);
         QVERIFY(rowOf(99) >= 0);

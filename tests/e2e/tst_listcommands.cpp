@@ -295,7 +295,7 @@ private slots:
             const qsizetype before = prompts->messages().size();
             trigger(command);
             QVERIFY(
-                Test::serveUntil([&] { return prompts->messages().size() > before; }, milliseconds(5000)));
+                Test::serveUntil([&] { return prompts->messages().size() > before; }, milliseconds(30'000)));
             QCOMPARE(prompts->messages().last(), message);
         }
     }
@@ -417,7 +417,7 @@ private slots:
     {
         fill({{"https://h/a", "a", "pdf", Failed, "下载失败", "", ""}});
         w->findChild<QCheckBox*>(QStringLiteral("Check3"))->setChecked(true);
-        QVERIFY(Test::serveUntil([&] { return w->item(0).state() != Failed; }, milliseconds(3000)));
+        QVERIFY(Test::serveUntil([&] { return w->item(0).state() != Failed; }, milliseconds(20'000)));
         QVERIFY(w->findChild<QTimer*>(QStringLiteral("Timer_Down"))->isActive());
         w->StopDownloads();
         QVERIFY(!w->findChild<QCheckBox*>(QStringLiteral("Check3"))->isChecked());

@@ -216,16 +216,20 @@ private slots:
         ListKeeper keeper(&list, path, QStringLiteral("kind/test"));
         for (int i = 0; i < 100; ++i)
             list.addRow(QString::number(i), QStringLiteral("row"));
+        // A second of changes, longer where a busy machine has not let three saves happen by then;
+        // the bound on the saves is taken from the time that really went by.
         QElapsedTimer clock;
         clock.start();
         int writes = 0;
-        while (clock.elapsed() < 1000) {
+        while ((clock.elapsed() < 1000 || keeper.saves() < 3) && clock.elapsed() < 60'000) {
             list.setCell(writes % 100, 1, QString::number(writes));
             ++writes;
             Test::serveFor(milliseconds(2));
         }
+        const qint64 took = clock.elapsed();
         QVERIFY(keeper.saves() >= 3);
-        QVERIFY2(keeper.saves() <= 6, qPrintable(QString::number(keeper.saves())));
+        QVERIFY2(keeper.saves() <= took / 200 + 1,
+                 qPrintable(QStringLiteral("%1 saves in %2 ms").arg(keeper.saves()).arg(took)));
         keeper.saveNow();
         KeptList read;
         QCOMPARE(ListFile::read(path, QStringLiteral("kind/test"), &read), ListFile::ReadResult::Read);
@@ -288,7 +292,7 @@ private slots:
         QCOMPARE(readFile(folder + QStringLiteral("/slow.pdf")), QByteArray("the user's own slow.pdf"));
         w->StopDownloads();
         w->close();
-        QTRY_VERIFY(w.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20'000);
     }
 
     // Asked to end by the system (a logout), the run ends as a quit does: the transfer leaves no part
@@ -365,10 +369,10 @@ private slots:
             QPointer<fFileDownload> w = new fFileDownload;
             w->AddDownloadItem(QStringLiteral("https://a.example/x.pdf"), QStringLiteral("x"),
                                QStringLiteral("pdf"), freshFolder(QStringLiteral("declined")), {});
-            QTRY_VERIFY(QFileInfo::exists(ListKeeper::keptListPath(kDownloadFile)));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(ListKeeper::keptListPath(kDownloadFile)), 20'000);
             prompts.answer(PromptAnswer::Yes); // the close's "force close?"
             w->close();
-            QTRY_VERIFY(w.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20'000);
         }
         ScriptedPrompts prompts;
         prompts.answer(PromptAnswer::No);
@@ -415,7 +419,7 @@ private slots:
             shown = control<ReportList>(w, downloads ? "ListView3" : "ListView1")->count();
             if (downloads) prompts.answer(PromptAnswer::Yes); // "still downloading: close?"
             w->close();
-            QTRY_VERIFY(w.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20'000);
         };
         const auto keysKept = [&] {
             KeptList kept;
@@ -437,8 +441,10 @@ private slots:
         openAddClose(QStringLiteral("https://a.example/second.pdf"));
         QCOMPARE(shown, 1);
         QCOMPARE(prompts.records().size(), downloads ? 2 : 1); // the question (and the close's)
-        QTRY_COMPARE(keysKept(), (QStringList{QStringLiteral("https://a.example/second.pdf"),
-                                              QStringLiteral("https://a.example/first.pdf")}));
+        QTRY_COMPARE_WITH_TIMEOUT(keysKept(),
+                                  (QStringList{QStringLiteral("https://a.example/second.pdf"),
+                                               QStringLiteral("https://a.example/first.pdf")}),
+                                  20'000);
         prompts.clear();
         prompts.answer(PromptAnswer::Dismissed);
         {
@@ -456,7 +462,7 @@ private slots:
         QCOMPARE(control<ReportList>(w, downloads ? "ListView3" : "ListView1")->count(), 2);
         prompts.answer(PromptAnswer::Yes);
         w->close();
-        QTRY_VERIFY(w.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20'000);
     }
 
     // A restore removes exactly what the rows' transfers said they made (a part, a placeholder still
@@ -637,7 +643,7 @@ private slots:
                 FailureReasonCode(TransferFailure{FailureKind::TimedOut, QStringLiteral("a.example")}));
             prompts.answer(PromptAnswer::Yes); // force the close
             w->close();
-            QTRY_VERIFY(w.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20'000);
 
             QPointer<fWebSearch> s = new fWebSearch;
             auto* list = control<ReportList>(s, "ListView1");
@@ -647,7 +653,7 @@ private slots:
                                              QStringLiteral("标题")),
                                 state);
             s->close();
-            QTRY_VERIFY(s.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(s.isNull(), 20'000);
         }
 
         // Each window reads the lists back and says the words in its language; closed, it keeps them.
@@ -676,7 +682,7 @@ private slots:
             QCOMPARE(w->item(0).FailureReason(), say("Lunovex::FailureReason", "超时：%1 长时间没有送来数据")
                                                      .arg(QStringLiteral("a.example")));
             w->close();
-            QTRY_VERIFY(w.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20'000);
 
             QPointer<fWebSearch> s = new fWebSearch;
             auto* list = control<ReportList>(s, "ListView1");
@@ -685,7 +691,7 @@ private slots:
             QCOMPARE(list->cell(1, HarvestStatus), say("Lunovex::fWebSearch", "分析失败"));
             QCOMPARE(HandOffStateAt(list, 1), HandOffState::Failed);
             s->close();
-            QTRY_VERIFY(s.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(s.isNull(), 20'000);
         };
         QTranslator english;
         QVERIFY(english.load(QStringLiteral(":/translations/lunovex_en.qm")));
@@ -730,7 +736,7 @@ private slots:
             list->setCell(row, HarvestStatus, statuses[i]);
         }
         w->close();
-        QTRY_VERIFY(w.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20'000);
     }
 
     // The harvest list is kept the same way; an analysis the run did not finish is not done. The

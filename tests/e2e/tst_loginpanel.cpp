@@ -147,7 +147,7 @@ private slots:
         c<QPushButton>("Command1")->click();
         QVERIFY(c<QWidget>("PicWebBK")->isVisible());
         w->resize(w->width() + 40, w->height() + 30);
-        QTRY_COMPARE(c<QWidget>("PicWebBK")->geometry(), w->list()->geometry());
+        QTRY_COMPARE_WITH_TIMEOUT(c<QWidget>("PicWebBK")->geometry(), w->list()->geometry(), 20'000);
         c<QCheckBox>("Check1")->setChecked(true); // refresh every minute
         QVERIFY(c<QTimer>("Timer2")->isActive());
         QCOMPARE(c<QTimer>("Timer2")->interval(), int(Timing::current().loginRefreshTick.count()));
@@ -354,7 +354,8 @@ private slots:
         Timing::current().loginWaitLong = milliseconds(5000);
         QCOMPARE(web()->locationUrl(), server.url(path));
         // The page sends the account itself, a moment after the press: waited for, not sampled.
-        QTRY_COMPARE(server.requestsFor(QStringLiteral("/lp/done")).mid(before).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor(QStringLiteral("/lp/done")).mid(before).size(), 1,
+                                  20'000);
         const QList<ReceivedRequest> pressed = server.requestsFor(QStringLiteral("/lp/done")).mid(before);
         QVERIFY(pressed.first().body.contains("s3cret"));
         QCOMPARE(Test::awaited(web()->runScript(
@@ -368,10 +369,11 @@ private slots:
                 QVERIFY2(!(r.path + r.body).contains("s3cret"), (r.path + " " + r.body).constData());
 
         web()->navigate(server.url(QStringLiteral("/lp/other-form.html")));
-        QTRY_COMPARE(web()->locationUrl(), server.url(QStringLiteral("/lp/other-form.html")));
-        QTRY_VERIFY(!web()->busy());
+        QTRY_COMPARE_WITH_TIMEOUT(web()->locationUrl(), server.url(QStringLiteral("/lp/other-form.html")),
+                                  20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!web()->busy(), 20'000);
         Test::awaited(web()->runScript(QStringLiteral("document.getElementById('f').submit()")));
-        QTRY_COMPARE(server.requestsFor(QStringLiteral("/lp/taken")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsFor(QStringLiteral("/lp/taken")).size(), 1, 20'000);
         QCOMPARE(server.requestsFor(QStringLiteral("/lp/taken")).first().body, QByteArray("q=free"));
     }
 
@@ -382,8 +384,9 @@ private slots:
         setAccount(server.url(QStringLiteral("/lp/links.html")));
         press("Command2");
         Test::awaited(web()->runScript(QStringLiteral("document.getElementById('out').click()")));
-        QTRY_COMPARE_WITH_TIMEOUT(web()->url().path(), QStringLiteral("/lp/done"), 5000);
-        QTRY_COMPARE(c<QLabel>("StatusBar1Panel3")->text(), QStringLiteral("Welcome")); // the page's title
+        QTRY_COMPARE_WITH_TIMEOUT(web()->url().path(), QStringLiteral("/lp/done"), 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(c<QLabel>("StatusBar1Panel3")->text(), QStringLiteral("Welcome"),
+                                  20'000); // the page's title
     }
 
     // An empty new window, by a link or by script, leaves the login page where it is.
@@ -396,7 +399,7 @@ private slots:
         QCOMPARE(web()->locationUrl(), server.url(QStringLiteral("/lp/blank.html")));
         Test::awaited(web()->runScript(
             QStringLiteral("document.getElementById('blank').click(); window.open('about:blank');")));
-        QTRY_COMPARE_WITH_TIMEOUT(web()->findChildren<QWebEnginePage*>().size(), 1, 15'000);
+        QTRY_COMPARE_WITH_TIMEOUT(web()->findChildren<QWebEnginePage*>().size(), 1, 30'000);
         QCOMPARE(web()->locationUrl(), server.url(QStringLiteral("/lp/blank.html")));
     }
 
@@ -436,8 +439,15 @@ private slots:
     {
         server.route(QStringLiteral("/lp/noform.html"), Route::html(page("<p>no form</p>")));
         setAccount(server.url(QStringLiteral("/lp/noform.html")));
-        QTimer::singleShot(50, this, [this] { c<QPushButton>("Command5")->click(); });
-        press("Command5");
+        // Pressed again once the first login has asked for its page, while it looks at it: however
+        // fast or slow the machine, the second press comes while the first login runs.
+        QPushButton* button = c<QPushButton>("Command5");
+        button->click();
+        QVERIFY(
+            Test::serveUntil([&] { return !server.requestsFor(QStringLiteral("/lp/noform.html")).isEmpty(); },
+                             milliseconds(60'000)));
+        button->click();
+        QVERIFY(Test::serveUntil([button] { return button->isEnabled(); }, milliseconds(60'000)));
         QCOMPARE(server.requestsFor(QStringLiteral("/lp/noform.html")).size(), 1);
     }
 

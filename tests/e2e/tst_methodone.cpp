@@ -133,15 +133,15 @@ private slots:
         w->AddDownloadItem(server.url(QStringLiteral("/i2.pdf")), QStringLiteral("i2"), QStringLiteral("pdf"),
                            dir, {});
         w->StartDownloads();
-        QTRY_COMPARE(w->item(0).state(), Finished);
+        QTRY_COMPARE_WITH_TIMEOUT(w->item(0).state(), Finished, 20'000);
         auto* panel = control<QLabel>(w, "StatusBar1Panel2");
         now += 0.5;
-        QTRY_COMPARE(panel->text(), QStringLiteral("3秒后下载下一个文件"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QStringLiteral("3秒后下载下一个文件"), 20'000);
         QCOMPARE(w->item(1).state(), Waiting);
         now += 1.0;
-        QTRY_COMPARE(panel->text(), QStringLiteral("2秒后下载下一个文件"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QStringLiteral("2秒后下载下一个文件"), 20'000);
         now += 2.0;
-        QTRY_COMPARE(w->item(1).state(), Finished);
+        QTRY_COMPARE_WITH_TIMEOUT(w->item(1).state(), Finished, 20'000);
         QVERIFY(!panel->text().contains(QStringLiteral("秒后下载下一个文件")));
         Clock::setTestSource({});
     }
@@ -158,10 +158,10 @@ private slots:
         }
         control<QComboBox>(w, "Combo2")->setCurrentText(QStringLiteral("3"));
         w->StartDownloads();
-        QTRY_COMPARE(w->item(0).state(), Finished);
+        QTRY_COMPARE_WITH_TIMEOUT(w->item(0).state(), Finished, 20'000);
         auto* panel = control<QLabel>(w, "StatusBar1Panel2");
         now += 0.5;
-        QTRY_COMPARE(panel->text(), QStringLiteral("3秒后下载下一个文件"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->text(), QStringLiteral("3秒后下载下一个文件"), 20'000);
         control<QPushButton>(w, "Command31")->click();
         QCOMPARE(panel->text(), QString());
         now += 5.0;
@@ -269,7 +269,7 @@ private slots:
         w->AddDownloadItem(address, QStringLiteral("x"), QStringLiteral("pdf"), dir, QString());
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
-                                 milliseconds(10000)));
+                                 milliseconds(30'000)));
         check(w->item(0), {Failed, "", "", "拒绝连接"});
         QVERIFY(filesIn(dir).isEmpty());
     }
@@ -328,7 +328,7 @@ private slots:
         });
         user.start(10);
         control<QPushButton>(w, "Command4")->click();
-        Test::serveUntil([&] { return it.SizeText() == QStringLiteral("下载取消"); }, milliseconds(10000));
+        Test::serveUntil([&] { return it.SizeText() == QStringLiteral("下载取消"); }, milliseconds(30'000));
         QCOMPARE(it.SizeText(), QStringLiteral("下载取消"));
         QVERIFY(partialSeen);
         QCOMPARE(it.state(), Failed);
@@ -434,7 +434,7 @@ private slots:
         user.start(10);
         w->StartDownloads();
         QVERIFY(
-            Test::serveUntil([&] { return !during.isEmpty() && !w->DownloadBusy(); }, milliseconds(10000)));
+            Test::serveUntil([&] { return !during.isEmpty() && !w->DownloadBusy(); }, milliseconds(30'000)));
         QCOMPARE(during, QStringLiteral("已完成1/3 - ") + caption);
         w->UpdateStatusCounts();
         QCOMPARE(w->windowTitle(), caption);
@@ -465,7 +465,7 @@ private slots:
                                QLatin1String(name), QStringLiteral("pdf"), dir, QString());
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return w->item(0).state() == Failed && w->item(1).state() == Failed; },
-                                 milliseconds(10000)));
+                                 milliseconds(30'000)));
         const QString host = QUrl(server.url(QStringLiteral("/lapsed.pdf"))).host();
         const QString login =
             host + QStringLiteral(" 送来的是登录页：需要登录。请在“网页登录”中登录后重新下载");
@@ -492,7 +492,7 @@ private slots:
         });
         user.start(10);
         w->StartDownloads();
-        QVERIFY(Test::serveUntil([&] { return window.isNull(); }, milliseconds(10000)));
+        QVERIFY(Test::serveUntil([&] { return window.isNull(); }, milliseconds(30'000)));
         QVERIFY(closed);
         QVERIFY(filesIn(dir).isEmpty()); // the part went with the cancelled transfer
         w = new fFileDownload;           // for cleanup()
@@ -603,8 +603,8 @@ private slots:
         const DownloadItem page = download(QStringLiteral("/login.pdf"), QStringLiteral("login"));
         QCOMPARE(page.state(), Failed);
         QCOMPARE(page.Extension(), QStringLiteral("htm"));
-        QVERIFY(
-            Test::serveUntil([&] { return sounds.contains(QStringLiteral("102.wav")); }, milliseconds(3000)));
+        QVERIFY(Test::serveUntil([&] { return sounds.contains(QStringLiteral("102.wav")); },
+                                 milliseconds(20'000)));
         QCOMPARE(sounds.first(), QStringLiteral("101.wav"));
 
         sounds.clear();
@@ -620,14 +620,14 @@ private slots:
         // An empty list: the first tick ends the run again.
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return !control<QTimer>(w, "Timer_Down")->isActive(); },
-                                 milliseconds(2000)));
+                                 milliseconds(20'000)));
 
         // Automatic start: rows waiting and the box ticked start a run by themselves.
         server.route(QStringLiteral("/auto.pdf"), Route::pdf(1000));
         w->AddDownloadItem(server.url(QStringLiteral("/auto.pdf")), QStringLiteral("auto"),
                            QStringLiteral("pdf"), dir, QString());
         control<QCheckBox>(w, "Check4")->setChecked(true);
-        QVERIFY(Test::serveUntil([&] { return w->item(0).state() == Finished; }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return w->item(0).state() == Finished; }, milliseconds(20'000)));
 
         // Stop clears both automatic options, so nothing restarts the run.
         control<QCheckBox>(w, "Check3")->setChecked(true);
@@ -652,7 +652,7 @@ private slots:
         }
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
-                                 milliseconds(10000)));
+                                 milliseconds(30'000)));
         check(w->item(0), {Finished, "77", "77", "已存在，跳过"});
         check(w->item(1), {Finished, "77", "77", "已存在，跳过"});
         check(w->item(2), {Finished, "2000", "2000", "100%"});
@@ -672,10 +672,18 @@ private slots:
                            QStringLiteral("pdf"), dir, QString());
         w->LastFinishTime = Clock::seconds() - 10; // the window has been open a while
         w->StartDownloads();
-        QVERIFY(Test::serveUntil([&] { return w->item(0).state() == Finished; }, milliseconds(5000)));
-        const double firstEnded = Clock::seconds();
-        QVERIFY(Test::serveUntil([&] { return w->item(1).state() == Finished; }, milliseconds(5000)));
-        QVERIFY(Clock::seconds() - firstEnded >= 0.9);
+        // The last moment the first row was seen unfinished comes before it ended, however late the
+        // look that saw it finished came.
+        double firstNotEnded = Clock::seconds();
+        QVERIFY(Test::serveUntil(
+            [&] {
+                if (w->item(0).state() == Finished) return true;
+                firstNotEnded = Clock::seconds();
+                return false;
+            },
+            milliseconds(20'000)));
+        QVERIFY(Test::serveUntil([&] { return w->item(1).state() == Finished; }, milliseconds(20'000)));
+        QVERIFY(Clock::seconds() - firstNotEnded >= 0.9);
     }
 
     void stopAfterFiveProblemRows()
@@ -689,7 +697,7 @@ private slots:
                                QStringLiteral("p%1").arg(i), QStringLiteral("pdf"), dir, QString());
         w->StartDownloads();
         QVERIFY(Test::serveUntil([&] { return !control<QTimer>(w, "Timer_Down")->isActive(); },
-                                 milliseconds(10000)));
+                                 milliseconds(30'000)));
         Test::serveFor(milliseconds(300));
         QCOMPARE(w->CountProblemItems(), 5);
         for (int i = 5; i < 8; ++i)
@@ -726,7 +734,10 @@ private slots:
         QVERIFY(Test::serveUntil(
             [&] { return w->检测是否下载列表完毕() && !control<QTimer>(w, "Timer_Down")->isActive(); },
             milliseconds(60000)));
-        Test::serveFor(milliseconds(60)); // a supervision tick writes the last counts
+        // A supervision tick writes the last counts.
+        auto* counts = control<QLabel>(w, "StatusBar1Panel4");
+        const QString finalCounts = QStringLiteral("总数:20 正在下载:0 等待:0 已完成:17 失败:3");
+        Test::serveUntil([&] { return counts->text() == finalCounts; }, milliseconds(20'000));
 
         for (int i = 1; i <= 15; ++i) {
             const DownloadItem it = w->item(i - 1);
@@ -754,8 +765,7 @@ private slots:
         expected.sort();
         QCOMPARE(filesIn(dir), expected);
         QCOMPARE(QFileInfo(dir + QStringLiteral("Article 20 part20.pdf")).size(), 12345);
-        QCOMPARE(control<QLabel>(w, "StatusBar1Panel4")->text(),
-                 QStringLiteral("总数:20 正在下载:0 等待:0 已完成:17 失败:3"));
+        QCOMPARE(counts->text(), finalCounts);
     }
 };
 

@@ -63,7 +63,7 @@ private slots:
                             QStringLiteral(" "),
                         target);
         QCOMPARE(Test::readFile(target), QByteArray("\x01\x00", 2)); // the name is reserved at once
-        QVERIFY(complete.wait(5000));
+        QVERIFY(complete.wait(20'000));
         QCOMPARE(complete.first().at(0).toLongLong(), 30000);
         QCOMPARE(complete.first().at(1).toLongLong(), 30000);
         QCOMPARE(complete.first().at(2).toString(), target);
@@ -89,13 +89,14 @@ private slots:
         QSignalSpy complete(&d, &Downloader::DownloadComplete);
         QSignalSpy progress(&d, &Downloader::DownloadProgress);
         d.BeginDownload(server.url(QStringLiteral("/slow.pdf")), target);
-        QVERIFY(progress.wait(5000));
+        QVERIFY(progress.wait(20'000));
         QCOMPARE(Test::readFile(target), QByteArray("the old file"));
-        QVERIFY(complete.wait(5000));
+        QVERIFY(complete.wait(20'000));
         // The download replaces nothing by itself: the host judges the body first.
         QCOMPARE(Test::readFile(target), QByteArray("the old file"));
         d.unload();
-        QTRY_COMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("old.pdf")});
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("old.pdf")},
+                                  20'000);
         QCOMPARE(Test::readFile(target), QByteArray("the old file"));
     }
 
@@ -107,7 +108,7 @@ private slots:
         Downloader d;
         QSignalSpy error(&d, &Downloader::DownloadError);
         d.BeginDownload(server.url(QStringLiteral("/silent.pdf")), dir + QStringLiteral("silent.pdf"));
-        QVERIFY(error.wait(5000));
+        QVERIFY(error.wait(20'000));
         QCOMPARE(error.first().at(0).toString(), QStringLiteral("超时"));
         // The placeholder that kept the name taken goes with the row that did not get its file.
         QVERIFY(!QFile::exists(dir + QStringLiteral("silent.pdf")));
@@ -122,10 +123,11 @@ private slots:
         QPointer<Downloader> d = new Downloader;
         QSignalSpy complete(d.data(), &Downloader::DownloadComplete);
         QSignalSpy error(d.data(), &Downloader::DownloadError);
+        QSignalSpy progress(d.data(), &Downloader::DownloadProgress);
         d->BeginDownload(server.url(QStringLiteral("/long.pdf")), dir + QStringLiteral("long.pdf"));
-        Test::serveFor(milliseconds(100));
+        QVERIFY(progress.wait(20'000)); // unloaded in the middle of its body
         d->unload();
-        QTRY_VERIFY(d.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 20'000);
         Test::serveFor(milliseconds(600)); // longer than the time-out
         QVERIFY(complete.isEmpty());
         QVERIFY(error.isEmpty());
@@ -269,7 +271,7 @@ private slots:
             w->AddDownloadItem(server.url(QStringLiteral("/switch/%1.pdf").arg(i)),
                                QStringLiteral("s%1").arg(i), QStringLiteral("pdf"), dir, QString());
         control<QPushButton>(w, "Command4")->click();
-        QVERIFY(Test::serveUntil([&] { return w->CountLoadedSlots() == 3; }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return w->CountLoadedSlots() == 3; }, milliseconds(20'000)));
         control<QPushButton>(w, "Command26")->click();
         QCOMPARE(Globals().DownloadMethod, 1);
         QVERIFY(Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
@@ -377,8 +379,9 @@ private slots:
             w->AddDownloadItem(server.url(QStringLiteral("/stop/%1.pdf").arg(i)),
                                QStringLiteral("s%1").arg(i), QStringLiteral("pdf"), dir, QString());
         control<QPushButton>(w, "Command4")->click();
-        QVERIFY(Test::serveUntil([&] { return w->CountLoadedSlots() == 4; }, milliseconds(5000)));
-        QVERIFY(Test::serveUntil([&] { return w->item(0).ReceivedText().toInt() > 0; }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return w->CountLoadedSlots() == 4; }, milliseconds(20'000)));
+        QVERIFY(
+            Test::serveUntil([&] { return w->item(0).ReceivedText().toInt() > 0; }, milliseconds(20'000)));
         control<QPushButton>(w, "Command31")->click();
         QCOMPARE(w->CountLoadedSlots(), 1);
         for (int i = 0; i < 3; ++i)

@@ -98,7 +98,8 @@ private slots:
         SaveSetting(Setting::ExtractSavePathFlag(), QStringLiteral("0"));
         Timing& t = Timing::current();
         t.pageSettle = milliseconds(50);
-        t.pageLoad = milliseconds(600);
+        // Long enough for a page to load on a busy machine; a page that never finishes waits it out.
+        t.pageLoad = milliseconds(5000);
         t.pauseSecond = milliseconds(100);
 
         server.route(QStringLiteral("/never"), Route::html(resultPage({QStringLiteral("never")}, {})));

@@ -287,10 +287,14 @@ private slots:
         // The list to a reference manager: every article, its title as harvested and its DOI.
         const QString ris = third + QStringLiteral("/papers.ris");
         const QString bib = third + QStringLiteral("/papers.bib");
+        // Each export gathers what the articles' PDFs say before it asks where to write: the next is
+        // asked for once the file of the one before has been written, as a person would.
         prompts.answerText(ris);
         run.downloads->findChild<QAction*>(QStringLiteral("menu导出RIS"))->trigger();
+        QVERIFY(Test::serveUntil([&] { return QFileInfo::exists(ris); }, milliseconds(60'000)));
         prompts.answerText(bib);
         run.downloads->findChild<QAction*>(QStringLiteral("menu导出BibTeX"))->trigger();
+        QVERIFY(Test::serveUntil([&] { return QFileInfo::exists(bib); }, milliseconds(60'000)));
         QList<QPair<QString, QString>> expected;
         for (const SampleSite::Article& a : articles)
             if (a.pdfPath != SampleSite::signInPdfPath())
@@ -361,7 +365,7 @@ private:
         Q_UNUSED(prompts) // a run that has ended closes without a question
         if (run.downloads) run.downloads->close();
         if (run.search) run.search->close();
-        Test::serveUntil([] { return !FindForm(QStringLiteral("fFileDownload")); }, milliseconds(10'000));
+        Test::serveUntil([] { return !FindForm(QStringLiteral("fFileDownload")); }, milliseconds(30'000));
     }
 };
 

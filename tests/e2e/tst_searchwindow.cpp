@@ -144,7 +144,7 @@ private slots:
         QVERIFY(w.statusBar()->isVisible());
         // The maker's own pages go without the status bar.
         w.browser()->navigate(QStringLiteral("https://lunovex.example.org/"));
-        QVERIFY(Test::serveUntil([&] { return !w.statusBar()->isVisible(); }, milliseconds(10'000)));
+        QVERIFY(Test::serveUntil([&] { return !w.statusBar()->isVisible(); }, milliseconds(30'000)));
         QVERIFY(entries(control<QComboBox>(&w, "Combo1")).filter(QStringLiteral("lunovex")).isEmpty());
     }
 
@@ -155,7 +155,7 @@ private slots:
         w.show();
         w.browser()->navigate(server.url(QStringLiteral("/blank-opener")));
         QVERIFY(waitForPage(w.browser(), server.url(QStringLiteral("/blank-opener"))));
-        QTRY_COMPARE_WITH_TIMEOUT(w.browser()->findChildren<QWebEnginePage*>().size(), 1, 15'000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.browser()->findChildren<QWebEnginePage*>().size(), 1, 30'000);
         QCOMPARE(w.browser()->locationUrl(), server.url(QStringLiteral("/blank-opener")));
     }
 
@@ -334,10 +334,10 @@ private slots:
                     if (c.name() == "session") return true;
                 return false;
             },
-            milliseconds(5000)));
+            milliseconds(30'000)));
         Inet inet;
         inet.Execute(server.url(QStringLiteral("/doi/pdf/10.1/a?needAccess=true")), QStringLiteral("GET"));
-        QVERIFY(Test::serveUntil([&] { return !inet.StillExecuting(); }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return !inet.StillExecuting(); }, milliseconds(30'000)));
         QVERIFY(inet.GetHeader().startsWith(QStringLiteral("HTTP/1.1 200")));
         const auto request = server.requestsFor(QStringLiteral("/doi/pdf/10.1/a")).last();
         QVERIFY(request.headers.value("cookie").contains("session=s3cr3t"));

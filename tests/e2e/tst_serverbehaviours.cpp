@@ -462,7 +462,7 @@ private slots:
         ListKeeper::setEnabled(quit);
         const auto keptGoes = qScopeGuard([] {
             ListWriter::waitFor(ListKeeper::keptListPath(QStringLiteral("download-list.dat")),
-                                milliseconds(10'000));
+                                milliseconds(30'000));
             QFile::remove(ListKeeper::keptListPath(QStringLiteral("download-list.dat")));
             ListKeeper::setEnabled(false);
         });
@@ -603,7 +603,7 @@ private slots:
         it.setState(Waiting);
         QCOMPARE(it.FailureReason(), QString());
         QCOMPARE(name.data(Qt::ToolTipRole).toString(), QStringLiteral("why"));
-        QTRY_COMPARE(panel3->text(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(panel3->text(), QString(), 20'000);
         prompts.answer(PromptAnswer::Yes);
         w->close();
     }

@@ -1,10 +1,10 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
-#include "support/Serve.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "web/Browser.h"
 #include "widgets/ReportList.h"
@@ -63,7 +63,7 @@ public:
                 probe.connectToHost(QHostAddress::LocalHost, port_);
                 return probe.waitForConnected(100);
             },
-            milliseconds(5000));
+            milliseconds(30'000));
     }
 
     QByteArray address(const QByteArray& user = {}) const
@@ -128,7 +128,7 @@ class SystemProxyTest : public QObject
         const DownloadItem it = w->item(w->list()->count() - 1);
         w->StartDownloads();
         Test::serveUntil([&] { return w->检测是否下载列表完毕() && !w->DownloadBusy(); },
-                             milliseconds(20000));
+                         milliseconds(20000));
         return it;
     }
 

@@ -5,12 +5,14 @@
 #include "support/FixtureServer.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "transfer/uXMLHTTP.h"
 #include "util/Product.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -101,7 +103,7 @@ private slots:
         connect(&x, &uXMLHTTP::OnDateErr, this, [&](QString& t) { texts << t; });
         QVERIFY(x.Open_(QStringLiteral("GET"), server.url(QStringLiteral("/x/status"))));
         x.Send_();
-        QTRY_COMPARE(texts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 1, 20'000);
         QCOMPARE(texts.first(), text);
         QVERIFY(x.DownOK());
 
@@ -153,7 +155,7 @@ private slots:
         QSignalSpy failed(&x, &uXMLHTTP::OnDateErr);
         QVERIFY(x.Open_(QStringLiteral("GET"), server.url(QStringLiteral("/x/big"))));
         x.Send_();
-        QTRY_VERIFY_WITH_TIMEOUT(x.DownOK(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(x.DownOK(), 20'000);
         QCOMPARE(arrived.size(), arrives ? 1 : 0);
         QCOMPARE(failed.size(), arrives ? 0 : 1);
         QCOMPARE(x.ResponseTooLarge(), tooLarge);
@@ -178,7 +180,7 @@ private slots:
         QSignalSpy failed(&x, &uXMLHTTP::OnDateErr);
         QVERIFY(x.Open_(QStringLiteral("GET"), server.url(QStringLiteral("/x/trickle"))));
         x.Send_();
-        QTRY_VERIFY_WITH_TIMEOUT(x.DownOK(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(x.DownOK(), 20'000);
         QCOMPARE(failed.size(), 1);
         QCOMPARE(x.Status(), 0);
         QVERIFY(x.ResponseBody().isEmpty());
@@ -279,7 +281,15 @@ private slots:
         {
             fCover cover;
             cover.Form_Load();
-            QTest::qWait(400);
+            // The check has run (the button comes on with it) and, where it asked, has its answer.
+            const auto* check = cover.findChild<uXMLHTTP*>(QStringLiteral("uXMLHTTP2"));
+            QVERIFY(check);
+            QVERIFY(Test::serveUntil(
+                [&] {
+                    return control<QPushButton>(&cover, "Command1")->isEnabled() &&
+                           (!siteSet || check->DownOK());
+                },
+                milliseconds(30'000)));
             const bool newer = message == QStringLiteral("有新版本发布，请下载安装升级！");
             QCOMPARE(control<QLabel>(&cover, "Label3")->isVisible(), newer);
             if (newer) {

@@ -30,7 +30,7 @@ bool DesktopStandIn::start()
             readRecords();
             return records(QStringLiteral("ready")).size() == 1;
         },
-        milliseconds(10000));
+        milliseconds(30'000));
 }
 
 void DesktopStandIn::readRecords()

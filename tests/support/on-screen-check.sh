@@ -17,12 +17,21 @@ if PATH="$scratch/bin" "$here/on-screen.sh" true 2>"$scratch/err"; then
 fi
 grep -q "window manager" "$scratch/err" || { echo "FAIL: no word of the window manager:" >&2; cat "$scratch/err" >&2; exit 1; }
 
-TMPDIR="$scratch/tmp" setsid bash -c 'echo $$ >"$1"; exec "$2" sleep 60' - "$scratch/run" "$here/on-screen.sh" &
-for _ in $(seq 100); do [ -s "$scratch/run" ] && break; sleep 0.1; done
+# The test the run starts: one that lasts until it is killed, told from the script's own pauses.
+test=(sleep 3600)
+run=""
+trap '{ [ -z "$run" ] || kill -KILL -- "-$run" 2>/dev/null || true; }; rm -rf "$scratch"' EXIT
+TMPDIR="$scratch/tmp" setsid bash -c 'echo $$ >"$1"; shift; exec "$@"' - "$scratch/run" "$here/on-screen.sh" "${test[@]}" &
+starter=$!
+# Until the run has named its session, or has ended without.
+until [ -s "$scratch/run" ] || ! kill -0 "$starter" 2>/dev/null; do sleep 0.1; done
+[ -s "$scratch/run" ] || { echo "FAIL: the run did not start" >&2; exit 1; }
 run="$(cat "$scratch/run")"
-# Xvfb and openbox may take a while to come up on a busy machine.
-for _ in $(seq 600); do pgrep -s "$run" -x sleep >/dev/null && break; sleep 0.1; done
-pgrep -s "$run" -x sleep >/dev/null || { echo "FAIL: the test never started" >&2; exit 1; }
+# Until the test runs, or the run has ended without starting it: Xvfb and openbox may take a while
+# to come up on a busy machine.
+started() { pgrep -s "$run" -f -x "${test[*]}" >/dev/null; }
+until started || ! kill -0 "$run" 2>/dev/null || ((SECONDS > 600)); do sleep 0.1; done
+started || { echo "FAIL: the test never started" >&2; exit 1; }
 kill -KILL -- "-$run"
 wait 2>/dev/null || true
 left="$(ls -A "$scratch/tmp")"

@@ -10,7 +10,8 @@ trap 'kill $wm $xvfb 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 exec 3< <(exec Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null)
 xvfb=$!
 number=""
-read -r -t 20 number <&3 || true
+# Until Xvfb names its display or ends (the pipe closes); a busy machine may take a while.
+read -r -t 120 number <&3 || true
 exec 3<&-
 [ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number"
@@ -18,6 +19,7 @@ openbox >/dev/null 2>&1 &
 wm=$!
 # The window manager owns the screen before the windows come; without one the checks mean nothing.
 hasWindowManager() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-for _ in $(seq 100); do hasWindowManager && break; sleep 0.1; done
+# Until it has taken the screen, or has ended without (not there, or refused).
+until hasWindowManager || ! kill -0 "$wm" 2>/dev/null || ((SECONDS > 120)); do sleep 0.1; done
 hasWindowManager || { echo "no window manager took the screen (openbox, xprop)" >&2; exit 1; }
 LUNOVEX_TEST_DISPLAY="$DISPLAY" "$@"

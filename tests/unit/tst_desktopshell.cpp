@@ -41,7 +41,7 @@ class DesktopShellTest : public QObject
     {
         const QString path = said + QLatin1Char('/') + name;
         if (!Test::serveUntil([&] { return QFile::exists(path) && QFileInfo(path).size() > 0; },
-                              milliseconds(5000)))
+                              milliseconds(20'000)))
             return std::nullopt;
         QString text = QString::fromUtf8(Test::readFile(path));
         text.chop(1);
@@ -58,7 +58,7 @@ class DesktopShellTest : public QObject
     // Asks the shell, and collects its refusal if one comes within the wait; what the stand-ins said
     // before is gone first.
     template <typename Ask>
-    std::optional<ShellRefusal> refusalOf(Ask ask, milliseconds wait = milliseconds(5000))
+    std::optional<ShellRefusal> refusalOf(Ask ask, milliseconds wait = milliseconds(20'000))
     {
         QDir(said).removeRecursively();
         QDir().mkpath(said);
@@ -212,7 +212,7 @@ private slots:
             QVERIFY(!refusalOf([&](ShellRefused r) { Shell::current().showInFolder(file, r); },
                                milliseconds(500)));
             QVERIFY(Test::serveUntil([&] { return desktop.records(QStringLiteral("ShowItems")).size() == 1; },
-                                     milliseconds(5000)));
+                                     milliseconds(20'000)));
             QCOMPARE(
                 desktop.records(QStringLiteral("ShowItems")).first().value("uris").toArray().toVariantList(),
                 QVariantList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});

@@ -269,7 +269,7 @@ private slots:
             done = true;
             emitter.fire();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(!flow, 5'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!flow, 20'000);
     }
 
 private:

@@ -46,7 +46,7 @@ QByteArray readAll(Inet& inet, int chunk = 2048)
 
 bool waitHeaders(Inet& inet)
 {
-    return Test::serveUntil([&] { return !inet.StillExecuting(); }, milliseconds(5000));
+    return Test::serveUntil([&] { return !inet.StillExecuting(); }, milliseconds(20'000));
 }
 
 QByteArray fixture(const char* name)
@@ -640,7 +640,8 @@ private slots:
         Inet inet;
         inet.Execute(server.url(QStringLiteral("/kept-slow.pdf")), QStringLiteral("GET"));
         QVERIFY(waitHeaders(inet));
-        QVERIFY(!Test::awaited(inet.GetChunk(2048)).isEmpty() || !Test::awaited(inet.GetChunk(2048)).isEmpty());
+        QVERIFY(!Test::awaited(inet.GetChunk(2048)).isEmpty() ||
+                !Test::awaited(inet.GetChunk(2048)).isEmpty());
         inet.Cancel();
         slow.throttleMs = 0;
         server.route(QStringLiteral("/kept-slow.pdf"), slow);

@@ -342,12 +342,12 @@ private slots:
             QVERIFY(report.article.authors.isEmpty());
         }
         // The same helper reads the next file.
-        compareFields(examined(write(QStringLiteral("after.pdf"), MakePdf({1, kPublisherXmp, {}, true}))).article,
-                      [] {
-                          ArticleMetadata m = publisherFields();
-                          m.pageCount = 1;
-                          return m;
-                      }());
+        compareFields(
+            examined(write(QStringLiteral("after.pdf"), MakePdf({1, kPublisherXmp, {}, true}))).article, [] {
+                ArticleMetadata m = publisherFields();
+                m.pageCount = 1;
+                return m;
+            }());
         QCOMPARE(PdfReader::shared().helpersStarted(), std::max(started, 1));
     }
 
@@ -381,9 +381,8 @@ private slots:
     {
         QTest::addColumn<QList<QByteArray>>("lines");
         QTest::addColumn<bool>("done");
-        QTest::newRow("fields out of range") << QList<QByteArray>{"verdict readable", "year 99999",
-                                                                    "title a\\nb", "pages 0", "end"}
-                                             << true;
+        QTest::newRow("fields out of range")
+            << QList<QByteArray>{"verdict readable", "year 99999", "title a\\nb", "pages 0", "end"} << true;
         QTest::newRow("a field before the verdict") << QList<QByteArray>{"title x", "end"} << false;
         QTest::newRow("an unknown word") << QList<QByteArray>{"verdict readable", "shell rm", "end"} << false;
         QTest::newRow("a bad escape") << QList<QByteArray>{"verdict readable", "title a\\q", "end"} << false;
@@ -422,7 +421,8 @@ private slots:
                                     QStringLiteral("tab\tand\rreturn.pdf"), QStringLiteral("-dash.pdf"),
                                     QStringLiteral("论文 Ü.pdf")}) {
             const PdfReport report = examined(write(name, pdf));
-            QVERIFY2(report.verdict == PdfVerdict::Readable, qPrintable(name + QLatin1Char(' ') + report.failure));
+            QVERIFY2(report.verdict == PdfVerdict::Readable,
+                     qPrintable(name + QLatin1Char(' ') + report.failure));
             QCOMPARE(report.article.title, publisherFields().title);
         }
     }
@@ -472,13 +472,14 @@ private slots:
         static std::atomic<bool> strayHeard = false;
         strayHeard = false;
         static QtMessageHandler previous = nullptr;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (text.contains(QLatin1String("said more than it was asked"))) strayHeard = true;
-            previous(type, context, text);
-        });
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                if (text.contains(QLatin1String("said more than it was asked"))) strayHeard = true;
+                previous(type, context, text);
+            });
         QCOMPARE(asked(QStringLiteral("stray.pdf")).article.title, QStringLiteral("First"));
         const int started = PdfReader::shared().helpersStarted();
-        QTRY_VERIFY(strayHeard.load());
+        QTRY_VERIFY_WITH_TIMEOUT(strayHeard.load(), 20'000);
         qInstallMessageHandler(previous);
         QCOMPARE(asked(QStringLiteral("plain.pdf")).article.title, QStringLiteral("Plain"));
         QCOMPARE(PdfReader::shared().helpersStarted(), started + 1);

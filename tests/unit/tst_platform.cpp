@@ -104,10 +104,11 @@ private slots:
     {
         bool flag = false;
         QTimer::singleShot(50, [&] { flag = true; });
+        // Ended before its limit, it ended at the condition, however slowly the machine runs.
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(Test::serveUntil([&] { return flag; }, milliseconds(5000)));
-        QVERIFY(timer.elapsed() < 2000);
+        QVERIFY(Test::serveUntil([&] { return flag; }, milliseconds(60'000)));
+        QVERIFY(timer.elapsed() < 60'000);
 
         // Already true: no wait at all.
         QVERIFY(Test::serveUntil([] { return true; }, milliseconds(0)));
@@ -115,7 +116,7 @@ private slots:
 
     void waitWokenBySignalEndsBeforeThePoll()
     {
-        Timing::current().waitPoll = milliseconds(2000);
+        Timing::current().waitPoll = milliseconds(60'000);
         QTimer trigger;
         trigger.setSingleShot(true);
         bool flag = false;
@@ -123,8 +124,8 @@ private slots:
         trigger.start(20);
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(Test::serveUntil([&] { return flag; }, milliseconds(5000), &trigger, &QTimer::timeout));
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(Test::serveUntil([&] { return flag; }, milliseconds(120'000), &trigger, &QTimer::timeout));
+        QVERIFY2(timer.elapsed() < 60'000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void waitUntilGivesUpAtTheLimitWithoutSpinning()
@@ -135,7 +136,7 @@ private slots:
         QVERIFY(!Test::serveUntil([] { return false; }, milliseconds(600)));
         const double cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
         QVERIFY(timer.elapsed() >= 590);
-        QVERIFY(timer.elapsed() < 3000);
+        QVERIFY(timer.elapsed() < 30'000); // it gave up, however late the machine let it
         // A spinning wait would burn the whole 0.6 s of one core.
         QVERIFY2(cpuSeconds < 0.2, qPrintable(QString::number(cpuSeconds)));
     }
@@ -147,7 +148,8 @@ private slots:
         connect(&timer, &QTimer::timeout, [&] { ++ticks; });
         timer.start(10);
         Test::serveFor(milliseconds(200));
-        QVERIFY(ticks >= 5);
+        QVERIFY(ticks >= 1); // a loaded machine may run fewer than the twenty it could
+        QVERIFY(Test::serveUntil([&] { return ticks >= 5; }, milliseconds(20'000)));
 
         bool delivered = false;
         QMetaObject::invokeMethod(

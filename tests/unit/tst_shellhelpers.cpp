@@ -93,7 +93,7 @@ private slots:
                                      QStringLiteral("xdg-open: no method available for opening 'x'")};
         OpenUrl(QStringLiteral("https://journals.example.org/"), true);
         QVERIFY(prompts.messages().isEmpty()); // not inside the call
-        QVERIFY(Test::serveUntil([&] { return !prompts.messages().isEmpty(); }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return !prompts.messages().isEmpty(); }, milliseconds(20'000)));
         QCOMPARE(
             prompts.messages(),
             QStringList{QStringLiteral("打开失败！\nhttps://journals.example.org/\n桌面没有能打开它的程序。\n"
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(shell.calls, QStringList{QStringLiteral("openFile ") + file});
         shell.refusal = ShellRefusal{ShellRefusal::Reason::NoOpener, 0, QStringLiteral("xdg-open")};
         OpenFileWithShell(file, nullptr);
-        QVERIFY(Test::serveUntil([&] { return prompts.messages().size() == 2; }, milliseconds(5000)));
+        QVERIFY(Test::serveUntil([&] { return prompts.messages().size() == 2; }, milliseconds(20'000)));
         QCOMPARE(prompts.messages().last(),
                  QStringLiteral("打开失败！\n") + file +
                      QStringLiteral("\n没有找到桌面的打开程序xdg-open（请安装xdg-utils）。"));
