@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -198,13 +199,14 @@ private slots:
 
         // Named after the titles (what a file name cannot hold left out); the sign-in answer leaves
         // nothing.
-        const QByteArray pdf = SampleSite::pdfBody(kSite);
         QStringList expected;
+        QHash<QString, QByteArray> bodies;
         for (const SampleSite::Article& a : articles) {
             if (a.pdfPath == SampleSite::signInPdfPath()) continue;
             QString name = a.title;
             name.remove(QLatin1Char(':'));
             expected << name + QStringLiteral(".pdf");
+            bodies.insert(expected.last(), SampleSite::pdfBody(kSite, a.pdfPath));
         }
         QCOMPARE(expected.filter(QStringLiteral("Coastal erosion models")).size(), 1);
         QStringList onDisk = QDir(saveFolder).entryList(QDir::Files);
@@ -212,7 +214,7 @@ private slots:
         expected.sort();
         QCOMPARE(onDisk, expected);
         for (const QString& name : expected)
-            QCOMPARE(Test::readFile(saveFolder + QLatin1Char('/') + name), pdf);
+            QCOMPARE(Test::readFile(saveFolder + QLatin1Char('/') + name), bodies.value(name));
 
         // The transfers went with the session the browser was given and the login's.
         for (const SampleSite::Article& a : articles) {
