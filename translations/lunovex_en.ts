@@ -1267,6 +1267,10 @@ This program helps researchers with access (a personal account or an institution
         <translation>Skip articles downloaded before</translation>
     </message>
     <message>
+        <source>下载后从文章网页读取作者、期刊和年份</source>
+        <translation>After a download, read the authors, journal and year from the article&apos;s web page</translation>
+    </message>
+    <message>
         <source>设置本软件内嵌浏览器模拟版本号</source>
         <translation>Emulation level of the embedded browser</translation>
     </message>

@@ -16,6 +16,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
+#include "util/Doi.h"
 #include "util/Product.h"
 #include "web/Browser.h"
 #include "widgets/ReportList.h"
@@ -248,15 +249,80 @@ private slots:
         };
 
         const QString first = Test::freshFolder(QStringLiteral("first run"));
-        closeAll(harvestAndDownload(first), prompts);
+        Run firstRun = harvestAndDownload(first);
         const QStringList firstFiles = QDir(first).entryList({QStringLiteral("*.pdf")}, QDir::Files);
         QCOMPARE(firstFiles.size(), articles.size() - 1);
 
+        // Each article whose PDF does not say who wrote it and when has its page asked once, after
+        // its PDF, and the library takes from it what the PDF does not say.
+        QHash<int, SampleSite::ArticlePage> pages;
+        for (const SampleSite::ArticlePage& page : SampleSite::articlePages())
+            pages.insert(page.number, page);
+        const auto numberOf = [](const SampleSite::Article& a) {
+            return a.pdfPath.section(QLatin1Char('.'), -1).left(3).toInt();
+        };
+        QStringList pagesAsked;
+        for (const SampleSite::Article& a : articles)
+            if (a.pdfPath != SampleSite::signInPdfPath() &&
+                pages.value(numberOf(a)).pdf != SampleSite::PdfSays::AuthorsAndYear)
+                pagesAsked << SampleSite::articlePath(numberOf(a));
+        const auto pageRequests = [&] {
+            QStringList asked;
+            for (const ReceivedRequest& r : server.requests())
+                if (r.path.startsWith("/doi/full/") || r.path.startsWith("/doi/abs/"))
+                    asked << QString::fromUtf8(r.path);
+            return asked;
+        };
+        QVERIFY(Test::serveUntil([&] { return pageRequests().size() >= pagesAsked.size(); },
+                                 milliseconds(60'000)));
+        QStringList askedSorted = pageRequests();
+        askedSorted.sort();
+        // The article linked by its abstract is asked there.
+        pagesAsked.replaceInStrings(QStringLiteral("/doi/full/10.5555/mv.021"),
+                                    QStringLiteral("/doi/abs/10.5555/mv.021"));
+        pagesAsked.sort();
+        QCOMPARE(askedSorted, pagesAsked);
+        for (const ReceivedRequest& r : server.requests()) {
+            if (!r.path.startsWith("/doi/full/") && !r.path.startsWith("/doi/abs/")) continue;
+            QVERIFY2(r.headers.value("cookie").contains(SampleSite::kSessionCookie), r.path.constData());
+        }
+        ReportList* firstList = firstRun.downloads->list();
+        const auto recordsRead = [&] {
+            for (int i = 0; i < firstList->count(); ++i) {
+                const DownloadItem it = firstRun.downloads->item(i);
+                const auto record = firstRun.downloads->fetchedRecord(it);
+                const bool saysNothing =
+                    pages.value(DoiFromAddress(it.ArticleAddress()).right(3).toInt()).tags ==
+                    SampleSite::Tags::None;
+                if (it.state() == Finished && (!record || (record->article.year == 0 && !saysNothing)))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(Test::serveUntil(recordsRead, milliseconds(30'000)));
+        for (int i = 0; i < firstList->count(); ++i) {
+            const DownloadItem it = firstRun.downloads->item(i);
+            if (it.state() != Finished) continue;
+            const SampleSite::ArticlePage page =
+                pages.value(DoiFromAddress(it.ArticleAddress()).right(3).toInt());
+            const ArticleMetadata article = firstRun.downloads->fetchedRecord(it)->article;
+            QCOMPARE(article.authors, page.authors);
+            const bool pdfSays = page.pdf != SampleSite::PdfSays::Nothing;
+            const int year = page.pdf == SampleSite::PdfSays::AuthorsAndYear ? page.year - 1 : page.year;
+            QCOMPARE(article.year, page.tags == SampleSite::Tags::None ? 0 : year);
+            if (page.tags != SampleSite::Tags::None)
+                QCOMPARE(article.journal, pdfSays ? QStringLiteral("M&V J. Res.")
+                                                  : QStringLiteral("Marlow & Vance Journal of Research"));
+        }
+        closeAll(firstRun, prompts);
+
         // A second harvest into another folder fetches no PDF: each row names the file it has.
         const int before = pdfRequests();
+        const qsizetype pagesBefore = pageRequests().size();
         const QString second = Test::freshFolder(QStringLiteral("second run"));
         Run run = harvestAndDownload(second);
         QCOMPARE(pdfRequests(), before);
+        QCOMPARE(pageRequests().size(), pagesBefore);
         QCOMPARE(QDir(second).entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList());
         ReportList* list = run.downloads->list();
         int skipped = 0;
