@@ -23,11 +23,11 @@ build_and_run=(
 # cpack's Debian generator reads the program's libraries (dpkg-shlibdeps) and its files' kinds (file).
 package=(dpkg-dev file)
 # The desktop's validators, the readers of the reference exports (bibutils, bibtexparser, pybtex,
-# JabRef), a real proxy, an X server with a window manager for the on-screen checks, a private session
+# JabRef, pandoc's citeproc), a real proxy, an X server with a window manager for the on-screen checks, a private session
 # bus (dbus-run-session), and Debian's package checker.
 tests=(
   desktop-file-utils appstream
-  bibutils python3-bibtexparser python3-pybtex jabref
+  bibutils python3-bibtexparser python3-pybtex jabref pandoc
   tinyproxy-bin
   xvfb openbox x11-utils procps
   dbus-daemon

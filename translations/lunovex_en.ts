@@ -604,6 +604,10 @@ This program helps researchers with access (a personal account or an institution
         <translation>BibTeX...</translation>
     </message>
     <message>
+        <source>CSL-JSON格式(Zotero、pandoc)...</source>
+        <translation>CSL-JSON (Zotero, pandoc)...</translation>
+    </message>
+    <message>
         <source>关闭本下载窗口</source>
         <translation>Close the download window</translation>
     </message>
@@ -968,6 +972,10 @@ This program helps researchers with access (a personal account or an institution
         <translation>Export BibTeX</translation>
     </message>
     <message>
+        <source>导出CSL-JSON</source>
+        <translation>Export CSL-JSON</translation>
+    </message>
+    <message>
         <source>已存在，跳过</source>
         <translation>Exists, skipped</translation>
     </message>
@@ -1170,6 +1178,10 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>导出BibTeX...</source>
         <translation>Export BibTeX...</translation>
+    </message>
+    <message>
+        <source>导出CSL-JSON...</source>
+        <translation>Export CSL-JSON...</translation>
     </message>
     <message>
         <source>删除记录</source>

@@ -103,6 +103,7 @@ void fLibrary::buildControls()
     Command2 = Named(new QPushButton(tr("打开所在文件夹"), this), "Command2");
     Command3 = Named(new QPushButton(tr("导出RIS..."), this), "Command3");
     Command4 = Named(new QPushButton(tr("导出BibTeX..."), this), "Command4");
+    Command7 = Named(new QPushButton(tr("导出CSL-JSON..."), this), "Command7");
     Command5 = Named(new QPushButton(tr("删除记录"), this), "Command5");
     Command5->setToolTip(tr("从文献库中删除选中的记录，文件不删除"));
     Command6 = Named(new QPushButton(tr("关闭"), this), "Command6");
@@ -115,7 +116,7 @@ void fLibrary::buildControls()
     layout->addLayout(filter);
     layout->addWidget(ListView1, 1);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {Command1, Command2, Command3, Command4, Command5})
+    for (QPushButton* button : {Command1, Command2, Command3, Command4, Command7, Command5})
         buttons->addWidget(button);
     buttons->addStretch(1);
     buttons->addWidget(Command6);
@@ -129,8 +130,9 @@ void fLibrary::buildControls()
     connect(ListView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { Command1_Click(); });
     connect(Command1, &QPushButton::clicked, this, &fLibrary::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &fLibrary::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, [this] { exportSelected(true); });
-    connect(Command4, &QPushButton::clicked, this, [this] { exportSelected(false); });
+    connect(Command3, &QPushButton::clicked, this, [this] { exportSelected(ReferenceFormat::Ris); });
+    connect(Command4, &QPushButton::clicked, this, [this] { exportSelected(ReferenceFormat::BibTeX); });
+    connect(Command7, &QPushButton::clicked, this, [this] { exportSelected(ReferenceFormat::CslJson); });
     connect(Command5, &QPushButton::clicked, this, &fLibrary::Command5_Click);
     connect(Command6, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -221,7 +223,7 @@ void fLibrary::Command2_Click()
     ShowFileInItsFolder(this, QFileInfo(path).absolutePath(), path);
 }
 
-void fLibrary::exportSelected(bool ris)
+void fLibrary::exportSelected(ReferenceFormat format)
 {
     // The articles selected, named after the first; with none selected, every one the filter shows,
     // named after the library.
@@ -241,7 +243,7 @@ void fLibrary::exportSelected(bool ris)
         const std::optional<LibraryRecord> whole = library_ ? library_->find(listed.key) : std::nullopt;
         entries.append(ReferenceEntryOf(whole.value_or(listed)));
     }
-    SaveReferences(this, ris ? ReferenceFormat::Ris : ReferenceFormat::BibTeX, entries, name);
+    SaveReferences(this, format, entries, name);
 }
 
 void fLibrary::Command5_Click()

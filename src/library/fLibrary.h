@@ -2,6 +2,7 @@
 
 #include "flow/Flow.h"
 #include "store/LibraryStore.h"
+#include "util/ReferenceFormats.h"
 
 #include <QWidget>
 
@@ -31,7 +32,8 @@ public:
 
     void Command1_Click();         // 打开文件
     void Command2_Click();         // 打开所在文件夹
-    void exportSelected(bool ris); // 导出RIS... / 导出BibTeX... (with none selected, all shown)
+    // 导出RIS... / 导出BibTeX... / 导出CSL-JSON... (with none selected, all shown)
+    void exportSelected(ReferenceFormat format);
     void Command5_Click();         // 删除记录
 
 protected:
@@ -55,6 +57,7 @@ private:
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
     QPushButton* Command4 = nullptr;
+    QPushButton* Command7 = nullptr; // 导出CSL-JSON...
     QPushButton* Command5 = nullptr;
     QPushButton* Command6 = nullptr;
     LibraryModel* model_ = nullptr;

@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QFont>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -302,6 +304,23 @@ private slots:
         QCOMPARE(bibText.count(QStringLiteral("@article{")), 2);
         QVERIFY(bibText.contains(QStringLiteral("author = {Ann Müller and 王小明}")));
         QVERIFY(bibText.contains(QStringLiteral("journal = {Cell Reports}")));
+
+        // CSL-JSON, for Zotero, Mendeley and pandoc: the same two, their names whole.
+        prompts.clear();
+        const QString json = folder + QStringLiteral("/selected.json");
+        prompts.answerText(json);
+        control<QPushButton>(w, "Command7")->click();
+        QCOMPARE(control<QPushButton>(w, "Command7")->text(), QStringLiteral("导出CSL-JSON..."));
+        QCOMPARE(prompts.records()[0].text, QStringLiteral("导出CSL-JSON"));
+        QVERIFY(proposed(0).endsWith(today + ".json"));
+        const QJsonArray items = QJsonDocument::fromJson(Test::readFile(json)).array();
+        QCOMPARE(items.size(), 2);
+        for (const QJsonValue& item : items) {
+            QCOMPARE(item[QLatin1String("container-title")].toString(), QStringLiteral("Cell Reports"));
+            QCOMPARE(QJsonDocument(item[QLatin1String("author")].toArray()).toJson(QJsonDocument::Compact),
+                     QByteArray(R"([{"literal":"Ann Müller"},{"literal":"王小明"}])"));
+        }
+        QCOMPARE(items[0][QLatin1String("DOI")].toString(), first.mid(4));
 
         // With none selected, every article the filter shows; with none shown, it is said.
         control<QTableView>(w, "ListView1")->clearSelection();

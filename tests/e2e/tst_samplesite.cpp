@@ -367,11 +367,70 @@ private slots:
                      a.pdfPath.section(QLatin1Char('?'), 0, 0).section(QStringLiteral("/doi/pdf/"), 1)});
         QCOMPARE(readWithBibutils(QStringLiteral("ris2xml"), ris), expected);
         QCOMPARE(readWithBibutils(QStringLiteral("bib2xml"), bib), expected);
+
+        // With what the pages said: pandoc's citeproc formats every article as CSL-JSON with its
+        // authors and year, and pybtex's unsrt style every BibTeX entry (an @article needs them).
+        const QString json = third + QStringLiteral("/papers.json");
+        prompts.answerText(json);
+        run.downloads->findChild<QAction*>(QStringLiteral("menu导出CSLJSON"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(json), 20'000);
+        const QString document =
+            Test::writeFile(third + QStringLiteral("/cite.md"), "---\nnocite: |\n  @*\n---\n");
+        QProcess pandoc;
+        pandoc.start(QStringLiteral("pandoc"),
+                     {QStringLiteral("--citeproc"), QStringLiteral("--bibliography"), json,
+                      QStringLiteral("-t"), QStringLiteral("plain"), QStringLiteral("--wrap=none"),
+                      document});
+        QVERIFY(pandoc.waitForFinished(60'000) && pandoc.exitCode() == 0);
+        const QStringList formatted =
+            QString::fromUtf8(pandoc.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(formatted.size(), expected.size());
+        QProcess pybtex;
+        pybtex.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys\n"
+                                     "from pybtex.database import parse_file\n"
+                                     "from pybtex.style.formatting.unsrt import Style\n"
+                                     "from pybtex.backends.plaintext import Backend\n"
+                                     "entries = parse_file(sys.argv[1], bib_format='bibtex').entries\n"
+                                     "for e in Style().format_entries(entries.values()):\n"
+                                     "    print(e.text.render(Backend()))\n"),
+                      bib});
+        QVERIFY(pybtex.waitForFinished(60'000) && pybtex.exitCode() == 0);
+        const QStringList byPybtex =
+            QString::fromUtf8(pybtex.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(byPybtex.size(), expected.size());
+        const QString bibText = QString::fromUtf8(Test::readFile(bib));
+        int withAuthors = 0;
+        for (const SampleSite::ArticlePage& page : SampleSite::articlePages()) {
+            if (page.authors.isEmpty() || !fullTextNumbers().contains(page.number) || page.number == 29)
+                continue;
+            ++withAuthors;
+            const QString family = page.authors.first().section(QLatin1Char(','), 0, 0);
+            const int year = page.pdf == SampleSite::PdfSays::AuthorsAndYear ? page.year - 1 : page.year;
+            const auto inOne = [&](const QStringList& references) {
+                return std::count_if(references.cbegin(), references.cend(), [&](const QString& r) {
+                    return r.contains(family) && r.contains(QString::number(year));
+                });
+            };
+            QVERIFY2(inOne(formatted) >= 1, qPrintable(family + formatted.join(QLatin1Char('\n'))));
+            QVERIFY2(inOne(byPybtex) >= 1, qPrintable(family + byPybtex.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(bibText.count(QStringLiteral("@article{")), withAuthors);
         closeAll(run, prompts);
         LibraryStore::setEnabled(false);
     }
 
 private:
+    // The numbers of the articles the harvest finds with full text.
+    static QList<int> fullTextNumbers()
+    {
+        QList<int> numbers;
+        for (const SampleSite::Article& a : SampleSite::fullTextArticles())
+            numbers << a.pdfPath.section(QLatin1Char('.'), -1).left(3).toInt();
+        return numbers;
+    }
+
     struct Run
     {
         fWebSearch* search = nullptr;

@@ -109,8 +109,8 @@ QByteArray articlePage(const SampleSite::ArticlePage& a)
            " - Marlow &amp; Vance</title>\n" + head +
            "<link rel=\"stylesheet\" href=\"/site.css\"></head>\n<body>\n"
            "<header><a class=\"brand\" href=\"/\">Marlow &amp; Vance</a></header>\n<main>\n<h1>" +
-           escaped(a.title) + "</h1>\n<p class=\"authors\">" + byline + "</p>\n<p>" + escaped(journal) + ", " +
-           QByteArray::number(a.year) + ", doi:" + doi.toUtf8() + "</p>\n<p><a href=\"" +
+           escaped(a.title) + "</h1>\n<p class=\"authors\">" + byline + "</p>\n<p>" + escaped(journal) +
+           ", " + QByteArray::number(a.year) + ", doi:" + doi.toUtf8() + "</p>\n<p><a href=\"" +
            doiPdfPath(a.number).toUtf8() + "\">PDF</a></p>\n</main>\n</body></html>\n";
 }
 
@@ -298,7 +298,8 @@ QList<SampleSite::ArticlePage> SampleSite::articlePages()
     for (const Row& row : rows) {
         ArticlePage page;
         page.number = row.number;
-        page.title = titles.value(row.number, QStringLiteral("Article %1 of the sample platform").arg(row.number));
+        page.title =
+            titles.value(row.number, QStringLiteral("Article %1 of the sample platform").arg(row.number));
         page.authors = QString::fromUtf8(row.authors).split(QStringLiteral("; "), Qt::SkipEmptyParts);
         page.tags = row.tags;
         page.pdf = row.pdf;
@@ -325,7 +326,8 @@ QString SampleSite::signInPdfPath()
 QByteArray SampleSite::pdfBody(const QString& folder, const QString& pdfPath)
 {
     for (const ArticlePage& article : articlePages())
-        if (article.pdf != PdfSays::Nothing && doiPdfPath(article.number) == pdfPath) return pdfWithXmp(article);
+        if (article.pdf != PdfSays::Nothing && doiPdfPath(article.number) == pdfPath)
+            return pdfWithXmp(article);
     return pdfBody(folder);
 }
 
