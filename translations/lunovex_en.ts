@@ -329,6 +329,10 @@
         <source>下载日期</source>
         <translation>Downloaded</translation>
     </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::LoginPanel</name>

@@ -4,6 +4,7 @@
 #include "store/LibraryStore.h"
 #include "util/ReferenceFormats.h"
 
+#include <QList>
 #include <QWidget>
 
 class QLabel;
@@ -14,6 +15,12 @@ class QTableView;
 namespace Lunovex {
 
 class LibraryModel;
+
+// The widths of the library list's columns in a view available pixels wide, letter the width of a
+// Latin letter: the year, the pages and the date as given (fixedWidths, by column); the authors, the
+// journal, the DOI and the file each a share of what is left, between a few letters and as many as
+// they need; the title the rest, never fewer than a couple of dozen letters.
+QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixedWidths);
 
 // The library of fetched articles in a window of its own (non-modal): every recorded article with
 // what its PDF says of it, narrowed as one types; a double-click opens the PDF; the selected records
@@ -38,9 +45,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControls();
+    // Gives the title the width first (LibraryColumnWidths); again each time the window is resized.
+    void fitColumns();
     void loadRecords();
     Task<> showRecords(QList<LibraryRecord> records);
     void showCount();
