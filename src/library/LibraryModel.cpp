@@ -236,6 +236,8 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const
         if (index.column() == ColumnFile) return row.record.filePath;
         if (index.column() == ColumnTitle) return row.title;
         if (index.column() == ColumnAuthors) return row.authors;
+        if (index.column() == ColumnJournal) return a.journal;
+        if (index.column() == ColumnDoi) return row.record.doi.isEmpty() ? a.doi : row.record.doi;
         return {};
     case Qt::ForegroundRole:
         if (!fileIsThere(index.row())) return QColor(Qt::gray);

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -307,7 +308,11 @@ void fLibrary::fitColumns()
                                  metrics.horizontalAdvance(QLatin1String(kColumnSamples[column]))) +
                         3 * letter;
     }
-    const QList<int> widths = LibraryColumnWidths(ListView1->viewport()->width(), letter, fixed);
+    // The room with a vertical scroll bar, as a long list has one: the last column then never runs
+    // under it, nor a horizontal one appears once the rows have come.
+    const int available =
+        ListView1->maximumViewportSize().width() - ListView1->verticalScrollBar()->sizeHint().width();
+    const QList<int> widths = LibraryColumnWidths(available, letter, fixed);
     for (int column = 0; column < LibraryModel::ColumnCount; ++column)
         ListView1->horizontalHeader()->resizeSection(column, widths[column]);
 }

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
@@ -315,6 +316,8 @@ private slots:
             if (column != LibraryModel::ColumnTitle)
                 QVERIFY(header->sectionSize(LibraryModel::ColumnTitle) > header->sectionSize(column));
         }
+        // Nothing runs out to the right: the last column ends in sight, beside the scroll bar.
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
 
         LibraryModel bare;
         LibraryRecord nothing;
