@@ -26,10 +26,11 @@ namespace Lunovex {
 
 namespace {
 
-// The page's head, or nothing when no page came: another status than 200 after the redirects, no
-// answer, a transfer that broke or stalled, a body over the size limit.
+// The page's head (and its first 64 KB, where a sign-in page shows its password field), or nothing
+// when no page came: another status than 200 after the redirects, no answer, a transfer that broke
+// or stalled, a body over the size limit. slowDown: the publisher asked to be asked less, and when.
 Task<std::optional<QByteArray>> fetchPageHead(Inet* inet, QString address, QString referer,
-                                              QString* retryAfter)
+                                              std::optional<QString>* slowDown)
 {
     inet->BodyCeiling = SizeLimitBytes();
     inet->Execute(address, QStringLiteral("GET"), {},
@@ -39,11 +40,14 @@ Task<std::optional<QByteArray>> fetchPageHead(Inet* inet, QString address, QStri
     const QString headers = inet->GetHeader();
     if (headers.isEmpty()) co_return std::nullopt;
     const int status = headers.section(QStringLiteral("\r\n"), 0, 0).section(QLatin1Char(' '), 1, 1).toInt();
-    *retryAfter = inet->GetHeader(QStringLiteral("Retry-After"));
+    const QString retryAfter = inet->GetHeader(QStringLiteral("Retry-After"));
+    if (AsksToSlowDown(status, retryAfter)) *slowDown = retryAfter;
     if (status != 200) co_return std::nullopt;
 
-    // Read up to the page's body, where its head has ended, and no further.
+    // Read up to the page's body, where its head has ended, and no further than its first 64 KB.
+    constexpr qsizetype kSignInLook = 64 * 1024;
     QByteArray page;
+    bool bodySeen = false;
     double lastGrowth = Clock::seconds();
     const double stall = std::chrono::duration<double>(Timing::current().transferStall).count();
     while (page.size() < LongestPageHead()) {
@@ -51,7 +55,8 @@ Task<std::optional<QByteArray>> fetchPageHead(Inet* inet, QString address, QStri
         if (!chunk.isEmpty()) {
             page += chunk;
             lastGrowth = Clock::seconds();
-            if (page.right(chunk.size() + 5).toLower().contains("<body")) break;
+            bodySeen = bodySeen || page.right(chunk.size() + 5).toLower().contains("<body");
+            if (bodySeen && page.size() >= kSignInLook) break;
             continue;
         }
         if (inet->TransferEnded()) break;
@@ -101,15 +106,15 @@ Task<> fFileDownload::readArticlePages()
             inet.AccessType = Inet::icNamedProxy;
             inet.Proxy = Globals().ProxyAddress + QLatin1Char(':') + Globals().ProxyPort;
         }
-        QString retryAfter;
+        std::optional<QString> slowDown;
         std::optional<QByteArray> page;
         {
             const Guard::Lock reading(pageFetch_);
-            page = co_await fetchPageHead(&inet, address, referer, &retryAfter);
+            page = co_await fetchPageHead(&inet, address, referer, &slowDown);
         }
         // The next transfer waits its interval after this one, as after a PDF.
         LastFinishTime = Clock::seconds();
-        if (!page && !retryAfter.isEmpty()) pauseForPublisher(retryAfter);
+        if (slowDown) pauseForPublisher(*slowDown);
 
         const ArticlePageMeta meta = page ? ReadArticlePage(*page) : ArticlePageMeta{};
         const ArticleMetadata merged = MergedWithPage(record.article, meta.article, record.doi);

@@ -352,6 +352,20 @@ private slots:
         QCOMPARE(QDir(third).entryList({QStringLiteral("*.pdf")}, QDir::Files),
                  QStringList{firstFiles.first()});
 
+        // The article fetched again has its page read and its record written again before the
+        // exports, which take what the library wrote.
+        QVERIFY(Test::serveUntil(
+            [&] {
+                if (run.downloads->readingArticlePages()) return false;
+                for (int i = 0; i < run.downloads->list()->count(); ++i) {
+                    const DownloadItem it = run.downloads->item(i);
+                    const auto record = run.downloads->fetchedRecord(it);
+                    if (it.state() == Finished && (!record || record->sha256.isEmpty())) return false;
+                }
+                return true;
+            },
+            milliseconds(30'000)));
+
         // The list to a reference manager: every article, its title as harvested and its DOI.
         const QString ris = third + QStringLiteral("/papers.ris");
         const QString bib = third + QStringLiteral("/papers.bib");

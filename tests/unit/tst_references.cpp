@@ -171,6 +171,23 @@ QHash<QString, QString> readWithJabRef(const QString& bibFile)
     return files;
 }
 
+// What a publisher's PDF says of a complete article, by these authors.
+ArticleMetadata completeArticle(const QStringList& authors)
+{
+    ArticleMetadata full;
+    full.authors = authors;
+    full.journal = QStringLiteral("Journal of Coastal Research & Policy");
+    full.volume = QStringLiteral("34");
+    full.issue = QStringLiteral("2");
+    full.firstPage = QStringLiteral("123");
+    full.lastPage = QStringLiteral("145");
+    full.year = 2019;
+    full.date = QDate(2019, 3, 4);
+    full.issn = QStringLiteral("0749-0208");
+    full.publisher = QStringLiteral("Marlow & Vance");
+    return full;
+}
+
 // pybtex reading a BibTeX file and formatting every entry in its standard unsrt style, as plain
 // text: one line per entry, key, a tab, the reference. A missing field that the style needs fails.
 QHash<QString, QString> formatWithPybtex(const QString& bibFile);
@@ -446,18 +463,8 @@ private slots:
     void cslJsonReadBack()
     {
         const QString folder = Test::freshFolder(QStringLiteral("csl"));
-        ArticleMetadata full;
-        full.authors = {QStringLiteral("Müller, Ann"), QStringLiteral("王小明"),
-                        QStringLiteral("Smith, John")};
-        full.journal = QStringLiteral("Journal of Coastal Research & Policy");
-        full.volume = QStringLiteral("34");
-        full.issue = QStringLiteral("2");
-        full.firstPage = QStringLiteral("123");
-        full.lastPage = QStringLiteral("145");
-        full.year = 2019;
-        full.date = QDate(2019, 3, 4);
-        full.issn = QStringLiteral("0749-0208");
-        full.publisher = QStringLiteral("Marlow & Vance");
+        const ArticleMetadata full = completeArticle(
+            {QStringLiteral("Müller, Ann"), QStringLiteral("王小明"), QStringLiteral("Smith, John")});
         ArticleMetadata yearOnly;
         yearOnly.authors = {QStringLiteral("Okafor, Chidi")};
         yearOnly.year = 2024;
@@ -737,18 +744,8 @@ private slots:
     {
         const QString folder = Test::freshFolder(QStringLiteral("complete"));
         const QString pdf = Test::writeFile(folder + QStringLiteral("/a.pdf"));
-        ArticleMetadata full;
-        full.authors = {QStringLiteral("Ann Müller"), QStringLiteral("王小明"),
-                        QStringLiteral("Smith, John")};
-        full.journal = QStringLiteral("Journal of Coastal Research & Policy");
-        full.volume = QStringLiteral("34");
-        full.issue = QStringLiteral("2");
-        full.firstPage = QStringLiteral("123");
-        full.lastPage = QStringLiteral("145");
-        full.year = 2019;
-        full.date = QDate(2019, 3, 4);
-        full.issn = QStringLiteral("0749-0208");
-        full.publisher = QStringLiteral("Marlow & Vance");
+        const ArticleMetadata full = completeArticle(
+            {QStringLiteral("Ann Müller"), QStringLiteral("王小明"), QStringLiteral("Smith, John")});
         ArticleMetadata noAuthors = full;
         noAuthors.authors.clear();
         ArticleMetadata authorsOnly;
