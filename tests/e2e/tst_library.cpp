@@ -279,6 +279,14 @@ private slots:
         QCOMPARE(requestsFor(paths), before + 1);
         QVERIFY(QFileInfo::exists(second + QStringLiteral("/lib.1.pdf")));
         QVERIFY(QFileInfo::exists(first + QStringLiteral("/lib.1.pdf")));
+        // Written by the library's writer (it reads the file) before the file is changed below.
+        QVERIFY(Test::serveUntil(
+            [&] {
+                const auto record = w->fetchedRecord(row);
+                return record && record->filePath == second + QStringLiteral("/lib.1.pdf") &&
+                       !record->sha256.isEmpty();
+            },
+            milliseconds(20'000)));
         w->close();
 
         // Written over with as many bytes of something else: fetched again.
