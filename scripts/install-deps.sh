@@ -23,12 +23,12 @@ build_and_run=(
 # cpack's Debian generator reads the program's libraries (dpkg-shlibdeps) and its files' kinds (file).
 package=(dpkg-dev file)
 # The desktop's validators, the readers of the reference exports (bibutils, bibtexparser, pybtex,
-# JabRef), real proxies and a real web server (tinyproxy, squid, nginx, with openssl for a certificate of
-# the test's own), an X server with a window manager for the on-screen checks, a private session bus
-# (dbus-run-session), and Debian's package checker.
+# JabRef, pandoc's citeproc), real proxies and a real web server (tinyproxy, squid, nginx, with openssl
+# for a certificate of the test's own), an X server with a window manager for the on-screen checks, a
+# private session bus (dbus-run-session), and Debian's package checker.
 tests=(
   desktop-file-utils appstream
-  bibutils python3-bibtexparser python3-pybtex jabref
+  bibutils python3-bibtexparser python3-pybtex jabref pandoc
   tinyproxy-bin squid nginx-light openssl
   xvfb openbox x11-utils procps
   dbus-daemon

@@ -345,6 +345,10 @@
         <source>下载日期</source>
         <translation>Downloaded</translation>
     </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::LoginPanel</name>
@@ -618,6 +622,10 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>BibTeX格式...</source>
         <translation>BibTeX...</translation>
+    </message>
+    <message>
+        <source>CSL-JSON格式(Zotero、pandoc)...</source>
+        <translation>CSL-JSON (Zotero, pandoc)...</translation>
     </message>
     <message>
         <source>关闭本下载窗口</source>
@@ -984,6 +992,10 @@ This program helps researchers with access (a personal account or an institution
         <translation>Export BibTeX</translation>
     </message>
     <message>
+        <source>导出CSL-JSON</source>
+        <translation>Export CSL-JSON</translation>
+    </message>
+    <message>
         <source>已存在，跳过</source>
         <translation>Exists, skipped</translation>
     </message>
@@ -1260,6 +1272,10 @@ This program helps researchers with access (a personal account or an institution
         <translation>Export BibTeX...</translation>
     </message>
     <message>
+        <source>导出CSL-JSON...</source>
+        <translation>Export CSL-JSON...</translation>
+    </message>
+    <message>
         <source>删除记录</source>
         <translation>Forget</translation>
     </message>
@@ -1353,6 +1369,10 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>跳过以前下载过的文献</source>
         <translation>Skip articles downloaded before</translation>
+    </message>
+    <message>
+        <source>下载后从文章网页读取作者、期刊和年份</source>
+        <translation>After a download, read the authors, journal and year from the article&apos;s web page</translation>
     </message>
     <message>
         <source>设置本软件内嵌浏览器模拟版本号</source>

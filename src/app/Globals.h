@@ -25,6 +25,7 @@ struct GlobalState
     QString DuplicateNamePolicy = QStringLiteral("重命名");
     int SkipFetchedBefore = 1; // an article the library has, its file still there, is not fetched again
     int NotifyDesktop = 1;     // the desktop is told of a run of downloads: its end, its progress
+    int ReadArticlePages = 1;  // a PDF that does not say who wrote it, or when: its article's page is asked
 
     // Save-folder dialog
     bool UseOriginalFileName = false;

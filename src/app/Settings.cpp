@@ -125,6 +125,10 @@ SettingKey SkipFetchedBefore()
 {
     return {QStringLiteral("设置"), QStringLiteral("跳过以前下载过的文献"), QStringLiteral("1")};
 }
+SettingKey ReadArticlePages()
+{
+    return {QStringLiteral("设置"), QStringLiteral("从文章网页读取作者"), QStringLiteral("1")};
+}
 SettingKey NotifyDesktop()
 {
     return {QStringLiteral("设置"), QStringLiteral("通知桌面"), QStringLiteral("1")};

@@ -40,6 +40,7 @@ SettingKey ThreadCountIndex();      // "下载"/"线程": 2
 SettingKey DuplicateNamePolicy();   // "专利下载"/"重复文件名设置": "重命名"
 SettingKey SkipFetchedBefore();     // "设置"/"跳过以前下载过的文献": 1
 SettingKey NotifyDesktop();         // "设置"/"通知桌面": 1
+SettingKey ReadArticlePages();      // "设置"/"从文章网页读取作者": 1
 SettingKey SearchPauseIndex();      // "fWebSearch"/"combo2": 10
 SettingKey SearchPageUrl();         // "fWebSearch"/"Web1Url": ""
 SettingKey SearchOtherUrl();        // "fWebSearch"/"otherUrl": ""

@@ -174,6 +174,7 @@ Task<> fCover::startUp()
     Globals().SaveFolder = GetSetting(Setting::SaveFolder());
     Globals().SkipFetchedBefore = GetSettingInt(Setting::SkipFetchedBefore());
     Globals().NotifyDesktop = GetSettingInt(Setting::NotifyDesktop());
+    Globals().ReadArticlePages = GetSettingInt(Setting::ReadArticlePages());
     Timer1->start();
     Label5->hide();
 }

@@ -54,6 +54,7 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
     sizeLabel->setBox(Text1, QStringLiteral("10000"));
     Check2 = Named(new QCheckBox(tr("提取网页信息时，提示下载保存路径"), this), "Check2");
     CheckSkipFetched = Named(new QCheckBox(tr("跳过以前下载过的文献"), this), "CheckSkipFetched");
+    CheckReadPages = Named(new QCheckBox(tr("下载后从文章网页读取作者、期刊和年份"), this), "CheckReadPages");
     CheckNotifyDesktop =
         Named(new QCheckBox(tr("下载结束时通知桌面，下载时在程序图标上显示进度"), this), "CheckNotifyDesktop");
 
@@ -103,7 +104,8 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
     grid->addWidget(Label2, 5, 0, 1, 5);
     grid->addWidget(Check2, 6, 0, 1, 5);
     grid->addWidget(CheckSkipFetched, 7, 0, 1, 5);
-    grid->addWidget(CheckNotifyDesktop, 8, 0, 1, 5);
+    grid->addWidget(CheckReadPages, 8, 0, 1, 5);
+    grid->addWidget(CheckNotifyDesktop, 9, 0, 1, 5);
     auto* languages = new QHBoxLayout(languageBox);
     languages->setContentsMargins(0, 0, 0, 0);
     languages->addWidget(OptionLanguageZh);
@@ -111,8 +113,8 @@ fOption::fOption(QWidget* parent) : QDialog(parent)
     languages->addSpacing(12);
     languages->addWidget(LabelLanguageNote);
     languages->addStretch(1);
-    grid->addWidget(LabelLanguage, 9, 0);
-    grid->addWidget(languageBox, 9, 1, 1, 4);
+    grid->addWidget(LabelLanguage, 10, 0);
+    grid->addWidget(languageBox, 10, 1, 1, 4);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Command1);
@@ -139,6 +141,7 @@ void fOption::Form_Load()
     if (g.DownloadMethod == 2) Option2->setChecked(true);
     Check2->setChecked(g.ExtractSavePathFlag == 1);
     CheckSkipFetched->setChecked(g.SkipFetchedBefore == 1);
+    CheckReadPages->setChecked(g.ReadArticlePages == 1);
     CheckNotifyDesktop->setChecked(g.NotifyDesktop == 1);
     shownLanguage_ = InterfaceLanguageAtNextStart();
     (shownLanguage_ == InterfaceLanguage::English ? OptionLanguageEn : OptionLanguageZh)->setChecked(true);
@@ -190,6 +193,8 @@ void fOption::Command1_Click()
     SaveSetting(Setting::ExtractSavePathFlag(), g.ExtractSavePathFlag);
     g.SkipFetchedBefore = CheckSkipFetched->isChecked() ? 1 : 0;
     SaveSetting(Setting::SkipFetchedBefore(), g.SkipFetchedBefore);
+    g.ReadArticlePages = CheckReadPages->isChecked() ? 1 : 0;
+    SaveSetting(Setting::ReadArticlePages(), g.ReadArticlePages);
     g.NotifyDesktop = CheckNotifyDesktop->isChecked() ? 1 : 0;
     SaveSetting(Setting::NotifyDesktop(), g.NotifyDesktop);
 

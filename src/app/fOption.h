@@ -46,6 +46,7 @@ private:
     QLineEdit* Text1 = nullptr;
     QCheckBox* Check2 = nullptr;
     QCheckBox* CheckSkipFetched = nullptr; // "跳过以前下载过的文献"
+    QCheckBox* CheckReadPages = nullptr;   // "下载后从文章网页读取作者、期刊和年份"
     QCheckBox* CheckNotifyDesktop = nullptr; // the desktop told of a run: its end, its progress
     QLabel* LabelLanguage = nullptr;       // "界面语言："
     QRadioButton* OptionLanguageZh = nullptr;

@@ -120,6 +120,8 @@ void fFileDownload::buildMenus()
        [this] { flows_.start(ExportReferences(this, ReferenceFormat::Ris)); });
     on(AddMenuEntry(names, "menu导出BibTeX", tr("BibTeX格式...")),
        [this] { flows_.start(ExportReferences(this, ReferenceFormat::BibTeX)); });
+    on(AddMenuEntry(names, "menu导出CSLJSON", tr("CSL-JSON格式(Zotero、pandoc)...")),
+       [this] { flows_.start(ExportReferences(this, ReferenceFormat::CslJson)); });
     list->addSeparator();
     menu退出本下载窗口 = AddMenuEntry(list, "menu退出本下载窗口", tr("关闭本下载窗口"));
     on(menu退出本下载窗口, &QWidget::close);

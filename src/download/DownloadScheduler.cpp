@@ -59,6 +59,7 @@ void fFileDownload::StopDownloads()
     for (const QPointer<Flow>& ending : endingRows_)
         if (ending) ending->stop();
     endingRows_.clear();
+    stopReadingArticlePages();
     for (int row = 0; row < ListView3->count(); ++row)
         if (DownloadItem::stateAt(ListView3, row) == Downloading) item(row).endAsStopped(false);
 }
@@ -138,8 +139,9 @@ void fFileDownload::clearCountdown()
 
 void fFileDownload::scheduleMethodOne()
 {
-    // One row at a time: after a switch from method two its slots end first.
-    if (DownloadBusy()) return;
+    // One row at a time: after a switch from method two its slots end first; an article's page
+    // being read is a transfer too.
+    if (DownloadBusy() || pageFetch_.isLocked()) return;
     const NamePolicy policy = selectedPolicy();
     int chosen = -1;
     for (int row = 0; row < ListView3->count() && chosen < 0; ++row) {

@@ -127,6 +127,7 @@ void fFileDownload::recordFetched(const DownloadItem& item, const ArticleMetadat
     record.fetchedAt = QDateTime::currentDateTimeUtc();
     record.article = article;
     library_->add(record);
+    readArticlePageLater(record);
 }
 
 } // namespace Lunovex

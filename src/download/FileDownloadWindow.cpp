@@ -307,6 +307,7 @@ void fFileDownload::Form_Load()
     g.MaxFileSizeMB = StoredSizeLimitMB();
     g.SkipFetchedBefore = GetSettingInt(Setting::SkipFetchedBefore());
     g.NotifyDesktop = GetSettingInt(Setting::NotifyDesktop());
+    g.ReadArticlePages = GetSettingInt(Setting::ReadArticlePages());
 
     for (int seconds = 0; seconds <= 600; ++seconds)
         Combo2->addItem(QString::number(seconds));

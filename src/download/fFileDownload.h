@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,7 @@ enum class FileFault;
 //   DownloadListCommands.cpp the menus and the commands over the list
 //   DownloadListKeeping.cpp the list kept in a file, offered back after a crash or a close
 //   FetchedLibrary.cpp      the library of fetched articles: skip what was fetched before, record
+//   ArticlePageReading.cpp  an article's own page read for what its PDF does not say
 //   RowEnd.cpp              a row whose body came whole: its verdict, and the name it takes
 //   RunNotice.cpp           the desktop told of a run: its progress on the program's icon, a notice
 //                           when it ends
@@ -84,6 +86,8 @@ public:
     // What the library recorded of a row's article (a record added and not yet written has no
     // SHA-256 yet); nothing without a library or a record.
     std::optional<LibraryRecord> fetchedRecord(const DownloadItem& item) const;
+    // Records wait for their article's page, or one is being read.
+    bool readingArticlePages() const { return pageReading_; }
 
     // The method label and the slot box show the method (the settings dialog reaches this by name).
     Q_INVOKABLE void applyDownloadMethod(int method) { setDownloadMethod(method); }
@@ -166,6 +170,13 @@ private:
     bool skipFetchedBefore(const DownloadItem& item);
     // Records a row that ended as a whole PDF, with what the PDF says of its article.
     void recordFetched(const DownloadItem& item, const ArticleMetadata& article);
+
+    // ArticlePageReading.cpp
+    // A record whose PDF does not say who wrote it or when waits for its article's page.
+    void readArticlePageLater(const LibraryRecord& record);
+    bool articlePageMayGo() const;
+    void stopReadingArticlePages();
+    Task<> readArticlePages();
 
     // RowEnd.cpp
     // Ends a Downloading row whose transfer brought a whole body (beside the row's file): Finished
@@ -264,6 +275,9 @@ private:
     QPointer<Flow> methodOne_;               // the method-one transfer (one at most)
     QPointer<Flow> methodOneEnding_;         // the same, while it checks the file it brought
     std::vector<QPointer<Flow>> endingRows_; // method two's rows checking the files they brought
+    std::deque<LibraryRecord> pagesToRead_;  // records waiting for their article's page
+    QPointer<Flow> pageReading_;             // reads them, one at a time
+    Guard pageFetch_;                        // an article's page is being fetched
     Guard closeAsked_;                       // the close question is up
     QString countdownShown_;     // the countdown status panel 2 shows (interval, publisher's pause)
     QString reasonShown_;        // the failed row's reason status panel 3 shows

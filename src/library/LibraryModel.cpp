@@ -11,6 +11,16 @@
 
 namespace Lunovex {
 
+namespace {
+
+// What a cell shows for a value no source gave (the PDF, the article's page).
+QString unknown()
+{
+    return LibraryModel::tr("未知");
+}
+
+} // namespace
+
 LibraryModel::LibraryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 LibraryModel::Rows LibraryModel::rowsOf(const QList<LibraryRecord>& records)
@@ -24,9 +34,14 @@ LibraryModel::Rows LibraryModel::rowsOf(const QList<LibraryRecord>& records)
         row.title = ArticleTitleOf(record.title, a, {});
         if (row.title.isEmpty()) row.title = QFileInfo(record.filePath).completeBaseName();
         row.authors = a.authors.join(QLatin1String("; "));
-        row.lowered = (row.title + QLatin1Char('\n') + row.authors + QLatin1Char('\n') + a.journal +
-                       QLatin1Char('\n') + record.doi + QLatin1Char('\n') + a.doi)
-                          .toLower();
+        const QString lines[] = {row.title.toLower(), row.authors.toLower(), a.journal.toLower(),
+                                 record.doi.toLower(), a.doi.toLower()};
+        for (size_t n = 0; n < std::size(lines); ++n) {
+            if (n > 0) row.lowered += QLatin1Char('\n');
+            row.lowered += lines[n];
+            row.lineEnds[n] = int(row.lowered.size());
+        }
+        row.fetchedMs = record.fetchedAt.isValid() ? record.fetchedAt.toMSecsSinceEpoch() : 0;
         rows.push_back(std::move(row));
     }
     return rows;
@@ -36,8 +51,91 @@ void LibraryModel::setRows(Rows rows)
 {
     beginResetModel();
     rows_ = std::move(rows);
+    makeOrder();
     shown_ = matching(allRows());
     endResetModel();
+}
+
+void LibraryModel::sort(int column, Qt::SortOrder order)
+{
+    if (column >= ColumnCount) return;
+    emit layoutAboutToBeChanged();
+    // The rows shown keep their place in the model's persistent indexes (a selection follows them).
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> rowsBefore;
+    rowsBefore.reserve(size_t(before.size()));
+    for (const QModelIndex& index : before)
+        rowsBefore.push_back(shown_[size_t(index.row())]);
+    sortColumn_ = column;
+    sortOrder_ = order;
+    makeOrder();
+    shown_ = matching(allRows());
+    std::vector<int> placeOf(rows_.size(), -1);
+    for (size_t i = 0; i < shown_.size(); ++i)
+        placeOf[size_t(shown_[i])] = int(i);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(index(placeOf[size_t(rowsBefore[size_t(i)])], before[i].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+void LibraryModel::makeOrder()
+{
+    order_.resize(rows_.size());
+    for (size_t i = 0; i < order_.size(); ++i)
+        order_[i] = int(i);
+    if (sortColumn_ < 0) return;
+    // Each row's key is taken once, beside the indexes: a comparison then reads two keys, not two
+    // records (a text's key is its line of the lowered texts the filter reads, so that letter case
+    // does not count; a path is compared as it is).
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    const auto sortBy = [this, descending](const auto& keys) {
+        std::stable_sort(order_.begin(), order_.end(), [&keys, descending](int a, int b) {
+            return descending ? keys[size_t(b)] < keys[size_t(a)] : keys[size_t(a)] < keys[size_t(b)];
+        });
+    };
+    const auto numbers = [this](const auto& of) {
+        std::vector<qint64> keys(rows_.size());
+        for (size_t i = 0; i < rows_.size(); ++i)
+            keys[i] = of(rows_[i]);
+        return keys;
+    };
+    const auto texts = [this](const auto& of) {
+        std::vector<QStringView> keys(rows_.size());
+        for (size_t i = 0; i < rows_.size(); ++i)
+            keys[i] = of(rows_[i]);
+        return keys;
+    };
+    switch (sortColumn_) {
+    case ColumnTitle:
+        sortBy(texts([](const Row& r) { return r.line(0); }));
+        break;
+    case ColumnAuthors:
+        sortBy(texts([](const Row& r) { return r.line(1); }));
+        break;
+    case ColumnJournal:
+        sortBy(texts([](const Row& r) { return r.line(2); }));
+        break;
+    case ColumnYear:
+        sortBy(numbers([](const Row& r) { return qint64(r.record.article.year); }));
+        break;
+    case ColumnDoi:
+        sortBy(texts([](const Row& r) { return r.record.doi.isEmpty() ? r.line(4) : r.line(3); }));
+        break;
+    case ColumnPages:
+        sortBy(numbers([](const Row& r) { return qint64(r.record.article.pageCount); }));
+        break;
+    case ColumnFile:
+        sortBy(texts([](const Row& r) { return QStringView(r.record.filePath); }));
+        break;
+    case ColumnDownloaded:
+        sortBy(numbers([](const Row& r) { return r.fetchedMs; }));
+        break;
+    default:
+        break;
+    }
 }
 
 void LibraryModel::setFilter(const QString& text)
@@ -59,10 +157,7 @@ void LibraryModel::setFilter(const QString& text)
 
 std::vector<int> LibraryModel::allRows() const
 {
-    std::vector<int> all(rows_.size());
-    for (size_t i = 0; i < all.size(); ++i)
-        all[i] = int(i);
-    return all;
+    return order_;
 }
 
 std::vector<int> LibraryModel::matching(const std::vector<int>& from) const
@@ -86,6 +181,7 @@ void LibraryModel::removeKeys(const QStringList& keys)
     rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
                                [&gone](const Row& row) { return gone.contains(row.record.key); }),
                 rows_.end());
+    makeOrder();
     shown_ = matching(allRows());
     endResetModel();
 }
@@ -118,11 +214,11 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const
         case ColumnTitle:
             return row.title;
         case ColumnAuthors:
-            return row.authors;
+            return row.authors.isEmpty() ? unknown() : row.authors;
         case ColumnJournal:
-            return a.journal;
+            return a.journal.isEmpty() ? unknown() : a.journal;
         case ColumnYear:
-            return a.year > 0 ? QString::number(a.year) : QString();
+            return a.year > 0 ? QString::number(a.year) : unknown();
         case ColumnDoi:
             return row.record.doi.isEmpty() ? a.doi : row.record.doi;
         case ColumnPages:
@@ -140,9 +236,15 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const
         if (index.column() == ColumnFile) return row.record.filePath;
         if (index.column() == ColumnTitle) return row.title;
         if (index.column() == ColumnAuthors) return row.authors;
+        if (index.column() == ColumnJournal) return a.journal;
+        if (index.column() == ColumnDoi) return row.record.doi.isEmpty() ? a.doi : row.record.doi;
         return {};
     case Qt::ForegroundRole:
         if (!fileIsThere(index.row())) return QColor(Qt::gray);
+        if ((index.column() == ColumnAuthors && row.authors.isEmpty()) ||
+            (index.column() == ColumnJournal && a.journal.isEmpty()) ||
+            (index.column() == ColumnYear && a.year <= 0))
+            return QColor(Qt::gray);
         return {};
     case Qt::TextAlignmentRole:
         if (index.column() == ColumnYear || index.column() == ColumnPages)

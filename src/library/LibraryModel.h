@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <array>
 #include <vector>
 
 namespace Lunovex {
@@ -38,6 +39,15 @@ public:
         QString title;
         QString authors;
         QString lowered;                    // title, authors, journal and DOIs, lower-cased, a line each
+        std::array<int, 5> lineEnds{};      // where each of those lines ends in lowered
+        qint64 fetchedMs = 0;               // when it was fetched, for the sort
+        // A line of lowered: the key a text column is sorted by (0 title, 1 authors, 2 journal, 3 the
+        // address's DOI, 4 the PDF's).
+        QStringView line(int n) const
+        {
+            const int begin = n == 0 ? 0 : lineEnds[size_t(n - 1)] + 1;
+            return QStringView(lowered).mid(begin, lineEnds[size_t(n)] - begin);
+        }
         mutable signed char fileThere = -1; // not asked yet
     };
     using Rows = std::vector<Row>;
@@ -52,6 +62,13 @@ public:
     QString filter() const { return filter_; }
     // Drops the records of these keys.
     void removeKeys(const QStringList& keys);
+    // Orders the records by a column (the year and the pages as numbers, the download date as a
+    // time, texts letter case aside; a record without the value first in ascending order), records
+    // that tie in the order they came (the newest first). The order stays through filtering, new
+    // records and forgotten ones; column -1 is the order they came in.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
 
     int recordCount() const { return int(rows_.size()); }
     const LibraryRecord& record(int shownRow) const { return rows_[size_t(shown_[size_t(shownRow)])].record; }
@@ -66,10 +83,15 @@ public:
 private:
     // Keeps of the rows in from (indexes into rows_) those that hold every word.
     std::vector<int> matching(const std::vector<int>& from) const;
+    // Every row, in the order of the sort.
     std::vector<int> allRows() const;
+    void makeOrder();
 
     std::vector<Row> rows_;
-    std::vector<int> shown_; // indexes into rows_, in their order
+    std::vector<int> order_; // indexes into rows_, in the order of the sort
+    std::vector<int> shown_; // those of order_ the filter keeps, in that order
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QString filter_;
     QString lowered_; // the filter as it was applied
     QStringList words_;

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -34,13 +35,38 @@ namespace Lunovex {
 
 namespace {
 
-// Column widths in characters of the list's font; the year, the pages and the date as wide as what
-// they hold (or their caption, in the language in use).
+// Column widths in Latin letters of the list's font at most; the year, the pages and the date as
+// wide as what they hold (or their caption, in the language in use).
 constexpr int kColumnChars[] = {40, 18, 18, 0, 20, 0, 40, 0};
 const char* const kColumnSamples[] = {nullptr, nullptr, nullptr, "2026",
                                       nullptr, "9999",  nullptr, "2026-12-31 23:59"};
+// The share of the width left after the fixed columns that each of the others takes at most (the
+// title takes the rest), and the fewest letters any of them keeps.
+constexpr double kColumnShare[] = {0, 0.14, 0.12, 0, 0.10, 0, 0.12, 0};
+constexpr int kFewestLetters = 8;
+constexpr int kFewestTitleLetters = 24;
 
 } // namespace
+
+QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixedWidths)
+{
+    QList<int> widths(LibraryModel::ColumnCount, 0);
+    int left = available;
+    for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
+        if (!kColumnSamples[column]) continue;
+        widths[column] = fixedWidths.value(column);
+        left -= widths[column];
+    }
+    const int rest = std::max(left, 0);
+    for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
+        if (kColumnSamples[column] || column == LibraryModel::ColumnTitle) continue;
+        const int most = (kColumnChars[column] + 3) * letter;
+        widths[column] = std::clamp(int(rest * kColumnShare[column]), kFewestLetters * letter, most);
+        left -= widths[column];
+    }
+    widths[LibraryModel::ColumnTitle] = std::max(left, kFewestTitleLetters * letter);
+    return widths;
+}
 
 fLibrary::fLibrary(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -86,23 +112,18 @@ void fLibrary::buildControls()
     ListView1->horizontalHeader()->setHighlightSections(false);
     ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ListView1->horizontalHeader()->setStretchLastSection(true);
-    const QFontMetrics metrics = ListView1->fontMetrics();
-    // A Latin letter's width: a font that covers Chinese says its average character is a Chinese
-    // one, twice as wide, which would push every column but the first two out of sight.
-    const int letter = metrics.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyz")) / 26;
-    for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
-        const QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int width = kColumnSamples[column]
-                              ? std::max(metrics.horizontalAdvance(caption),
-                                         metrics.horizontalAdvance(QLatin1String(kColumnSamples[column])))
-                              : kColumnChars[column] * letter;
-        ListView1->horizontalHeader()->resizeSection(column, width + 3 * letter);
-    }
+    // A click on a column's caption orders the list by it, a second the other way round.
+    ListView1->horizontalHeader()->setSectionsClickable(true);
+    ListView1->horizontalHeader()->setSortIndicatorShown(true);
+    ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(ListView1->horizontalHeader(), &QHeaderView::sortIndicatorChanged, model_, &LibraryModel::sort);
+    fitColumns();
 
     Command1 = Named(new QPushButton(tr("打开文件"), this), "Command1");
     Command2 = Named(new QPushButton(tr("打开所在文件夹"), this), "Command2");
     Command3 = Named(new QPushButton(tr("导出RIS..."), this), "Command3");
     Command4 = Named(new QPushButton(tr("导出BibTeX..."), this), "Command4");
+    Command7 = Named(new QPushButton(tr("导出CSL-JSON..."), this), "Command7");
     Command5 = Named(new QPushButton(tr("删除记录"), this), "Command5");
     Command5->setToolTip(tr("从文献库中删除选中的记录，文件不删除"));
     Command6 = Named(new QPushButton(tr("关闭"), this), "Command6");
@@ -115,7 +136,7 @@ void fLibrary::buildControls()
     layout->addLayout(filter);
     layout->addWidget(ListView1, 1);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {Command1, Command2, Command3, Command4, Command5})
+    for (QPushButton* button : {Command1, Command2, Command3, Command4, Command7, Command5})
         buttons->addWidget(button);
     buttons->addStretch(1);
     buttons->addWidget(Command6);
@@ -129,8 +150,9 @@ void fLibrary::buildControls()
     connect(ListView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { Command1_Click(); });
     connect(Command1, &QPushButton::clicked, this, &fLibrary::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &fLibrary::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, [this] { exportSelected(true); });
-    connect(Command4, &QPushButton::clicked, this, [this] { exportSelected(false); });
+    connect(Command3, &QPushButton::clicked, this, [this] { exportSelected(ReferenceFormat::Ris); });
+    connect(Command4, &QPushButton::clicked, this, [this] { exportSelected(ReferenceFormat::BibTeX); });
+    connect(Command7, &QPushButton::clicked, this, [this] { exportSelected(ReferenceFormat::CslJson); });
     connect(Command5, &QPushButton::clicked, this, &fLibrary::Command5_Click);
     connect(Command6, &QPushButton::clicked, this, &QWidget::close);
 }
@@ -221,7 +243,7 @@ void fLibrary::Command2_Click()
     ShowFileInItsFolder(this, QFileInfo(path).absolutePath(), path);
 }
 
-void fLibrary::exportSelected(bool ris)
+void fLibrary::exportSelected(ReferenceFormat format)
 {
     // The articles selected, named after the first; with none selected, every one the filter shows,
     // named after the library.
@@ -241,7 +263,7 @@ void fLibrary::exportSelected(bool ris)
         const std::optional<LibraryRecord> whole = library_ ? library_->find(listed.key) : std::nullopt;
         entries.append(ReferenceEntryOf(whole.value_or(listed)));
     }
-    SaveReferences(this, ris ? ReferenceFormat::Ris : ReferenceFormat::BibTeX, entries, name);
+    SaveReferences(this, format, entries, name);
 }
 
 void fLibrary::Command5_Click()
@@ -269,6 +291,36 @@ void fLibrary::forgotten(const QStringList& keys, bool ok)
     }
     model_->removeKeys(keys);
     showCount();
+}
+
+void fLibrary::fitColumns()
+{
+    const QFontMetrics metrics = ListView1->fontMetrics();
+    // A Latin letter's width: a font that covers Chinese says its average character is a Chinese
+    // one, twice as wide, which would push every column but the first two out of sight.
+    const int letter = metrics.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyz")) / 26;
+    QList<int> fixed(LibraryModel::ColumnCount, 0);
+    for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
+        if (!kColumnSamples[column]) continue;
+        const QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        // Room for the caption's sort mark too.
+        fixed[column] = std::max(metrics.horizontalAdvance(caption) + 2 * letter,
+                                 metrics.horizontalAdvance(QLatin1String(kColumnSamples[column]))) +
+                        3 * letter;
+    }
+    // The room with a vertical scroll bar, as a long list has one: the last column then never runs
+    // under it, nor a horizontal one appears once the rows have come.
+    const int available =
+        ListView1->maximumViewportSize().width() - ListView1->verticalScrollBar()->sizeHint().width();
+    const QList<int> widths = LibraryColumnWidths(available, letter, fixed);
+    for (int column = 0; column < LibraryModel::ColumnCount; ++column)
+        ListView1->horizontalHeader()->resizeSection(column, widths[column]);
+}
+
+void fLibrary::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitColumns();
 }
 
 void fLibrary::closeEvent(QCloseEvent* event)

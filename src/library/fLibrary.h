@@ -2,7 +2,9 @@
 
 #include "flow/Flow.h"
 #include "store/LibraryStore.h"
+#include "util/ReferenceFormats.h"
 
+#include <QList>
 #include <QWidget>
 
 class QLabel;
@@ -13,6 +15,12 @@ class QTableView;
 namespace Lunovex {
 
 class LibraryModel;
+
+// The widths of the library list's columns in a view available pixels wide, letter the width of a
+// Latin letter: the year, the pages and the date as given (fixedWidths, by column); the authors, the
+// journal, the DOI and the file each a share of what is left, between a few letters and as many as
+// they need; the title the rest, never fewer than a couple of dozen letters.
+QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixedWidths);
 
 // The library of fetched articles in a window of its own (non-modal): every recorded article with
 // what its PDF says of it, narrowed as one types; a double-click opens the PDF; the selected records
@@ -31,14 +39,18 @@ public:
 
     void Command1_Click();         // 打开文件
     void Command2_Click();         // 打开所在文件夹
-    void exportSelected(bool ris); // 导出RIS... / 导出BibTeX... (with none selected, all shown)
+    // 导出RIS... / 导出BibTeX... / 导出CSL-JSON... (with none selected, all shown)
+    void exportSelected(ReferenceFormat format);
     void Command5_Click();         // 删除记录
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControls();
+    // Gives the title the width first (LibraryColumnWidths); again each time the window is resized.
+    void fitColumns();
     void loadRecords();
     Task<> showRecords(QList<LibraryRecord> records);
     void showCount();
@@ -55,6 +67,7 @@ private:
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
     QPushButton* Command4 = nullptr;
+    QPushButton* Command7 = nullptr; // 导出CSL-JSON...
     QPushButton* Command5 = nullptr;
     QPushButton* Command6 = nullptr;
     LibraryModel* model_ = nullptr;

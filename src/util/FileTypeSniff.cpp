@@ -242,10 +242,6 @@ bool PdfLooksWhole(const QString& path)
     return look.kind == QLatin1String("pdf") && !look.cutShort;
 }
 
-namespace {
-
-// The markup a page shows: its comments and what its scripts and styles hold left out (a form
-// there is not on the page). An unclosed one runs to the end. One pass, however the page is made.
 QByteArray ShownMarkup(const QByteArray& page)
 {
     const QByteArray lower = page.toLower();
@@ -272,17 +268,20 @@ QByteArray ShownMarkup(const QByteArray& page)
     return shown;
 }
 
-} // namespace
-
-bool IsSignInPage(const QString& path)
+bool IsSignInMarkup(const QByteArray& page)
 {
     constexpr qint64 kPageHead = 64 * 1024;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
     static const QRegularExpression passwordField(
         QStringLiteral(R"(<input\b[^>]*\btype\s*=\s*["']?password\b)"),
         QRegularExpression::CaseInsensitiveOption);
-    return passwordField.match(QString::fromLatin1(ShownMarkup(file.read(kPageHead)))).hasMatch();
+    return passwordField.match(QString::fromLatin1(ShownMarkup(page.left(kPageHead)))).hasMatch();
+}
+
+bool IsSignInPage(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return IsSignInMarkup(file.read(64 * 1024));
 }
 
 } // namespace Lunovex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -41,5 +42,10 @@ bool PdfLooksWhole(const QString& path);
 // Whether a web page is a sign-in page: it shows a password field within its first 64 KB (one in a
 // comment, a script or a style is not shown).
 bool IsSignInPage(const QString& path);
+// The markup a page shows: its comments and what its scripts and styles hold left out (a form
+// there is not on the page). An unclosed one runs to the end. One pass, however the page is made.
+QByteArray ShownMarkup(const QByteArray& page);
+// Whether a page's markup in hand is a sign-in page, as IsSignInPage tells it.
+bool IsSignInMarkup(const QByteArray& page);
 
 } // namespace Lunovex

@@ -1,5 +1,7 @@
 #include "util/LibraryReferences.h"
 
+#include "util/CslJson.h"
+
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
 #include "util/PathNames.h"
@@ -43,23 +45,47 @@ QString ProposedExportName(const QString& name, const QDate& date, ReferenceForm
     }
     base = SafeFileName(base).trimmed();
     const QString dated = (base.isEmpty() ? QString() : base + QLatin1Char(' ')) + date.toString(Qt::ISODate);
-    return dated + (format == ReferenceFormat::Ris ? QStringLiteral(".ris") : QStringLiteral(".bib"));
+    return dated + QLatin1Char('.') + ReferenceExtension(format);
+}
+
+QString ReferenceExtension(ReferenceFormat format)
+{
+    switch (format) {
+    case ReferenceFormat::Ris:
+        return QStringLiteral("ris");
+    case ReferenceFormat::BibTeX:
+        return QStringLiteral("bib");
+    case ReferenceFormat::CslJson:
+        return QStringLiteral("json");
+    }
+    return {};
 }
 
 void SaveReferences(QWidget* owner, ReferenceFormat format, const QList<ReferenceEntry>& entries,
                     const QString& name)
 {
-    const bool ris = format == ReferenceFormat::Ris;
     const QString proposed = ProposedExportName(
         !name.isEmpty() || entries.isEmpty() ? name : entries.first().title, QDate::currentDate(), format);
-    QString path =
-        AskSaveFileName(owner, QStringLiteral("referenceExport"),
-                        ris ? QCoreApplication::translate("Lunovex::fFileDownload", "导出RIS")
-                            : QCoreApplication::translate("Lunovex::fFileDownload", "导出BibTeX"),
-                        proposed, ris ? QStringLiteral("RIS (*.ris)") : QStringLiteral("BibTeX (*.bib)"));
+    QString caption;
+    QString filter;
+    switch (format) {
+    case ReferenceFormat::Ris:
+        caption = QCoreApplication::translate("Lunovex::fFileDownload", "导出RIS");
+        filter = QStringLiteral("RIS (*.ris)");
+        break;
+    case ReferenceFormat::BibTeX:
+        caption = QCoreApplication::translate("Lunovex::fFileDownload", "导出BibTeX");
+        filter = QStringLiteral("BibTeX (*.bib)");
+        break;
+    case ReferenceFormat::CslJson:
+        caption = QCoreApplication::translate("Lunovex::fFileDownload", "导出CSL-JSON");
+        filter = QStringLiteral("CSL-JSON (*.json)");
+        break;
+    }
+    QString path = AskSaveFileName(owner, QStringLiteral("referenceExport"), caption, proposed, filter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) {
-        path += ris ? QStringLiteral(".ris") : QStringLiteral(".bib");
+        path += QLatin1Char('.') + ReferenceExtension(format);
         // The dialog asked about the name typed, not about the one with its extension.
         if (QFileInfo::exists(path) &&
             AskQuestion(owner, QCoreApplication::translate("Lunovex::SaveReferences", "%1 已存在，要替换吗？")
@@ -67,7 +93,10 @@ void SaveReferences(QWidget* owner, ReferenceFormat format, const QList<Referenc
             return;
     }
 
-    const QByteArray text = (ris ? RisText(entries) : BibTeXText(entries)).toUtf8();
+    const QByteArray text = (format == ReferenceFormat::Ris      ? RisText(entries)
+                             : format == ReferenceFormat::BibTeX ? BibTeXText(entries)
+                                                                 : CslJsonText(entries))
+                                .toUtf8();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         MsgBox(owner, file.errorString(), PromptIcon::Critical);

@@ -19,8 +19,11 @@ ReferenceEntry ReferenceEntryOf(const LibraryRecord& record);
 // date and the format's extension, safe as a file's name.
 QString ProposedExportName(const QString& name, const QDate& date, ReferenceFormat format);
 
-// Asks owner's user for a file (the save dialog captioned 导出RIS / 导出BibTeX, proposing name, or
-// the first entry's title, with the date) and writes the entries into it in UTF-8, beside the file
+// The extension a format's file has ("ris", "bib", "json").
+QString ReferenceExtension(ReferenceFormat format);
+
+// Asks owner's user for a file (the save dialog captioned 导出RIS / 导出BibTeX / 导出CSL-JSON, proposing
+// name, or the first entry's title, with the date) and writes the entries into it in UTF-8, beside the file
 // and then over it; says where it went, or why it could not.
 void SaveReferences(QWidget* owner, ReferenceFormat format, const QList<ReferenceEntry>& entries,
                     const QString& name = {});

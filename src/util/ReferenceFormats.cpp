@@ -236,7 +236,8 @@ QString BibTeXFileField(const QString& path)
 QString BibTeXText(const QList<ReferenceEntry>& entries)
 {
     QString text;
-    QSet<QString> keys; // in lower case: BibTeX compares keys so
+    const QStringList keys = ReferenceKeys(entries);
+    qsizetype index = 0;
     for (const ReferenceEntry& e : entries) {
         const ArticleMetadata& a = e.article;
         QStringList fields;
@@ -267,18 +268,28 @@ QString BibTeXText(const QList<ReferenceEntry>& entries)
             fields << QStringLiteral("  urldate = {%1}").arg(e.downloaded.toString(Qt::ISODate));
         fields << QStringLiteral("  file = {%1}").arg(BibTeXFileField(e.filePath));
         const bool article = !names.isEmpty() && !OneLineTitle(a.journal).isEmpty() && a.year > 0;
+        text += QStringLiteral("@%1{%2,\n")
+                    .arg(article ? QLatin1String("article") : QLatin1String("misc"), keys.at(index++)) +
+                fields.join(QLatin1String(",\n")) + QLatin1String("\n}\n\n");
+    }
+    return text;
+}
+
+QStringList ReferenceKeys(const QList<ReferenceEntry>& entries)
+{
+    QStringList keys;
+    QSet<QString> taken; // in lower case: BibTeX compares keys so
+    for (const ReferenceEntry& e : entries) {
         // Two entries of one key (two files of one address without a DOI) would be one to a reader,
         // or refused: the later ones are numbered.
         const QString key = BibTeXKey(e.doi, e.address);
         QString unique = key;
-        for (int n = 2; keys.contains(unique.toLower()); ++n)
+        for (int n = 2; taken.contains(unique.toLower()); ++n)
             unique = key + QLatin1Char('_') + QString::number(n);
-        keys.insert(unique.toLower());
-        text += QStringLiteral("@%1{%2,\n")
-                    .arg(article ? QLatin1String("article") : QLatin1String("misc"), unique) +
-                fields.join(QLatin1String(",\n")) + QLatin1String("\n}\n\n");
+        taken.insert(unique.toLower());
+        keys << unique;
     }
-    return text;
+    return keys;
 }
 
 } // namespace Lunovex

@@ -5,10 +5,11 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Lunovex {
 
-enum class ReferenceFormat { Ris, BibTeX };
+enum class ReferenceFormat { Ris, BibTeX, CslJson };
 
 // One downloaded article as a reference manager takes it in.
 struct ReferenceEntry
@@ -53,6 +54,8 @@ QString BibTeXEscape(const QString& text);
 // Characters a key cannot hold become "_"; a short hash then keeps two DOIs apart. Within one export
 // an entry whose key an earlier one has is numbered ("_2", "_3", ...).
 QString BibTeXKey(const QString& doi, const QString& fallback);
+// The keys of an export's entries in order (BibTeXKey), numbered where an earlier entry has one.
+QStringList ReferenceKeys(const QList<ReferenceEntry>& entries);
 
 // An author as BibTeX takes one name: "and" between two names or more than two commas would
 // be read as several names or refused, so such a name is kept whole in braces.

@@ -282,6 +282,14 @@ private slots:
         QCOMPARE(requestsFor(paths), before + 1);
         QVERIFY(QFileInfo::exists(second + QStringLiteral("/lib.1.pdf")));
         QVERIFY(QFileInfo::exists(first + QStringLiteral("/lib.1.pdf")));
+        // Written by the library's writer (it reads the file) before the file is changed below.
+        QVERIFY(Test::serveUntil(
+            [&] {
+                const auto record = w->fetchedRecord(row);
+                return record && record->filePath == second + QStringLiteral("/lib.1.pdf") &&
+                       !record->sha256.isEmpty();
+            },
+            milliseconds(20'000)));
         w->close();
 
         // Written over with as many bytes of something else: fetched again.
@@ -476,6 +484,76 @@ private slots:
     }
 
     // The settings dialog's box, on by default, stored when confirmed: off, everything is fetched.
+    // A PDF that does not say who wrote it: its article's page is asked once, after the PDF, with
+    // the Referer a PDF has, and what its tags say fills the record. A page that does not come, is
+    // cut off or is a sign-in page costs the record that, and the row nothing; switched off in the
+    // settings dialog, no page is asked.
+    void theArticlesPageFillsTheRecord_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("switchedOff");
+        QTest::addColumn<QStringList>("authors");
+        const QByteArray tags = "<html><head><meta name=\"citation_author\" content=\"Page, Anna\">"
+                                "<meta name=\"citation_author\" content=\"李娜\">"
+                                "<meta name=\"citation_journal_title\" content=\"Journal of Pages\">"
+                                "<meta name=\"citation_date\" content=\"2020/02/03\"></head><body>"
+                                "<p>Full text</p></body></html>";
+        const QStringList both = {QStringLiteral("Page, Anna"), QStringLiteral("李娜")};
+        QTest::newRow("its tags") << tags << 200 << false << false << both;
+        QTest::newRow("a sign-in page")
+            << QByteArray(tags).replace("<p>Full text</p>", "<form><input type=password name=p></form>")
+            << 200 << false << false << QStringList();
+        QTest::newRow("not found") << tags << 404 << false << false << QStringList();
+        QTest::newRow("cut off") << tags << 200 << true << false << QStringList();
+        QTest::newRow("switched off") << tags << 200 << false << true << QStringList();
+    }
+
+    void theArticlesPageFillsTheRecord()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(int, status);
+        QFETCH(bool, cut);
+        QFETCH(bool, switchedOff);
+        QFETCH(QStringList, authors);
+        static int serial = 0;
+        const QString doi = QStringLiteral("10.5555/page.%1").arg(++serial);
+        server.route(QStringLiteral("/doi/pdf/") + doi, Route::pdf(3000));
+        Route answer = Route::html(page);
+        answer.status = status;
+        if (cut) answer.closeAfter = page.size() / 2;
+        server.route(QStringLiteral("/doi/full/") + doi, answer);
+
+        SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
+        SaveSetting(Setting::ReadArticlePages(), switchedOff ? QStringLiteral("0") : QStringLiteral("1"));
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        if (switchedOff) {
+            fOption dialog;
+            auto* box = control<QCheckBox>(&dialog, "CheckReadPages");
+            QCOMPARE(box->text(), QStringLiteral("下载后从文章网页读取作者、期刊和年份"));
+            QVERIFY(!box->isChecked());
+        }
+        const DownloadItem row =
+            fetch({QStringLiteral("/doi/pdf/") + doi}, Test::freshFolder(QStringLiteral("page")), w).first();
+        QCOMPARE(row.state(), Finished);
+        QCOMPARE(row.ProgressText(), QStringLiteral("100%"));
+        QVERIFY(Test::serveUntil([&] { return !w->readingArticlePages(); }, milliseconds(20'000)));
+        const auto asked = server.requestsFor(QStringLiteral("/doi/full/") + doi);
+        QCOMPARE(asked.size(), switchedOff ? 0 : 1);
+        if (!switchedOff) QVERIFY(asked.first().headers.value("referer").startsWith("http://127.0.0.1"));
+
+        const std::optional<LibraryRecord> record = w->fetchedRecord(row);
+        QVERIFY(record);
+        QCOMPARE(record->article.authors, authors);
+        QCOMPARE(record->article.year, authors.isEmpty() ? 0 : 2020);
+        QCOMPARE(record->article.journal, authors.isEmpty() ? QString() : QStringLiteral("Journal of Pages"));
+        QCOMPARE(row.state(), Finished);
+        w->close();
+        SaveSetting(Setting::ReadArticlePages(), QStringLiteral("1"));
+    }
+
     void switchedOffInTheSettingsDialog()
     {
         SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));

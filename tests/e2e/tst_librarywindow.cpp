@@ -18,14 +18,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
@@ -234,6 +238,98 @@ private slots:
         QVERIFY2(left < 1000 - 40, qPrintable(QString::number(left)));
     }
 
+    // A click on a column's caption orders the list by it (the pages and the year as numbers, the
+    // download date as a time), a second click the other way round; the order holds while one
+    // filters, and the selected record stays selected.
+    void sortsByAnyColumn()
+    {
+        fLibrary* w = openWindow();
+        auto* view = control<QTableView>(w, "ListView1");
+        QHeaderView* header = view->horizontalHeader();
+        LibraryModel* model = w->model();
+        const auto clickCaption = [&](int column) {
+            const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        };
+        const auto valueOf = [&](int row, int column) -> qint64 {
+            const LibraryRecord& r = model->record(row);
+            if (column == LibraryModel::ColumnPages) return r.article.pageCount;
+            if (column == LibraryModel::ColumnYear) return r.article.year;
+            return r.fetchedAt.toMSecsSinceEpoch();
+        };
+        const auto ordered = [&](int column, Qt::SortOrder order) {
+            for (int row = 1; row < model->rowCount(); ++row) {
+                const qint64 a = valueOf(row - 1, column), b = valueOf(row, column);
+                if (order == Qt::AscendingOrder ? a > b : a < b) return false;
+            }
+            return model->rowCount() > 1;
+        };
+        // Newest first until a caption is clicked.
+        QVERIFY(ordered(LibraryModel::ColumnDownloaded, Qt::DescendingOrder));
+        for (const int column : {int(LibraryModel::ColumnPages), int(LibraryModel::ColumnYear),
+                                 int(LibraryModel::ColumnDownloaded)}) {
+            clickCaption(column);
+            const Qt::SortOrder first = header->sortIndicatorOrder();
+            QCOMPARE(header->sortIndicatorSection(), column);
+            QVERIFY2(ordered(column, first), qPrintable(QString::number(column)));
+            clickCaption(column);
+            QCOMPARE(header->sortIndicatorOrder(),
+                     first == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+            QVERIFY(ordered(column, header->sortIndicatorOrder()));
+        }
+
+        // By the pages, the fewest first, while one filters; a record selected stays so through a sort.
+        header->setSortIndicator(LibraryModel::ColumnPages, Qt::AscendingOrder);
+        control<QLineEdit>(w, "Text1")->setText(QStringLiteral("müller"));
+        QCOMPARE(model->rowCount(), kRecords / 10);
+        QVERIFY(ordered(LibraryModel::ColumnPages, Qt::AscendingOrder));
+        control<QLineEdit>(w, "Text1")->clear();
+        QVERIFY(ordered(LibraryModel::ColumnPages, Qt::AscendingOrder));
+        select(w, {5});
+        const QString chosen = model->record(5).key;
+        header->setSortIndicator(LibraryModel::ColumnYear, Qt::DescendingOrder);
+        const QModelIndexList selected = view->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(model->record(selected.first().row()).key, chosen);
+
+        // By the title, letter case aside; ties keep the newest first.
+        header->setSortIndicator(LibraryModel::ColumnTitle, Qt::AscendingOrder);
+        for (int row = 1; row < model->rowCount(); ++row) {
+            const int c = model->record(row - 1).title.compare(model->record(row).title, Qt::CaseInsensitive);
+            QVERIFY(c < 0 || (c == 0 && model->record(row - 1).fetchedAt >= model->record(row).fetchedAt));
+        }
+    }
+
+    // At 800 by 600 every column starts in sight and the title has the most room; a record whose PDF
+    // and page said nothing says "未知" where its authors, journal and year would be.
+    void smallWindowAndUnknownValues()
+    {
+        fLibrary* w = openWindow();
+        w->resize(800, 600);
+        QTRY_COMPARE(w->width(), 800);
+        auto* view = control<QTableView>(w, "ListView1");
+        QHeaderView* header = view->horizontalHeader();
+        for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
+            QVERIFY2(header->sectionPosition(column) < view->viewport()->width() - 20,
+                     qPrintable(QString::number(column)));
+            if (column != LibraryModel::ColumnTitle)
+                QVERIFY(header->sectionSize(LibraryModel::ColumnTitle) > header->sectionSize(column));
+        }
+        // Nothing runs out to the right: the last column ends in sight, beside the scroll bar.
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+
+        LibraryModel bare;
+        LibraryRecord nothing;
+        nothing.title = QStringLiteral("A title alone");
+        bare.setRecords({nothing});
+        for (int column : {int(LibraryModel::ColumnAuthors), int(LibraryModel::ColumnJournal),
+                           int(LibraryModel::ColumnYear)}) {
+            QCOMPARE(bare.data(bare.index(0, column), Qt::DisplayRole).toString(), QStringLiteral("未知"));
+            QCOMPARE(bare.data(bare.index(0, column), Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+        }
+    }
+
     // Double-click opens the PDF; the folder command shows it selected (the folder alone once the
     // file has gone); without a selection each command says to choose.
     void openAndShowInFolder()
@@ -302,6 +398,23 @@ private slots:
         QCOMPARE(bibText.count(QStringLiteral("@article{")), 2);
         QVERIFY(bibText.contains(QStringLiteral("author = {Ann Müller and 王小明}")));
         QVERIFY(bibText.contains(QStringLiteral("journal = {Cell Reports}")));
+
+        // CSL-JSON, for Zotero, Mendeley and pandoc: the same two, their names whole.
+        prompts.clear();
+        const QString json = folder + QStringLiteral("/selected.json");
+        prompts.answerText(json);
+        control<QPushButton>(w, "Command7")->click();
+        QCOMPARE(control<QPushButton>(w, "Command7")->text(), QStringLiteral("导出CSL-JSON..."));
+        QCOMPARE(prompts.records()[0].text, QStringLiteral("导出CSL-JSON"));
+        QVERIFY(proposed(0).endsWith(today + ".json"));
+        const QJsonArray items = QJsonDocument::fromJson(Test::readFile(json)).array();
+        QCOMPARE(items.size(), 2);
+        for (const QJsonValue& item : items) {
+            QCOMPARE(item[QLatin1String("container-title")].toString(), QStringLiteral("Cell Reports"));
+            QCOMPARE(QJsonDocument(item[QLatin1String("author")].toArray()).toJson(QJsonDocument::Compact),
+                     QByteArray(R"([{"literal":"Ann Müller"},{"literal":"王小明"}])"));
+        }
+        QCOMPARE(items[0][QLatin1String("DOI")].toString(), first.mid(4));
 
         // With none selected, every article the filter shows; with none shown, it is said.
         control<QTableView>(w, "ListView1")->clearSelection();

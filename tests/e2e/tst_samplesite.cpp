@@ -16,6 +16,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
+#include "util/Doi.h"
 #include "util/Product.h"
 #include "web/Browser.h"
 #include "widgets/ReportList.h"
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -198,13 +200,14 @@ private slots:
 
         // Named after the titles (what a file name cannot hold left out); the sign-in answer leaves
         // nothing.
-        const QByteArray pdf = SampleSite::pdfBody(kSite);
         QStringList expected;
+        QHash<QString, QByteArray> bodies;
         for (const SampleSite::Article& a : articles) {
             if (a.pdfPath == SampleSite::signInPdfPath()) continue;
             QString name = a.title;
             name.remove(QLatin1Char(':'));
             expected << name + QStringLiteral(".pdf");
+            bodies.insert(expected.last(), SampleSite::pdfBody(kSite, a.pdfPath));
         }
         QCOMPARE(expected.filter(QStringLiteral("Coastal erosion models")).size(), 1);
         QStringList onDisk = QDir(saveFolder).entryList(QDir::Files);
@@ -212,7 +215,7 @@ private slots:
         expected.sort();
         QCOMPARE(onDisk, expected);
         for (const QString& name : expected)
-            QCOMPARE(Test::readFile(saveFolder + QLatin1Char('/') + name), pdf);
+            QCOMPARE(Test::readFile(saveFolder + QLatin1Char('/') + name), bodies.value(name));
 
         // The transfers went with the session the browser was given and the login's.
         for (const SampleSite::Article& a : articles) {
@@ -246,15 +249,80 @@ private slots:
         };
 
         const QString first = Test::freshFolder(QStringLiteral("first run"));
-        closeAll(harvestAndDownload(first), prompts);
+        Run firstRun = harvestAndDownload(first);
         const QStringList firstFiles = QDir(first).entryList({QStringLiteral("*.pdf")}, QDir::Files);
         QCOMPARE(firstFiles.size(), articles.size() - 1);
 
+        // Each article whose PDF does not say who wrote it and when has its page asked once, after
+        // its PDF, and the library takes from it what the PDF does not say.
+        QHash<int, SampleSite::ArticlePage> pages;
+        for (const SampleSite::ArticlePage& page : SampleSite::articlePages())
+            pages.insert(page.number, page);
+        const auto numberOf = [](const SampleSite::Article& a) {
+            return a.pdfPath.section(QLatin1Char('.'), -1).left(3).toInt();
+        };
+        QStringList pagesAsked;
+        for (const SampleSite::Article& a : articles)
+            if (a.pdfPath != SampleSite::signInPdfPath() &&
+                pages.value(numberOf(a)).pdf != SampleSite::PdfSays::AuthorsAndYear)
+                pagesAsked << SampleSite::articlePath(numberOf(a));
+        const auto pageRequests = [&] {
+            QStringList asked;
+            for (const ReceivedRequest& r : server.requests())
+                if (r.path.startsWith("/doi/full/") || r.path.startsWith("/doi/abs/"))
+                    asked << QString::fromUtf8(r.path);
+            return asked;
+        };
+        QVERIFY(Test::serveUntil([&] { return pageRequests().size() >= pagesAsked.size(); },
+                                 milliseconds(60'000)));
+        QStringList askedSorted = pageRequests();
+        askedSorted.sort();
+        // The article linked by its abstract is asked there.
+        pagesAsked.replaceInStrings(QStringLiteral("/doi/full/10.5555/mv.021"),
+                                    QStringLiteral("/doi/abs/10.5555/mv.021"));
+        pagesAsked.sort();
+        QCOMPARE(askedSorted, pagesAsked);
+        for (const ReceivedRequest& r : server.requests()) {
+            if (!r.path.startsWith("/doi/full/") && !r.path.startsWith("/doi/abs/")) continue;
+            QVERIFY2(r.headers.value("cookie").contains(SampleSite::kSessionCookie), r.path.constData());
+        }
+        ReportList* firstList = firstRun.downloads->list();
+        const auto recordsRead = [&] {
+            for (int i = 0; i < firstList->count(); ++i) {
+                const DownloadItem it = firstRun.downloads->item(i);
+                const auto record = firstRun.downloads->fetchedRecord(it);
+                const bool saysNothing =
+                    pages.value(DoiFromAddress(it.ArticleAddress()).right(3).toInt()).tags ==
+                    SampleSite::Tags::None;
+                if (it.state() == Finished && (!record || (record->article.year == 0 && !saysNothing)))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(Test::serveUntil(recordsRead, milliseconds(30'000)));
+        for (int i = 0; i < firstList->count(); ++i) {
+            const DownloadItem it = firstRun.downloads->item(i);
+            if (it.state() != Finished) continue;
+            const SampleSite::ArticlePage page =
+                pages.value(DoiFromAddress(it.ArticleAddress()).right(3).toInt());
+            const ArticleMetadata article = firstRun.downloads->fetchedRecord(it)->article;
+            QCOMPARE(article.authors, page.authors);
+            const bool pdfSays = page.pdf != SampleSite::PdfSays::Nothing;
+            const int year = page.pdf == SampleSite::PdfSays::AuthorsAndYear ? page.year - 1 : page.year;
+            QCOMPARE(article.year, page.tags == SampleSite::Tags::None ? 0 : year);
+            if (page.tags != SampleSite::Tags::None)
+                QCOMPARE(article.journal, pdfSays ? QStringLiteral("M&V J. Res.")
+                                                  : QStringLiteral("Marlow & Vance Journal of Research"));
+        }
+        closeAll(firstRun, prompts);
+
         // A second harvest into another folder fetches no PDF: each row names the file it has.
         const int before = pdfRequests();
+        const qsizetype pagesBefore = pageRequests().size();
         const QString second = Test::freshFolder(QStringLiteral("second run"));
         Run run = harvestAndDownload(second);
         QCOMPARE(pdfRequests(), before);
+        QCOMPARE(pageRequests().size(), pagesBefore);
         QCOMPARE(QDir(second).entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList());
         ReportList* list = run.downloads->list();
         int skipped = 0;
@@ -284,6 +352,20 @@ private slots:
         QCOMPARE(QDir(third).entryList({QStringLiteral("*.pdf")}, QDir::Files),
                  QStringList{firstFiles.first()});
 
+        // The article fetched again has its page read and its record written again before the
+        // exports, which take what the library wrote.
+        QVERIFY(Test::serveUntil(
+            [&] {
+                if (run.downloads->readingArticlePages()) return false;
+                for (int i = 0; i < run.downloads->list()->count(); ++i) {
+                    const DownloadItem it = run.downloads->item(i);
+                    const auto record = run.downloads->fetchedRecord(it);
+                    if (it.state() == Finished && (!record || record->sha256.isEmpty())) return false;
+                }
+                return true;
+            },
+            milliseconds(30'000)));
+
         // The list to a reference manager: every article, its title as harvested and its DOI.
         const QString ris = third + QStringLiteral("/papers.ris");
         const QString bib = third + QStringLiteral("/papers.bib");
@@ -303,11 +385,70 @@ private slots:
                      a.pdfPath.section(QLatin1Char('?'), 0, 0).section(QStringLiteral("/doi/pdf/"), 1)});
         QCOMPARE(readWithBibutils(QStringLiteral("ris2xml"), ris), expected);
         QCOMPARE(readWithBibutils(QStringLiteral("bib2xml"), bib), expected);
+
+        // With what the pages said: pandoc's citeproc formats every article as CSL-JSON with its
+        // authors and year, and pybtex's unsrt style every BibTeX entry (an @article needs them).
+        const QString json = third + QStringLiteral("/papers.json");
+        prompts.answerText(json);
+        run.downloads->findChild<QAction*>(QStringLiteral("menu导出CSLJSON"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(json), 20'000);
+        const QString document =
+            Test::writeFile(third + QStringLiteral("/cite.md"), "---\nnocite: |\n  @*\n---\n");
+        QProcess pandoc;
+        pandoc.start(QStringLiteral("pandoc"),
+                     {QStringLiteral("--citeproc"), QStringLiteral("--bibliography"), json,
+                      QStringLiteral("-t"), QStringLiteral("plain"), QStringLiteral("--wrap=none"),
+                      document});
+        QVERIFY(pandoc.waitForFinished(60'000) && pandoc.exitCode() == 0);
+        const QStringList formatted =
+            QString::fromUtf8(pandoc.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(formatted.size(), expected.size());
+        QProcess pybtex;
+        pybtex.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys\n"
+                                     "from pybtex.database import parse_file\n"
+                                     "from pybtex.style.formatting.unsrt import Style\n"
+                                     "from pybtex.backends.plaintext import Backend\n"
+                                     "entries = parse_file(sys.argv[1], bib_format='bibtex').entries\n"
+                                     "for e in Style().format_entries(entries.values()):\n"
+                                     "    print(e.text.render(Backend()))\n"),
+                      bib});
+        QVERIFY(pybtex.waitForFinished(60'000) && pybtex.exitCode() == 0);
+        const QStringList byPybtex =
+            QString::fromUtf8(pybtex.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(byPybtex.size(), expected.size());
+        const QString bibText = QString::fromUtf8(Test::readFile(bib));
+        int withAuthors = 0;
+        for (const SampleSite::ArticlePage& page : SampleSite::articlePages()) {
+            if (page.authors.isEmpty() || !fullTextNumbers().contains(page.number) || page.number == 29)
+                continue;
+            ++withAuthors;
+            const QString family = page.authors.first().section(QLatin1Char(','), 0, 0);
+            const int year = page.pdf == SampleSite::PdfSays::AuthorsAndYear ? page.year - 1 : page.year;
+            const auto inOne = [&](const QStringList& references) {
+                return std::count_if(references.cbegin(), references.cend(), [&](const QString& r) {
+                    return r.contains(family) && r.contains(QString::number(year));
+                });
+            };
+            QVERIFY2(inOne(formatted) >= 1, qPrintable(family + formatted.join(QLatin1Char('\n'))));
+            QVERIFY2(inOne(byPybtex) >= 1, qPrintable(family + byPybtex.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(bibText.count(QStringLiteral("@article{")), withAuthors);
         closeAll(run, prompts);
         LibraryStore::setEnabled(false);
     }
 
 private:
+    // The numbers of the articles the harvest finds with full text.
+    static QList<int> fullTextNumbers()
+    {
+        QList<int> numbers;
+        for (const SampleSite::Article& a : SampleSite::fullTextArticles())
+            numbers << a.pdfPath.section(QLatin1Char('.'), -1).left(3).toInt();
+        return numbers;
+    }
+
     struct Run
     {
         fWebSearch* search = nullptr;

@@ -4,6 +4,7 @@
 // awkward file names.
 
 #include "support/TestEnvironment.h"
+#include "util/CslJson.h"
 #include "util/Doi.h"
 #include "util/LibraryReferences.h"
 #include "util/OutsideText.h"
@@ -170,6 +171,23 @@ QHash<QString, QString> readWithJabRef(const QString& bibFile)
     return files;
 }
 
+// What a publisher's PDF says of a complete article, by these authors.
+ArticleMetadata completeArticle(const QStringList& authors)
+{
+    ArticleMetadata full;
+    full.authors = authors;
+    full.journal = QStringLiteral("Journal of Coastal Research & Policy");
+    full.volume = QStringLiteral("34");
+    full.issue = QStringLiteral("2");
+    full.firstPage = QStringLiteral("123");
+    full.lastPage = QStringLiteral("145");
+    full.year = 2019;
+    full.date = QDate(2019, 3, 4);
+    full.issn = QStringLiteral("0749-0208");
+    full.publisher = QStringLiteral("Marlow & Vance");
+    return full;
+}
+
 // pybtex reading a BibTeX file and formatting every entry in its standard unsrt style, as plain
 // text: one line per entry, key, a tab, the reference. A missing field that the style needs fails.
 QHash<QString, QString> formatWithPybtex(const QString& bibFile);
@@ -261,6 +279,8 @@ private slots:
             QFAIL("python3-pybtex is missing: scripts/install-deps.sh installs it");
         if (QStandardPaths::findExecutable(QStringLiteral("jabref")).isEmpty())
             QFAIL("JabRef is missing: scripts/install-deps.sh installs it");
+        if (QStandardPaths::findExecutable(QStringLiteral("pandoc")).isEmpty())
+            QFAIL("pandoc is missing: scripts/install-deps.sh installs it");
     }
 
     void doiFromAddress_data()
@@ -399,6 +419,127 @@ private slots:
         QCOMPARE(
             ProposedExportName(name, QDate(2026, 3, 7), ris ? ReferenceFormat::Ris : ReferenceFormat::BibTeX),
             proposed);
+        QCOMPARE(ProposedExportName(name, QDate(2026, 3, 7), ReferenceFormat::CslJson),
+                 proposed.section(QLatin1Char('.'), 0, -2) + QStringLiteral(".json"));
+    }
+
+    void cslNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("json");
+        QTest::newRow("family, given") << "Smith, John"
+                                       << R"({"family":"Smith","given":"John"})";
+        QTest::newRow("particles stay with the family")
+            << "van der Berg,  Anna Maria "
+            << R"({"family":"van der Berg","given":"Anna Maria"})";
+        QTest::newRow("given family, whole") << "Ann Müller"
+                                             << R"({"literal":"Ann Müller"})";
+        QTest::newRow("Chinese, whole") << "王小明"
+                                        << R"({"literal":"王小明"})";
+        QTest::newRow("Chinese with a comma, whole") << "王, 小明"
+                                                     << R"({"literal":"王, 小明"})";
+        QTest::newRow("Korean") << "김민준"
+                                << R"({"literal":"김민준"})";
+        QTest::newRow("two commas, whole") << "Smith, John, Jr."
+                                           << R"({"literal":"Smith, John, Jr."})";
+        QTest::newRow("an empty part, whole") << "Smith,"
+                                              << R"({"literal":"Smith,"})";
+        QTest::newRow("format controls and a line break") << "Evil,\u202E\nEve"
+                                                          << R"({"family":"Evil","given":"Eve"})";
+        QTest::newRow("nothing") << " \u200B "
+                                 << "{}";
+    }
+
+    void cslNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, json);
+        QCOMPARE(QJsonDocument(CslName(name)).toJson(QJsonDocument::Compact), json.toUtf8());
+    }
+
+    // CSL-JSON read back: python's json.tool takes it whole, and pandoc's citeproc formats every
+    // entry in its default style (Chicago author-date) with its authors and its year; the fields a
+    // style needs are where CSL has them, a hostile text without its controls.
+    void cslJsonReadBack()
+    {
+        const QString folder = Test::freshFolder(QStringLiteral("csl"));
+        const ArticleMetadata full = completeArticle(
+            {QStringLiteral("Müller, Ann"), QStringLiteral("王小明"), QStringLiteral("Smith, John")});
+        ArticleMetadata yearOnly;
+        yearOnly.authors = {QStringLiteral("Okafor, Chidi")};
+        yearOnly.year = 2024;
+        ArticleMetadata hostile = yearOnly;
+        hostile.authors = {QStringLiteral("Evil,\u202E Eve")};
+        hostile.journal = QStringLiteral("J.\u2067 {\\input x} \"quoted\"\nnext");
+        const QList<ReferenceEntry> entries = {
+            {QStringLiteral("海岸侵蚀：模型与测量"), QStringLiteral("10.5555/mv.001"),
+             QStringLiteral("https://h/doi/full/10.5555/mv.001"), QStringLiteral("/p/a.pdf"),
+             QDate(2026, 3, 7), full},
+            {QStringLiteral("Tides"), QString(), QStringLiteral("https://h/pdf/2.pdf"),
+             QStringLiteral("/p/b.pdf"), QDate(2026, 3, 7), yearOnly},
+            {QStringLiteral("Evil \u202Etitle"), QStringLiteral("10.5555/{bad}"),
+             QStringLiteral("https://h/a b\"c"), QStringLiteral("/p/c.pdf"), QDate(2026, 3, 7), hostile},
+            {QStringLiteral("Nothing known"),
+             QString(),
+             QStringLiteral("https://h/pdf/4.pdf"),
+             QStringLiteral("/p/d.pdf"),
+             QDate(2026, 3, 7),
+             {}},
+        };
+        const QString json =
+            Test::writeFile(folder + QStringLiteral("/refs.json"), CslJsonText(entries).toUtf8());
+        QVERIFY(!run(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-m"), QStringLiteral("json.tool"), json})
+                     .isEmpty());
+
+        const QJsonArray items = QJsonDocument::fromJson(Test::readFile(json)).array();
+        QCOMPARE(items.size(), 4);
+        const QJsonObject first = items[0].toObject();
+        QCOMPARE(first[QLatin1String("id")].toString(), BibTeXKey(entries[0].doi, entries[0].address));
+        QCOMPARE(first[QLatin1String("type")].toString(), QStringLiteral("article-journal"));
+        QCOMPARE(QJsonDocument(first[QLatin1String("author")].toArray()).toJson(QJsonDocument::Compact),
+                 QByteArray(R"([{"family":"Müller","given":"Ann"},{"literal":"王小明"},)"
+                            R"({"family":"Smith","given":"John"}])"));
+        QCOMPARE(QJsonDocument(first[QLatin1String("issued")].toObject()).toJson(QJsonDocument::Compact),
+                 QByteArray(R"({"date-parts":[[2019,3,4]]})"));
+        QCOMPARE(first[QLatin1String("page")].toString(), QStringLiteral("123-145"));
+        QCOMPARE(first[QLatin1String("container-title")].toString(), full.journal);
+        QCOMPARE(first[QLatin1String("DOI")].toString(), entries[0].doi);
+        QCOMPARE(first[QLatin1String("ISSN")].toString(), full.issn);
+        QCOMPARE(items[1].toObject()[QLatin1String("type")].toString(), QStringLiteral("article"));
+        QCOMPARE(QJsonDocument(items[1].toObject()[QLatin1String("issued")].toObject())
+                     .toJson(QJsonDocument::Compact),
+                 QByteArray(R"({"date-parts":[[2024]]})"));
+        const QJsonObject bad = items[2].toObject();
+        QCOMPARE(bad[QLatin1String("title")].toString(), QStringLiteral("Evil title"));
+        QCOMPARE(bad[QLatin1String("container-title")].toString(),
+                 QStringLiteral("J. {\\input x} \"quoted\" next"));
+        QVERIFY(!bad.contains(QLatin1String("DOI")));
+        QCOMPARE(bad[QLatin1String("URL")].toString(), QStringLiteral("https://h/a%20b%22c"));
+        QVERIFY(!items[3].toObject().contains(QLatin1String("author")));
+
+        // Every entry formatted, with its authors and year where it has them (the style sets titles
+        // in title case).
+        const QString document =
+            Test::writeFile(folder + QStringLiteral("/cite.md"), "---\nnocite: |\n  @*\n---\n");
+        const QString formatted = QString::fromUtf8(
+            run(QStringLiteral("pandoc"),
+                {QStringLiteral("--citeproc"), QStringLiteral("--bibliography"), json, QStringLiteral("-t"),
+                 QStringLiteral("plain"), QStringLiteral("--wrap=none"), document}));
+        const QStringList references = formatted.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(references.size(), 4);
+        const auto formattedWith = [&](const QStringList& parts) {
+            return std::count_if(references.cbegin(), references.cend(), [&](const QString& r) {
+                return std::all_of(parts.cbegin(), parts.cend(),
+                                   [&](const QString& p) { return r.contains(p); });
+            });
+        };
+        for (const QStringList& parts :
+             {QStringList{"Müller, Ann", "王小明", "John Smith", "2019", "海岸侵蚀：模型与测量",
+                          "Journal of Coastal Research & Policy", "34 (2): 123–45"},
+              QStringList{"Okafor, Chidi", "2024", "Tides"}, QStringList{"Evil, Eve", "2024", "Evil Title"},
+              QStringList{"Nothing Known", "n.d."}})
+            QVERIFY2(formattedWith(parts) == 1, qPrintable(parts.join(QLatin1Char('|')) + "\n" + formatted));
     }
 
     void bibtexNames_data()
@@ -603,18 +744,8 @@ private slots:
     {
         const QString folder = Test::freshFolder(QStringLiteral("complete"));
         const QString pdf = Test::writeFile(folder + QStringLiteral("/a.pdf"));
-        ArticleMetadata full;
-        full.authors = {QStringLiteral("Ann Müller"), QStringLiteral("王小明"),
-                        QStringLiteral("Smith, John")};
-        full.journal = QStringLiteral("Journal of Coastal Research & Policy");
-        full.volume = QStringLiteral("34");
-        full.issue = QStringLiteral("2");
-        full.firstPage = QStringLiteral("123");
-        full.lastPage = QStringLiteral("145");
-        full.year = 2019;
-        full.date = QDate(2019, 3, 4);
-        full.issn = QStringLiteral("0749-0208");
-        full.publisher = QStringLiteral("Marlow & Vance");
+        const ArticleMetadata full = completeArticle(
+            {QStringLiteral("Ann Müller"), QStringLiteral("王小明"), QStringLiteral("Smith, John")});
         ArticleMetadata noAuthors = full;
         noAuthors.authors.clear();
         ArticleMetadata authorsOnly;

@@ -1,0 +1,133 @@
+// What an article's own web page says of it, for the library: after a row's whole PDF is recorded
+// and the PDF does not say who wrote it or when, its article's page is asked once, with the
+// session's cookies, paced as the PDFs are (the interval between two transfers, the publisher's
+// pause, and under method one never beside a transfer), bounded as a PDF is (the size limit, the
+// stall limit) and read only up to its head. What its tags say fills what the record lacks. A page
+// that does not come, or is a sign-in page, costs that record its authors, and nothing else: the row
+// has finished already. The pages wait their turn in one flow of the window's; "停止下载" and the
+// window's close end it.
+
+#include "download/fFileDownload.h"
+
+#include "app/Globals.h"
+#include "download/ArticlePage.h"
+#include "download/InetTransfer.h"
+#include "flow/Wait.h"
+#include "net/Inet.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "util/HeaderText.h"
+#include "util/PathNames.h"
+
+#include <QComboBox>
+#include <QTimer>
+
+namespace Lunovex {
+
+namespace {
+
+// The page's head (and its first 64 KB, where a sign-in page shows its password field), or nothing
+// when no page came: another status than 200 after the redirects, no answer, a transfer that broke
+// or stalled, a body over the size limit. slowDown: the publisher asked to be asked less, and when.
+Task<std::optional<QByteArray>> fetchPageHead(Inet* inet, QString address, QString referer,
+                                              std::optional<QString>* slowDown)
+{
+    inet->BodyCeiling = SizeLimitBytes();
+    inet->Execute(address, QStringLiteral("GET"), {},
+                  QStringLiteral("Referer: ") + referer + QStringLiteral("\r\n"));
+    const auto answered = [inet] { return !inet->StillExecuting(); };
+    co_await Until(answered, Timing::current().headerWait).wakeOn(inet, &Inet::StateChanged);
+    const QString headers = inet->GetHeader();
+    if (headers.isEmpty()) co_return std::nullopt;
+    const int status = headers.section(QStringLiteral("\r\n"), 0, 0).section(QLatin1Char(' '), 1, 1).toInt();
+    const QString retryAfter = inet->GetHeader(QStringLiteral("Retry-After"));
+    if (AsksToSlowDown(status, retryAfter)) *slowDown = retryAfter;
+    if (status != 200) co_return std::nullopt;
+
+    // Read up to the page's body, where its head has ended, and no further than its first 64 KB.
+    constexpr qsizetype kSignInLook = 64 * 1024;
+    QByteArray page;
+    bool bodySeen = false;
+    double lastGrowth = Clock::seconds();
+    const double stall = std::chrono::duration<double>(Timing::current().transferStall).count();
+    while (page.size() < LongestPageHead()) {
+        const QByteArray chunk = co_await inet->GetChunk(64 * 1024);
+        if (!chunk.isEmpty()) {
+            page += chunk;
+            lastGrowth = Clock::seconds();
+            bodySeen = bodySeen || page.right(chunk.size() + 5).toLower().contains("<body");
+            if (bodySeen && page.size() >= kSignInLook) break;
+            continue;
+        }
+        if (inet->TransferEnded()) break;
+        if (Clock::seconds() - lastGrowth > stall) co_return std::nullopt;
+    }
+    const bool broken = inet->TransferEnded() && (inet->TransferFailed() || inet->BodyTooLarge());
+    inet->Cancel();
+    if (broken) co_return std::nullopt;
+    co_return page;
+}
+
+} // namespace
+
+void fFileDownload::readArticlePageLater(const LibraryRecord& record)
+{
+    if (Globals().ReadArticlePages != 1 || !WantsArticlePage(record.article)) return;
+    if (ArticlePageAddress(record.articleAddress, record.pdfAddress).isEmpty()) return;
+    pagesToRead_.push_back(record);
+    if (!pageReading_) pageReading_ = flows_.start(readArticlePages());
+}
+
+bool fFileDownload::articlePageMayGo() const
+{
+    if (Globals().DownloadMethod == 1 && DownloadBusy()) return false;
+    if (pausedUntil_ > Clock::seconds()) return false;
+    return secondsSinceLastFinish() > Combo2->currentText().toDouble();
+}
+
+void fFileDownload::stopReadingArticlePages()
+{
+    pagesToRead_.clear();
+    if (pageReading_) pageReading_->stop();
+}
+
+Task<> fFileDownload::readArticlePages()
+{
+    while (!pagesToRead_.empty()) {
+        co_await Until([this] { return articlePageMayGo(); }).wakeOn(Timer1, &QTimer::timeout);
+        if (pagesToRead_.empty()) break;
+        LibraryRecord record = pagesToRead_.front();
+        pagesToRead_.pop_front();
+        const QString address = ArticlePageAddress(record.articleAddress, record.pdfAddress);
+        const QString referer = record.resultPage.isEmpty() ? UrlSiteRoot(address) : record.resultPage;
+
+        Inet inet;
+        if (Globals().ProxyEnabled == 1) {
+            inet.AccessType = Inet::icNamedProxy;
+            inet.Proxy = Globals().ProxyAddress + QLatin1Char(':') + Globals().ProxyPort;
+        }
+        std::optional<QString> slowDown;
+        std::optional<QByteArray> page;
+        {
+            const Guard::Lock reading(pageFetch_);
+            page = co_await fetchPageHead(&inet, address, referer, &slowDown);
+        }
+        // The next transfer waits its interval after this one, as after a PDF.
+        LastFinishTime = Clock::seconds();
+        if (slowDown) pauseForPublisher(*slowDown);
+
+        const ArticlePageMeta meta = page ? ReadArticlePage(*page) : ArticlePageMeta{};
+        const ArticleMetadata merged = MergedWithPage(record.article, meta.article, record.doi);
+        qCInfo(lcLibrary).nospace().noquote()
+            << "article page " << LoggableAddress(address) << ": "
+            << (!page         ? "no page"
+                : meta.signIn ? "a sign-in page"
+                              : "read")
+            << ", " << merged.authors.size() << " authors, year " << merged.year;
+        if (!library_ || merged == record.article) continue;
+        record.article = merged;
+        library_->add(record);
+    }
+}
+
+} // namespace Lunovex
