@@ -1,4 +1,4 @@
-#include "util/LibraryReferences.h"
+#include "library/LibraryReferences.h"
 
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
