@@ -27,14 +27,6 @@ namespace {
 constexpr int kStalledRows = 3;
 constexpr auto kIdle = milliseconds(10'000);
 
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 struct Idle
 {
     double windowMs = 0;  // CPU of the window's thread over the idle time
@@ -65,10 +57,10 @@ Idle idleWindow(milliseconds fallbackPoll, const QString& url, const QString& fo
     }
     Idle idle;
     const double windowBefore = Bench::threadCpuSeconds();
-    const double processBefore = processCpuSeconds();
+    const double processBefore = Bench::processCpuSeconds();
     Test::serveFor(kIdle);
     idle.windowMs = (Bench::threadCpuSeconds() - windowBefore) * 1e3;
-    idle.processMs = (processCpuSeconds() - processBefore) * 1e3;
+    idle.processMs = (Bench::processCpuSeconds() - processBefore) * 1e3;
     window->StopDownloads();
     // Deleted without a close: a close asks whether to leave with rows unfinished.
     delete window;
