@@ -78,8 +78,8 @@ void keepLeast(Idle* least, const Idle& idle, bool first)
 void report(const char* what, const Idle& now, const Idle& before)
 {
     const double seconds = std::chrono::duration<double>(kIdle).count();
-    std::printf("%s: the window's thread %.1f ms of CPU in %.0f s (%.2f %%), against %.1f ms polled every "
-                "10 ms: ratio %.2f; the whole process %.1f ms against %.1f ms: ratio %.2f\n",
+    std::printf("%s: the window's thread %.1f ms of CPU in %.0f s (%.2f %%), against %.1f ms: ratio %.2f; "
+                "the whole process %.1f ms against %.1f ms: ratio %.2f\n",
                 what, now.windowMs, seconds, now.windowMs / seconds / 10, before.windowMs,
                 now.windowMs / std::max(before.windowMs, 0.001), now.processMs, before.processMs,
                 now.processMs / std::max(before.processMs, 0.001));
@@ -110,8 +110,9 @@ int main(int argc, char** argv)
     const milliseconds often = Timing::current().waitPoll;
     const QString url = server.url(QStringLiteral("/stalled.pdf"));
 
-    std::printf("the download window idle for 10 s, best of 2 (goal: a wait woken by signals costs its "
-                "thread well under a tenth of what a 10 ms poll did)\n");
+    std::printf("the download window idle for 10 s, best of 2: its CPU time with signal-woken waits looking "
+                "every %lld ms, against every %lld ms\n",
+                static_cast<long long>(fallback.count()), static_cast<long long>(often.count()));
     for (const bool stalled : {false, true}) {
         Idle now, before;
         for (int round = 0; round < 2; ++round) {
