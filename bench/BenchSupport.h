@@ -39,13 +39,21 @@ inline double elapsedMs(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// CPU time of the calling thread (user and system), in seconds.
-inline double threadCpuSeconds()
+// CPU time (user and system), in seconds: of the calling thread, or of the whole process.
+inline double cpuSeconds(int who)
 {
     rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
+    getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+inline double threadCpuSeconds()
+{
+    return cpuSeconds(RUSAGE_THREAD);
+}
+inline double processCpuSeconds()
+{
+    return cpuSeconds(RUSAGE_SELF);
 }
 
 // Posts an event to the window's thread every 5 ms from a thread of its own, and keeps the longest

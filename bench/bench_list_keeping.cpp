@@ -9,6 +9,7 @@
 #include "store/ListKeeper.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
+#include "widgets/KeptReportList.h"
 #include "widgets/ReportList.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace Lunovex;
@@ -64,7 +66,8 @@ struct Rewrites
 Rewrites rewriteRows(ReportList& list, const QString& path, bool keeping)
 {
     ListKeeper::setEnabled(keeping);
-    ListKeeper keeper(&list, path, QStringLiteral("bench"));
+    std::unique_ptr<ListKeeper> kept(KeepRowsOf(&list, path, QStringLiteral("bench")));
+    ListKeeper& keeper = *kept;
     Bench::EventWaitProbe probe;
     probe.start();
     Rewrites result;

@@ -4,11 +4,11 @@
 #include "app/UpdateCheck.h"
 
 #include "app/Globals.h"
+#include "app/ShellHelpers.h"
 #include "app/fCover.h"
 #include "platform/Prompts.h"
 #include "transfer/uXMLHTTP.h"
 #include "util/Product.h"
-#include "util/ShellHelpers.h"
 
 #include <QLabel>
 

@@ -4,6 +4,7 @@
 #include "app/Forms.h"
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "app/ShellHelpers.h"
 #include "app/WindowPlacement.h"
 #include "flow/Wait.h"
 #include "harvest/fWebSearch.h"
@@ -11,7 +12,6 @@
 #include "platform/Clock.h"
 #include "transfer/uXMLHTTP.h"
 #include "util/Product.h"
-#include "util/ShellHelpers.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -2,13 +2,13 @@
 
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "app/ShellHelpers.h"
 #include "platform/Captions.h"
 #include "platform/Prompts.h"
 #include "store/AppFolder.h"
 #include "util/FolderHistory.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
-#include "util/ShellHelpers.h"
 #include "widgets/ControlHelpers.h"
 
 #include <QComboBox>

@@ -2,9 +2,9 @@
 
 #include "app/EmulationLevel.h"
 #include "app/Globals.h"
+#include "app/ShellHelpers.h"
 #include "platform/Captions.h"
 #include "util/Product.h"
-#include "util/ShellHelpers.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,6 +4,7 @@
 #include "download/fFileDownload.h"
 
 #include "app/Forms.h"
+#include "app/ShellHelpers.h"
 #include "app/fOption.h"
 #include "app/frmAbout.h"
 #include "download/ReferenceExport.h"
@@ -18,7 +19,6 @@
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
 #include "util/Product.h"
-#include "util/ShellHelpers.h"
 #include "widgets/ControlHelpers.h"
 #include "widgets/ReportList.h"
 

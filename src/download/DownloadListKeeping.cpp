@@ -8,6 +8,7 @@
 #include "download/fFileDownload.h"
 #include "userfiles/FileGate.h"
 #include "util/PathNames.h"
+#include "widgets/KeptReportList.h"
 #include "widgets/ReportList.h"
 
 #include <QFileInfo>
@@ -111,7 +112,7 @@ void fFileDownload::keepList()
     const QString path = ListKeeper::keptListPath(kDownloadListFile);
     KeptListOffer offer;
     if (ListKeeper::enabled()) offer = restoreKeptList(path);
-    listKeeper_ = new ListKeeper(ListView3, path, kDownloadListKind);
+    listKeeper_ = KeepRowsOf(ListView3, path, kDownloadListKind);
     if (offer.answer == KeptListOffer::Answer::Later) listKeeper_->carry(std::move(offer.rows));
 }
 

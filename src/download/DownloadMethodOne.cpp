@@ -5,6 +5,7 @@
 #include "download/fFileDownload.h"
 
 #include "app/Globals.h"
+#include "app/Sound.h"
 #include "download/FailureReason.h"
 #include "download/InetTransfer.h"
 #include "download/LoginPanel.h"
@@ -13,7 +14,6 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "userfiles/FileGate.h"
-#include "util/Sound.h"
 #include "widgets/ReportList.h"
 
 #include <QCheckBox>

@@ -5,13 +5,13 @@
 #include "download/fFileDownload.h"
 
 #include "app/Globals.h"
+#include "app/Sound.h"
 #include "download/FailureReason.h"
 #include "download/SaveNaming.h"
 #include "net/Inet.h"
 #include "platform/Clock.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
-#include "util/Sound.h"
 #include "widgets/ControlHelpers.h"
 #include "widgets/ReportList.h"
 

@@ -6,10 +6,10 @@
 
 #include "download/FetchedLibrary.h"
 #include "download/fFileDownload.h"
+#include "library/LibraryReferences.h"
+#include "pdf/PdfReader.h"
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
-#include "util/LibraryReferences.h"
-#include "pdf/PdfReader.h"
 #include "widgets/ReportList.h"
 
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
 #include "store/ListKeeper.h"
+#include "widgets/KeptReportList.h"
 
 #include <algorithm>
 
@@ -35,7 +36,7 @@ void fWebSearch::keepList()
     const QString path = ListKeeper::keptListPath(QStringLiteral("harvest-list.dat"));
     KeptListOffer offer;
     if (ListKeeper::enabled()) offer = restoreKeptList(path);
-    listKeeper_ = new ListKeeper(ListView1, path, kHarvestListKind);
+    listKeeper_ = KeepRowsOf(ListView1, path, kHarvestListKind);
     if (offer.answer == KeptListOffer::Answer::Later) listKeeper_->carry(std::move(offer.rows));
 }
 

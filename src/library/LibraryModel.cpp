@@ -1,6 +1,6 @@
 #include "library/LibraryModel.h"
 
-#include "util/LibraryReferences.h"
+#include "library/LibraryReferences.h"
 
 #include <QColor>
 #include <QFileInfo>

@@ -5,15 +5,15 @@
 #include "library/fLibrary.h"
 
 #include "app/Forms.h"
+#include "app/ShellHelpers.h"
 #include "app/WindowPlacement.h"
 #include "flow/Wait.h"
 #include "library/LibraryModel.h"
+#include "library/LibraryReferences.h"
 #include "platform/Prompts.h"
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
-#include "util/LibraryReferences.h"
 #include "util/Product.h"
-#include "util/ShellHelpers.h"
 #include "widgets/ControlHelpers.h"
 
 #include <QApplication>

@@ -2,7 +2,6 @@
 
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
-#include "widgets/ReportList.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -260,50 +259,16 @@ KeptListOffer TakeKeptList(QWidget* owner, const QString& path, const QString& k
     return offer;
 }
 
-KeptList SnapshotOf(const ReportList* list, const QString& kind)
-{
-    KeptList kept;
-    kept.kind = kind;
-    kept.columns = list->columnCount();
-    kept.rows.reserve(size_t(list->count()));
-    for (int row = 0; row < list->count(); ++row)
-        kept.rows.push_back({list->key(row), list->tag(row).toString(), list->icon(row), list->cells(row)});
-    return kept;
-}
-
-void AppendKeptRows(ReportList* list, const KeptList& kept)
-{
-    list->beginBatch();
-    for (const KeptRow& r : kept.rows) {
-        const int row = list->addRow(r.key, r.cells.value(0), r.icon);
-        if (row < 0) continue;
-        for (int column = 1; column < r.cells.size() && column < list->columnCount(); ++column)
-            list->setCell(row, column, r.cells[column]);
-        if (!r.tag.isEmpty()) list->setTag(row, r.tag);
-    }
-    list->endBatch();
-}
-
-ListKeeper::ListKeeper(ReportList* list, QString path, QString kind)
-    : QObject(list), list_(list), path_(std::move(path)), kind_(std::move(kind))
+ListKeeper::ListKeeper(QObject* parent, KeptRowSource source, QString path, QString kind)
+    : QObject(parent), source_(std::move(source)), path_(std::move(path)), kind_(std::move(kind))
 {
     wait_.setSingleShot(true);
     connect(&wait_, &QTimer::timeout, this, &ListKeeper::saveNow);
-    // The model tells of written rows at most at each repaint tick, so this costs nothing per chunk.
-    QAbstractItemModel* model = list->model();
-    connect(model, &QAbstractItemModel::dataChanged, this, &ListKeeper::changed);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &ListKeeper::changed);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &ListKeeper::changed);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &ListKeeper::changed);
-    connect(model, &QAbstractItemModel::modelReset, this, &ListKeeper::changed);
 }
 
 void ListKeeper::carry(KeptList rows)
 {
     carried_ = std::move(rows.rows);
-    // Written with this list's columns, a row may have no more cells than it has.
-    for (KeptRow& row : carried_)
-        if (row.cells.size() > list_->columnCount()) row.cells.resize(list_->columnCount());
 }
 
 void ListKeeper::changed()
@@ -315,14 +280,19 @@ void ListKeeper::changed()
 
 void ListKeeper::saveNow()
 {
-    // Rows written since the last repaint tick count too.
-    list_->flushChanges();
+    // Rows written since the control last told of a change count too.
+    if (source_.flush) source_.flush();
     wait_.stop();
     if (!dirty_ || !g_enabled) return;
     dirty_ = false;
-    KeptList kept = SnapshotOf(list_, kind_);
-    for (const KeptRow& row : carried_)
-        if (!list_->contains(row.key)) kept.rows.push_back(row);
+    KeptList kept = source_.rows();
+    kept.kind = kind_;
+    for (const KeptRow& row : carried_) {
+        if (source_.holds(row.key)) continue;
+        kept.rows.push_back(row);
+        // Written with this list's columns, a row may have no more cells than it has.
+        if (kept.rows.back().cells.size() > kept.columns) kept.rows.back().cells.resize(kept.columns);
+    }
     ListWriter::write(path_, std::move(kept));
     ++saves_;
 }

@@ -16,9 +16,7 @@ class QWidget;
 
 namespace Lunovex {
 
-class ReportList;
-
-// One row of a report list as a file keeps it.
+// One row of a list as a file keeps it: plain data, whatever control showed it.
 struct KeptRow
 {
     QString key;
@@ -87,11 +85,16 @@ bool waitFor(const QString& path, milliseconds limit);
 bool finish(milliseconds limit);
 } // namespace ListWriter
 
-// The rows as plain data, taken in one pass that shares every text with the list (nothing is
-// copied until the list writes a cell again).
-KeptList SnapshotOf(const ReportList* list, const QString& kind);
-// Appends the kept rows (rows whose key the list already holds are left out).
-void AppendKeptRows(ReportList* list, const KeptList& kept);
+// Where a kept list's rows come from: the control that shows them hands them over as plain data.
+struct KeptRowSource
+{
+    // Tells the keeper now (ListKeeper::changed) of rows written since the control last told it.
+    std::function<void()> flush;
+    // The rows as they stand.
+    std::function<KeptList()> rows;
+    // Whether the shown rows hold a row of that key (as the control compares its keys).
+    std::function<bool(const QString& key)> holds;
+};
 
 // Keeps a list's rows in a file as they change: a change starts a wait of `Timing::listSave`, and the
 // rows as they stand then are handed to the ListWriter, so a list rewritten after every chunk of a
@@ -102,9 +105,12 @@ class ListKeeper : public QObject
     Q_OBJECT
 
 public:
-    ListKeeper(ReportList* list, QString path, QString kind);
+    // The keeper ends with parent (the control whose rows source hands over).
+    ListKeeper(QObject* parent, KeptRowSource source, QString path, QString kind);
 
     QString path() const { return path_; }
+    // The rows changed: they are handed over once `Timing::listSave` has passed.
+    void changed();
     // Hands the rows over now if anything changed since the last time.
     void saveNow();
     // Rows the file keeps besides the list's own (those of a question the user put off), so that
@@ -119,9 +125,7 @@ public:
     static QString keptListPath(const QString& fileName);
 
 private:
-    void changed();
-
-    ReportList* list_;
+    KeptRowSource source_;
     QString path_;
     QString kind_;
     std::vector<KeptRow> carried_;

@@ -1,7 +1,7 @@
 #include "tools/CopyRules.h"
 
+#include "tools/FolderWalk.h"
 #include "userfiles/FileGate.h"
-#include "util/FolderWalk.h"
 #include "util/PathNames.h"
 
 #include <QCoreApplication>

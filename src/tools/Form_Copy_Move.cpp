@@ -1,17 +1,17 @@
 #include "tools/Form_Copy_Move.h"
 
 #include "app/Settings.h"
+#include "app/ShellHelpers.h"
 #include "app/fSeleFileSavePath.h"
 #include "flow/Wait.h"
 #include "platform/Captions.h"
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
 #include "store/AppFolder.h"
+#include "tools/FolderWalk.h"
 #include "util/FolderHistory.h"
-#include "util/FolderWalk.h"
 #include "util/HeaderText.h"
 #include "util/PathNames.h"
-#include "util/ShellHelpers.h"
 #include "widgets/ControlHelpers.h"
 
 #include <QApplication>

@@ -1,10 +1,8 @@
 #include "util/PathNames.h"
 
-#include "platform/Prompts.h"
 #include "util/HeaderText.h"
 #include "util/OutsideText.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -145,20 +143,11 @@ QString LimitAnsiBytes(const QString& text, int maxBytes)
     return text.left(end);
 }
 
-namespace {
-
-// Makes the folders along the path; *whole tells whether every segment was made. A message about
-// an unusable segment goes to owner unless quiet.
-QString makeFolders(const QString& folderPath, QWidget* owner, bool quiet, bool* whole)
+FoldersMade MakeFolderPath(const QString& folderPath)
 {
     const QChar sep = PathSeparator();
     const QStringList segments = folderPath.split(sep);
-    *whole = false;
-    auto reportBadName = [owner, quiet] {
-        if (!quiet)
-            MsgBox(owner, QCoreApplication::translate("PathNames", "文件夹名称有误！不能创建文件夹！"),
-                   PromptIcon::Critical);
-    };
+    FoldersMade made;
 
     QString current;
     qsizetype next = 0;
@@ -166,8 +155,8 @@ QString makeFolders(const QString& folderPath, QWidget* owner, bool quiet, bool*
         // A network path: the server name comes first.
         const QString server = segments.value(2);
         if (server.isEmpty()) {
-            reportBadName();
-            return {};
+            made.badName = true;
+            return made;
         }
         current = QString(2, sep) + server;
         next = 3;
@@ -178,39 +167,30 @@ QString makeFolders(const QString& folderPath, QWidget* owner, bool quiet, bool*
         if (!current.isEmpty()) {
             current = SafeFileName(current);
             if (current.isEmpty()) {
-                reportBadName();
-                return {};
+                made.badName = true;
+                return made;
             }
         }
 #endif
         next = 1;
     }
 
-    bool stoppedByName = false;
     for (; next < segments.size(); ++next) {
         if (segments[next].isEmpty()) break;
         // Spaces around a name go, as Windows drops them: the folder made is the folder returned.
         const QString safe = TrimSpaces(SafeFileName(segments[next]));
         if (safe.isEmpty()) {
-            reportBadName();
-            stoppedByName = true;
+            made.badName = true;
             break;
         }
         current += sep + safe;
         if (!QFileInfo(current).isDir()) QDir().mkdir(current);
     }
-    const bool made = !current.isEmpty() && QFileInfo(current).isDir();
+    const bool there = !current.isEmpty() && QFileInfo(current).isDir();
     // A trailing separator leaves one empty segment at the end; any other stop is part of the way.
-    *whole = made && !stoppedByName && (next >= segments.size() - (segments.last().isEmpty() ? 1 : 0));
-    return made ? current : QString();
-}
-
-} // namespace
-
-QString CreateFolderPath(const QString& folderPath, QWidget* owner)
-{
-    bool whole = false;
-    return makeFolders(folderPath, owner, false, &whole);
+    made.whole = there && !made.badName && (next >= segments.size() - (segments.last().isEmpty() ? 1 : 0));
+    if (there) made.folder = current;
+    return made;
 }
 
 bool IsWholeFolderMade(const QString& made, const QString& requested)
@@ -221,9 +201,8 @@ bool IsWholeFolderMade(const QString& made, const QString& requested)
 
 QString CreateWholeFolderPath(const QString& folderPath)
 {
-    bool whole = false;
-    const QString made = makeFolders(folderPath, nullptr, true, &whole);
-    return whole ? made : QString();
+    const FoldersMade made = MakeFolderPath(folderPath);
+    return made.whole ? made.folder : QString();
 }
 
 namespace {

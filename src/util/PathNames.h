@@ -4,8 +4,6 @@
 
 #include <optional>
 
-class QWidget;
-
 namespace Lunovex {
 
 // Path and file-name rules on native paths: the separator is QDir::separator() ("/" on Linux) and
@@ -44,15 +42,23 @@ QString SafeFileName(const QString& text);
 // Never cuts inside a character.
 QString LimitAnsiBytes(const QString& text, int maxBytes);
 
-// Creates every missing folder along the path and returns it without a trailing separator, or
-// empty text when no folder exists in the end. A segment that is unusable after SafeFileName
-// stops the walk with an error message shown to owner.
-QString CreateFolderPath(const QString& folderPath, QWidget* owner = nullptr);
-// Whether CreateFolderPath made every segment of requested (a folder made only part of the way,
-// its parent, is not the folder asked for).
+// How far the folders along a path were made: the last folder that exists (empty when none does),
+// whether it is every segment asked for, and whether a segment unusable after SafeFileName stopped
+// the walk (the user is to be told: "文件夹名称有误！不能创建文件夹！").
+struct FoldersMade
+{
+    QString folder;
+    bool whole = false;
+    bool badName = false;
+};
+// Creates every missing folder along the path, without a word to anyone: the folder made is returned
+// without a trailing separator.
+FoldersMade MakeFolderPath(const QString& folderPath);
+// Whether a folder made (the one a caller showed the user) is every segment of requested (a folder
+// made only part of the way, its parent, is not the folder asked for).
 bool IsWholeFolderMade(const QString& made, const QString& requested);
-// The same without a word to the user (for work that runs from a timer): the folder when every
-// segment could be made, else empty. A folder made part of the way is not the one asked for.
+// MakeFolderPath for work that runs from a timer: the folder when every segment could be made, else
+// empty. A folder made part of the way is not the one asked for.
 QString CreateWholeFolderPath(const QString& folderPath);
 
 // A path in the same folder under which nothing exists yet (no file, folder or link): name[0001].ext,

@@ -18,6 +18,7 @@
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "web/Browser.h"
+#include "widgets/KeptReportList.h"
 #include "widgets/ReportList.h"
 
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -213,7 +215,7 @@ private slots:
         list.addColumn(QStringLiteral("a"), 10);
         list.addColumn(QStringLiteral("b"), 10);
         const QString path = freshFolder(QStringLiteral("keeper")) + QStringLiteral("/list.dat");
-        ListKeeper keeper(&list, path, QStringLiteral("kind/test"));
+        ListKeeper& keeper = *KeepRowsOf(&list, path, QStringLiteral("kind/test"));
         for (int i = 0; i < 100; ++i)
             list.addRow(QString::number(i), QStringLiteral("row"));
         // A second of changes, longer where a busy machine has not let three saves happen by then;
@@ -237,6 +239,47 @@ private slots:
         const int saves = keeper.saves();
         Test::serveFor(milliseconds(400)); // nothing changed: nothing written
         QCOMPARE(keeper.saves(), saves);
+    }
+
+    // The keeper knows rows, not a control: rows handed over as plain data are written with the rows
+    // a put-off question carried, less those the shown rows hold and cut to the shown columns; the
+    // kind is the keeper's whatever the source says; nothing is written without a change.
+    void keepsPlainRowsWithWhatItCarries()
+    {
+        ListKeeper::setEnabled(true);
+        Timing::current().listSave = milliseconds(50);
+        const QString path = freshFolder(QStringLiteral("plain")) + QStringLiteral("/list.dat");
+        KeptList shown = sampleList(2);
+        shown.kind = QStringLiteral("other");
+        shown.columns = 2;
+        for (KeptRow& row : shown.rows)
+            row.cells.resize(2);
+        int flushes = 0;
+        KeptRowSource source;
+        source.flush = [&flushes] { ++flushes; };
+        source.rows = [&shown] { return shown; };
+        source.holds = [&shown](const QString& key) {
+            return std::any_of(shown.rows.cbegin(), shown.rows.cend(),
+                               [&key](const KeptRow& row) { return row.key == key; });
+        };
+        QObject owner;
+        ListKeeper keeper(&owner, std::move(source), path, QStringLiteral("kind/one"));
+        KeptList put = sampleList(3); // rows 0 and 1 are shown again, row 2 only carried
+        keeper.carry(put);
+
+        keeper.saveNow();
+        QCOMPARE(flushes, 1);
+        QCOMPARE(keeper.saves(), 0); // no change yet
+        keeper.changed();
+        QTRY_COMPARE(keeper.saves(), 1); // after the wait, with no call
+        KeptList read;
+        QCOMPARE(ListFile::read(path, QStringLiteral("kind/one"), &read), ListFile::ReadResult::Read);
+        QCOMPARE(read.rows.size(), size_t(3));
+        QCOMPARE(read.rows[0].key, shown.rows[0].key);
+        QCOMPARE(read.rows[1].key, shown.rows[1].key);
+        QCOMPARE(read.rows[2].key, put.rows[2].key);
+        QCOMPARE(read.rows[2].tag, put.rows[2].tag);
+        QCOMPARE(read.rows[2].cells, put.rows[2].cells.mid(0, 2));
     }
 
     // The process is killed while a row downloads; the window opened again offers the rows back:

@@ -1,5 +1,5 @@
 #include "support/TestEnvironment.h"
-#include "util/FolderWalk.h"
+#include "tools/FolderWalk.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+#include "app/ShellHelpers.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"
 #include "util/PathNames.h"
@@ -197,8 +198,13 @@ private slots:
         QFETCH(bool, error);
         QFETCH(bool, whole);
         ScriptedPrompts prompts;
+        const FoldersMade made = MakeFolderPath(dir + QLatin1Char('/') + relative);
+        QVERIFY(prompts.records().isEmpty()); // the rule says nothing; its caller words it
+        QCOMPARE(made.badName, error);
+        QCOMPARE(made.whole, whole);
         const QString got = CreateFolderPath(dir + QLatin1Char('/') + relative);
         QCOMPARE(got, result == QLatin1String("-") ? QString() : dir + QLatin1Char('/') + result);
+        QCOMPARE(made.folder, got);
         QVERIFY(IsFolderPresent(got));
         QCOMPARE(prompts.messages(),
                  error ? QStringList{QStringLiteral("文件夹名称有误！不能创建文件夹！")} : QStringList());

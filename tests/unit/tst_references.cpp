@@ -3,10 +3,10 @@
 // bib2xml, Python's bibtexparser and pybtex, JabRef) with awkward titles, complete references and
 // awkward file names.
 
+#include "library/LibraryReferences.h"
 #include "support/TestEnvironment.h"
 #include "util/CslJson.h"
 #include "util/Doi.h"
-#include "util/LibraryReferences.h"
 #include "util/OutsideText.h"
 #include "util/ReferenceFormats.h"
 

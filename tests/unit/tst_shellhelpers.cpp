@@ -1,11 +1,11 @@
+#include "app/ShellHelpers.h"
+#include "app/Sound.h"
 #include "platform/SoundOutput.h"
 #include "store/AppFolder.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
-#include "util/ShellHelpers.h"
-#include "util/Sound.h"
 
 #include <QDate>
 #include <QDir>

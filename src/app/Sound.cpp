@@ -1,4 +1,4 @@
-#include "util/Sound.h"
+#include "app/Sound.h"
 
 #include "platform/SoundOutput.h"
 #include "store/AppFolder.h"

@@ -1,4 +1,4 @@
-#include "util/FolderWalk.h"
+#include "tools/FolderWalk.h"
 
 #include "util/HeaderText.h"
 #include "util/PathNames.h"

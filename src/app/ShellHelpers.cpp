@@ -1,4 +1,4 @@
-#include "util/ShellHelpers.h"
+#include "app/ShellHelpers.h"
 
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
@@ -161,6 +161,15 @@ QString BrowseForFolder(QWidget* owner, const QString& startFolder, const QStrin
     if (chosen.isEmpty()) chosen = start;
     if (!chosen.endsWith(sep)) chosen += sep;
     return chosen;
+}
+
+QString CreateFolderPath(const QString& folderPath, QWidget* owner)
+{
+    const FoldersMade made = MakeFolderPath(folderPath);
+    if (made.badName)
+        MsgBox(owner, QCoreApplication::translate("PathNames", "文件夹名称有误！不能创建文件夹！"),
+               PromptIcon::Critical);
+    return made.folder;
 }
 
 } // namespace Lunovex

@@ -35,4 +35,9 @@ void SendSuggestionMail(QWidget* owner);
 // start folder when cancelled, always ending in the separator.
 QString BrowseForFolder(QWidget* owner, const QString& startFolder, const QString& prompt, bool showFiles);
 
+// A folder the user typed, made (MakeFolderPath): the folder made, without a trailing separator, or
+// empty text when no folder exists in the end. A segment unusable as a name stops the walk, and
+// owner's user is told "文件夹名称有误！不能创建文件夹！".
+QString CreateFolderPath(const QString& folderPath, QWidget* owner = nullptr);
+
 } // namespace Lunovex

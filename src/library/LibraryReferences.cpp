@@ -1,4 +1,4 @@
-#include "util/LibraryReferences.h"
+#include "library/LibraryReferences.h"
 
 #include "util/CslJson.h"
 
