@@ -179,6 +179,7 @@ class RealServersTest : public QObject
         config += "  types { application/pdf pdf; }\n";
         config += "  server {\n" + listen + "    root " + www.toLocal8Bit() + ";\n" + nginxPieces() +
                   "    location = /loop.pdf { return 302 /loop.pdf; }\n"
+                  "    location ~ ^/gateway-[0-9]+\\.pdf$ { return 502; }\n"
                   "    location = /line.pdf { add_header X-Long $line; }\n"
                   "    location = /head.pdf { add_header X-Big-0 $k90; add_header X-Big-1 $k90; "
                   "add_header X-Big-2 $k90; }\n"
@@ -428,20 +429,25 @@ private slots:
 
     // A page the server made, passed on by the proxy, is the server's: the row names the server. (The
     // proxy's own page names the proxy, above.)
+    // So is a 502 the server made itself (its own gateway failing), which names the server that made it.
     void aServersPagePassedOnIsTheServers_data()
     {
         QTest::addColumn<int>("method");
-        QTest::newRow("method 1") << 1;
-        QTest::newRow("method 2") << 2;
+        QTest::addColumn<QByteArray>("page");
+        for (int method : {1, 2}) {
+            QTest::addRow("404, method %d", method) << method << QByteArray("/missing-");
+            QTest::addRow("its own gateway's 502, method %d", method) << method << QByteArray("/gateway-");
+        }
     }
     void aServersPagePassedOnIsTheServers()
     {
         QFETCH(int, method);
+        QFETCH(QByteArray, page);
         if (!haveNginx || !haveSquid) QSKIP("needs nginx and squid (Debian's nginx-light and squid)");
         if (host.isEmpty()) QSKIP("this machine's name does not resolve to a loopback address");
         useProxy(method, squidPort);
         SaveSetting(Setting::DownloadMethod(), QString::number(method));
-        const QByteArray request = "/missing-" + QByteArray::number(method) + ".pdf";
+        const QByteArray request = page + QByteArray::number(method) + ".pdf";
         ScriptedPrompts prompts;
         auto* w = new fFileDownload;
         const DownloadItem it = fetch(
