@@ -142,8 +142,8 @@ QList<Behaviour> behaviours()
     all.append({"gzip-broken", compressed("gzip", broken)});
     all.append({"gzip-mislabelled", compressed("gzip", whole)});
     // gzip's members one after another, as `cat a.gz b.gz` makes them: one body.
-    all.append({"gzip-members",
-                compressed("gzip", deflated(whole.left(kBody / 2), 31) + deflated(whole.mid(kBody / 2), 31))});
+    all.append({"gzip-members", compressed("gzip", deflated(whole.left(kBody / 2), 31) +
+                                                       deflated(whole.mid(kBody / 2), 31))});
     // A few kilobytes that decode to more than the size limit (10 MB).
     all.append({"gzip-over-the-limit", compressed("gzip", deflated(QByteArray(11 * 1024 * 1024, 'a'), 31))});
 

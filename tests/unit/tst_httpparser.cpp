@@ -227,10 +227,12 @@ private slots:
             << QByteArray("HTTP/1.1 404 Not Found\r\nServer: nginx\r\nVia: 1.1 proxy (squid/5.7)\r\n") << no;
         // A server that names itself made its 502/503/504: the publisher busy, or its own gateway failing.
         QTest::newRow("the publisher's 503, passed on")
-            << QByteArray("HTTP/1.1 503 Service Unavailable\r\nServer: nginx\r\nVia: 1.1 proxy (squid/5.7)\r\n")
+            << QByteArray(
+                   "HTTP/1.1 503 Service Unavailable\r\nServer: nginx\r\nVia: 1.1 proxy (squid/5.7)\r\n")
             << no;
         QTest::newRow("the publisher's gateway fails, passed on")
-            << QByteArray("HTTP/1.1 502 Bad Gateway\r\nServer: Apache\r\nVia: 1.1 proxy (squid/5.7)\r\n") << no;
+            << QByteArray("HTTP/1.1 502 Bad Gateway\r\nServer: Apache\r\nVia: 1.1 proxy (squid/5.7)\r\n")
+            << no;
         QTest::newRow("the server's 500, passed on")
             << QByteArray("HTTP/1.1 500 Oops\r\nVia: 1.1 proxy (squid/5.7)\r\n") << no;
         QTest::newRow("the file, passed on")
