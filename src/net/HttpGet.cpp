@@ -1181,6 +1181,9 @@ FailureKind ProxyMadeAnswer(const HttpParser& answer)
                                answer.header("Retry-After").isEmpty() && answer.header("Server").isEmpty();
     if (ownPage && status >= 500) return FailureKind::ProxyCannotReach;
     if (ownPage && status >= 400) return FailureKind::ProxyDeclined;
+    // squid refuses with a redirect elsewhere where told to (deny_info with an address), and marks it:
+    // its refusal, not a redirect of the server's to be followed.
+    if (isRedirect(status) && !answer.header("X-Squid-Error").isEmpty()) return FailureKind::ProxyDeclined;
     if (gatewayFailed) return FailureKind::ProxyCannotReach;
     return FailureKind::None;
 }

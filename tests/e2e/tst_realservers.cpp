@@ -220,6 +220,8 @@ class RealServersTest : public QObject
             "auth_param basic program " + helper.toLocal8Bit() + ' ' + d + "/passwd\n" +
             "auth_param basic children 1\nacl guarded localport " + QByteArray::number(guardedPort) +
             "\nacl users proxy_auth REQUIRED\nhttp_access allow guarded users\nhttp_access deny guarded\n" +
+            "acl blocked dstdomain blocked.invalid\ndeny_info http://portal.invalid/blocked.html blocked\n"
+            "http_access deny blocked\n" +
             "http_access allow localhost\nhttp_access deny all\n";
         const QString file = Test::writeFile(in(QStringLiteral("squid.conf")), config);
         const bool started = squid.start(squidProgram, {QStringLiteral("-N"), QStringLiteral("-f"), file},
@@ -379,6 +381,13 @@ private slots:
                 << int(OpenSquid) << nobody << QStringLiteral("代理服务器 127.0.0.1 无法访问 %1").arg(host)
                 << QStringLiteral("Proxy server 127.0.0.1 could not reach %1").arg(host) << squidLog
                 << QStringLiteral("CONNECT %1:%2").arg(host).arg(closedPort).toLatin1() << 1 << 1;
+            // squid's deny_info with an address answers with a redirect: its refusal, not the server's
+            // page, and not to be followed.
+            row("squid turns the address away")
+                << int(OpenSquid) << QStringLiteral("http://blocked.invalid/article.pdf")
+                << "代理服务器 127.0.0.1 拒绝代为访问 blocked.invalid"
+                << "Proxy server 127.0.0.1 refused to fetch from blocked.invalid" << squidLog
+                << QByteArray("blocked.invalid/article.pdf") << 1 << 1;
             row("squid asks for a password")
                 << int(GuardedSquid) << QStringLiteral("http://nosuch.invalid/guarded.pdf")
                 << "代理服务器 127.0.0.1 要求输入用户名和密码"

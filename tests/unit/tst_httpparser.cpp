@@ -218,6 +218,11 @@ private slots:
             << QByteArray(
                    "HTTP/1.1 403 Forbidden\r\nServer: squid/5.7\r\nX-Squid-Error: ERR_ACCESS_DENIED 0\r\n")
             << declined;
+        // squid's deny_info with an address: its refusal sends the browser elsewhere.
+        QTest::newRow("squid, access denied, sent elsewhere")
+            << QByteArray("HTTP/1.1 302 Found\r\nServer: squid/5.7\r\nLocation: http://portal.example/\r\n"
+                          "X-Squid-Error: 403 Access Denied\r\n")
+            << declined;
         QTest::newRow("tinyproxy, unable to connect")
             << QByteArray("HTTP/1.1 500 Unable to connect\r\nServer: tinyproxy/1.11.1\r\n") << reach;
         QTest::newRow("a gateway time-out") << QByteArray("HTTP/1.1 504 Gateway Timeout\r\n") << reach;
