@@ -1,4 +1,5 @@
 #include "download/FailureReason.h"
+#include "net/TransferFailure.h"
 #include "support/TestEnvironment.h"
 
 #include <QtTest>
@@ -12,6 +13,16 @@ class FailureReasonTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Method two asks once more, whole, only where that may bring what the first request did not: a
+    // read that broke off or brought nothing. Everything else would come again, or wait as long again.
+    void onlyABrokenOrEmptyReadIsAskedAgain()
+    {
+        for (int kind = int(FailureKind::None); kind <= int(FailureKind::Other); ++kind) {
+            const auto k = FailureKind(kind);
+            QCOMPARE(RetryMayMend(k), k == FailureKind::None || k == FailureKind::CutShort);
+        }
+    }
+
     void everyReasonHasItsShortWord()
     {
         for (int kind = int(FailureKind::None); kind <= int(FailureKind::Other); ++kind) {
