@@ -130,14 +130,21 @@ QString FailureReasonWords(const QString& code)
     const qsizetype space = code.indexOf(QLatin1Char(' '));
     const Reason* reason = reasonNamed(QStringView(code).left(space < 0 ? code.size() : space));
     if (!reason) return code;
-    QString words = translated(reason->words);
+    const QString words = translated(reason->words);
     const QStringList hosts =
         space < 0 ? QStringList() : code.mid(space + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (int n = 1; n <= 2; ++n) {
-        const QString place = QLatin1Char('%') + QString::number(n);
-        if (words.contains(place)) words.replace(place, hosts.value(n - 1));
+    // In one pass over the words, so that a host that holds "%2" (fe80::1%2) is not filled in again.
+    QString text;
+    for (qsizetype at = 0; at < words.size(); ++at) {
+        const QChar next = at + 1 < words.size() ? words.at(at + 1) : QChar();
+        if (words.at(at) == QLatin1Char('%') && (next == QLatin1Char('1') || next == QLatin1Char('2'))) {
+            text += hosts.value(next.digitValue() - 1);
+            ++at;
+        } else {
+            text += words.at(at);
+        }
     }
-    return words;
+    return text;
 }
 
 RowWord FailureReasonWord(const QString& code)

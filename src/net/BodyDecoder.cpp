@@ -34,6 +34,16 @@ struct BodyDecoder::State
     bool zlibOpen = false;
     QByteArray head; // a "deflate" stream's first bytes, while its wrapper is not known
     BrotliDecoderState* brotli = nullptr;
+    bool firstSeen = false;
+    bool gzip = false; // the stream began as gzip, which may hold several members one after another
+
+    // After a gzip member's end, what follows may only be another member.
+    bool nextMember()
+    {
+        if (!gzip || inflateReset2(&zlib, 16 + 15) != Z_OK) return false;
+        done = false;
+        return true;
+    }
 
     ~State()
     {
@@ -51,7 +61,12 @@ struct BodyDecoder::State
 
     Fed feedZlib(const char* data, qsizetype size, const Sink& out, const std::function<bool()>& pause)
     {
-        if (done) return {size == 0, size, false};
+        if (size > 0 && !firstSeen) {
+            firstSeen = true;
+            gzip = static_cast<unsigned char>(data[0]) == 0x1f;
+        }
+        if (done && size > 0 && !nextMember()) return {false, 0, false};
+        if (done) return {true, size, false};
         zlib.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         zlib.avail_in = uInt(size);
         const auto used = [&] { return size - qsizetype(zlib.avail_in); };
@@ -65,7 +80,10 @@ struct BodyDecoder::State
             if (produced > 0 && !out(buffer, produced)) return {false, used(), false};
             if (rc == Z_STREAM_END) {
                 done = true;
-                return {zlib.avail_in == 0, used(), false}; // bytes after the end are no part of it
+                if (zlib.avail_in == 0) return {true, used(), false};
+                // Bytes after the end: gzip's next member, or no part of the body.
+                if (!nextMember()) return {false, used(), false};
+                continue;
             }
             // A full buffer may leave output inside zlib even when the input is used up.
             if (zlib.avail_in == 0 && zlib.avail_out != 0) return {true, used(), false};

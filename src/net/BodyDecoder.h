@@ -11,7 +11,8 @@ namespace Lunovex {
 // Undoes the content coding a server put on a body: gzip, deflate with or without its zlib wrapper,
 // br; "identity" and no coding pass the bytes through. It works a block at a time, in whatever pieces
 // the body comes, so that a small body that decodes to a great deal is never held whole. A stream that
-// is broken, or that has bytes after its end, does not decode.
+// is broken, or that has bytes after its end, does not decode; a gzip body may be several members,
+// one after another, as gzip allows.
 class BodyDecoder
 {
 public:

@@ -1175,11 +1175,15 @@ FailureKind ProxyMadeAnswer(const HttpParser& answer)
     const int status = answer.status();
     const bool ownPage = !answer.header("X-Squid-Error").isEmpty() || signedByProxy(answer.header("Server"));
     // A gateway's failure: the proxy could not get an answer from the server. (A 503 that says when to
-    // come back is the publisher's, asking to be asked less.)
-    const bool gatewayFailed =
-        (status == 502 || status == 503 || status == 504) && answer.header("Retry-After").isEmpty();
+    // come back is the publisher's, asking to be asked less; one signed by a server of its own is that
+    // server's, passed on: the publisher busy, or its own gateway failing.)
+    const bool gatewayFailed = (status == 502 || status == 503 || status == 504) &&
+                               answer.header("Retry-After").isEmpty() && answer.header("Server").isEmpty();
     if (ownPage && status >= 500) return FailureKind::ProxyCannotReach;
     if (ownPage && status >= 400) return FailureKind::ProxyDeclined;
+    // squid refuses with a redirect elsewhere where told to (deny_info with an address), and marks it:
+    // its refusal, not a redirect of the server's to be followed.
+    if (isRedirect(status) && !answer.header("X-Squid-Error").isEmpty()) return FailureKind::ProxyDeclined;
     if (gatewayFailed) return FailureKind::ProxyCannotReach;
     return FailureKind::None;
 }

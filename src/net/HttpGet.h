@@ -167,9 +167,10 @@ private:
 };
 
 // An answer from the proxy a plain request went to: whether the proxy made it itself, as a gateway that
-// could not reach the server (ProxyCannotReach) or as a page of refusal (ProxyDeclined), rather than
-// passing on the server's. Told by the proxy's own marks (squid's X-Squid-Error, a Server header naming
-// a proxy program) and by a gateway's failure (502, 503, 504). None for an answer that is the server's.
+// could not reach the server (ProxyCannotReach) or as a page or redirect of refusal (ProxyDeclined),
+// rather than passing on the server's. Told by the proxy's own marks (squid's X-Squid-Error, a Server
+// header naming a proxy program) and by a gateway's failure (502, 503, 504 that no server signed). None
+// for an answer that is the server's.
 FailureKind ProxyMadeAnswer(const HttpParser& answer);
 
 // Lets go of a request its holder no longer wants: it ends at once, reports nothing more, and goes

@@ -7,8 +7,10 @@ bool RetryMayMend(FailureKind kind)
     switch (kind) {
     case FailureKind::None:     // a whole answer without a body: nothing came
     case FailureKind::CutShort: // closed or reset before the end
-    case FailureKind::TimedOut:
         return true;
+    // A server that kept silent for the whole stall limit is asked once, as method one asks it:
+    // asking again would double the wait for what most likely comes no sooner.
+    case FailureKind::TimedOut:
     case FailureKind::HostNotFound:
     case FailureKind::ConnectionRefused:
     case FailureKind::CertificateUntrusted:

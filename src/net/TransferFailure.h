@@ -47,7 +47,8 @@ struct TransferFailure
 
 // Whether asking once more for the same address may bring what the first request did not: only when
 // the answer broke off or nothing came. A refusal, a certificate, a head or body too large, a redirect
-// loop, an answer that is not HTTP or a body that does not decode comes again just the same.
+// loop, an answer that is not HTTP or a body that does not decode comes again just the same, and a
+// server silent for the whole stall limit is not waited for twice.
 bool RetryMayMend(FailureKind kind);
 
 } // namespace Lunovex

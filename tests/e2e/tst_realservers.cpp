@@ -179,6 +179,7 @@ class RealServersTest : public QObject
         config += "  types { application/pdf pdf; }\n";
         config += "  server {\n" + listen + "    root " + www.toLocal8Bit() + ";\n" + nginxPieces() +
                   "    location = /loop.pdf { return 302 /loop.pdf; }\n"
+                  "    location ~ ^/gateway-[0-9]+\\.pdf$ { return 502; }\n"
                   "    location = /line.pdf { add_header X-Long $line; }\n"
                   "    location = /head.pdf { add_header X-Big-0 $k90; add_header X-Big-1 $k90; "
                   "add_header X-Big-2 $k90; }\n"
@@ -219,6 +220,8 @@ class RealServersTest : public QObject
             "auth_param basic program " + helper.toLocal8Bit() + ' ' + d + "/passwd\n" +
             "auth_param basic children 1\nacl guarded localport " + QByteArray::number(guardedPort) +
             "\nacl users proxy_auth REQUIRED\nhttp_access allow guarded users\nhttp_access deny guarded\n" +
+            "acl blocked dstdomain blocked.invalid\ndeny_info http://portal.invalid/blocked.html blocked\n"
+            "http_access deny blocked\n" +
             "http_access allow localhost\nhttp_access deny all\n";
         const QString file = Test::writeFile(in(QStringLiteral("squid.conf")), config);
         const bool started = squid.start(squidProgram, {QStringLiteral("-N"), QStringLiteral("-f"), file},
@@ -378,6 +381,13 @@ private slots:
                 << int(OpenSquid) << nobody << QStringLiteral("代理服务器 127.0.0.1 无法访问 %1").arg(host)
                 << QStringLiteral("Proxy server 127.0.0.1 could not reach %1").arg(host) << squidLog
                 << QStringLiteral("CONNECT %1:%2").arg(host).arg(closedPort).toLatin1() << 1 << 1;
+            // squid's deny_info with an address answers with a redirect: its refusal, not the server's
+            // page, and not to be followed.
+            row("squid turns the address away")
+                << int(OpenSquid) << QStringLiteral("http://blocked.invalid/article.pdf")
+                << "代理服务器 127.0.0.1 拒绝代为访问 blocked.invalid"
+                << "Proxy server 127.0.0.1 refused to fetch from blocked.invalid" << squidLog
+                << QByteArray("blocked.invalid/article.pdf") << 1 << 1;
             row("squid asks for a password")
                 << int(GuardedSquid) << QStringLiteral("http://nosuch.invalid/guarded.pdf")
                 << "代理服务器 127.0.0.1 要求输入用户名和密码"
@@ -428,20 +438,25 @@ private slots:
 
     // A page the server made, passed on by the proxy, is the server's: the row names the server. (The
     // proxy's own page names the proxy, above.)
+    // So is a 502 the server made itself (its own gateway failing), which names the server that made it.
     void aServersPagePassedOnIsTheServers_data()
     {
         QTest::addColumn<int>("method");
-        QTest::newRow("method 1") << 1;
-        QTest::newRow("method 2") << 2;
+        QTest::addColumn<QByteArray>("page");
+        for (int method : {1, 2}) {
+            QTest::addRow("404, method %d", method) << method << QByteArray("/missing-");
+            QTest::addRow("its own gateway's 502, method %d", method) << method << QByteArray("/gateway-");
+        }
     }
     void aServersPagePassedOnIsTheServers()
     {
         QFETCH(int, method);
+        QFETCH(QByteArray, page);
         if (!haveNginx || !haveSquid) QSKIP("needs nginx and squid (Debian's nginx-light and squid)");
         if (host.isEmpty()) QSKIP("this machine's name does not resolve to a loopback address");
         useProxy(method, squidPort);
         SaveSetting(Setting::DownloadMethod(), QString::number(method));
-        const QByteArray request = "/missing-" + QByteArray::number(method) + ".pdf";
+        const QByteArray request = page + QByteArray::number(method) + ".pdf";
         ScriptedPrompts prompts;
         auto* w = new fFileDownload;
         const DownloadItem it = fetch(

@@ -142,6 +142,9 @@ QList<Behaviour> behaviours()
         broken[i] = char(broken[i] ^ 0x5a);
     all.append({"gzip-broken", compressed("gzip", broken)});
     all.append({"gzip-mislabelled", compressed("gzip", whole)});
+    // gzip's members one after another, as `cat a.gz b.gz` makes them: one body.
+    all.append({"gzip-members", compressed("gzip", deflated(whole.left(kBody / 2), 31) +
+                                                       deflated(whole.mid(kBody / 2), 31))});
     // A few kilobytes that decode to more than the size limit (10 MB).
     all.append({"gzip-over-the-limit", compressed("gzip", deflated(QByteArray(11 * 1024 * 1024, 'a'), 31))});
 
@@ -267,7 +270,7 @@ private slots:
             row("error-page") << int(Failed) << "网页"
                               << "" << QByteArray();
             // A compressed body is saved as the file it stands for; a broken stream says so.
-            for (const char* name : {"gzip", "gzip-chunked", "gzip-no-length", "deflate",
+            for (const char* name : {"gzip", "gzip-chunked", "gzip-no-length", "gzip-members", "deflate",
                                      "deflate-bare-no-length", "br", "br-no-length"})
                 row(name) << int(Finished) << "100%" << QString::fromLatin1(name) + QStringLiteral(".pdf")
                           << whole;

@@ -63,6 +63,16 @@ private slots:
         QTest::newRow("gzip broken inside") << "gzip" << broken << false;
         QTest::newRow("gzip cut short") << "gzip" << deflated(text, 31).chopped(10) << false;
         QTest::newRow("gzip with bytes after its end") << "gzip" << deflated(text, 31) + "xyz" << false;
+        // gzip allows members one after another (what `cat a.gz b.gz` makes): the body is all of them.
+        const qsizetype half = text.size() / 2;
+        const QByteArray members = deflated(text.left(half), 31) + deflated(text.mid(half), 31);
+        QTest::newRow("gzip in two members") << "gzip" << members << true;
+        QTest::newRow("gzip cut in its second member") << "gzip" << members.chopped(10) << false;
+        QTest::newRow("gzip, a member and then zeros")
+            << "gzip" << deflated(text, 31) + QByteArray(16, '\0') << false;
+        QByteArray badTrailer = deflated(text, 31);
+        badTrailer[badTrailer.size() - 6] = char(badTrailer[badTrailer.size() - 6] ^ 0x01);
+        QTest::newRow("gzip whose check sum is wrong") << "gzip" << badTrailer << false;
         QTest::newRow("bare deflate cut short") << "deflate" << deflated(text, -15).chopped(10) << false;
         QTest::newRow("br cut short") << "br" << brotli(text).chopped(10) << false;
         QTest::newRow("br with bytes after its end") << "br" << brotli(text) + "xyz" << false;

@@ -218,6 +218,11 @@ private slots:
             << QByteArray(
                    "HTTP/1.1 403 Forbidden\r\nServer: squid/5.7\r\nX-Squid-Error: ERR_ACCESS_DENIED 0\r\n")
             << declined;
+        // squid's deny_info with an address: its refusal sends the browser elsewhere.
+        QTest::newRow("squid, access denied, sent elsewhere")
+            << QByteArray("HTTP/1.1 302 Found\r\nServer: squid/5.7\r\nLocation: http://portal.example/\r\n"
+                          "X-Squid-Error: 403 Access Denied\r\n")
+            << declined;
         QTest::newRow("tinyproxy, unable to connect")
             << QByteArray("HTTP/1.1 500 Unable to connect\r\nServer: tinyproxy/1.11.1\r\n") << reach;
         QTest::newRow("a gateway time-out") << QByteArray("HTTP/1.1 504 Gateway Timeout\r\n") << reach;
@@ -225,6 +230,14 @@ private slots:
             << QByteArray("HTTP/1.1 503 Service Unavailable\r\nRetry-After: 60\r\n") << no;
         QTest::newRow("the server's 404, passed on")
             << QByteArray("HTTP/1.1 404 Not Found\r\nServer: nginx\r\nVia: 1.1 proxy (squid/5.7)\r\n") << no;
+        // A server that names itself made its 502/503/504: the publisher busy, or its own gateway failing.
+        QTest::newRow("the publisher's 503, passed on")
+            << QByteArray(
+                   "HTTP/1.1 503 Service Unavailable\r\nServer: nginx\r\nVia: 1.1 proxy (squid/5.7)\r\n")
+            << no;
+        QTest::newRow("the publisher's gateway fails, passed on")
+            << QByteArray("HTTP/1.1 502 Bad Gateway\r\nServer: Apache\r\nVia: 1.1 proxy (squid/5.7)\r\n")
+            << no;
         QTest::newRow("the server's 500, passed on")
             << QByteArray("HTTP/1.1 500 Oops\r\nVia: 1.1 proxy (squid/5.7)\r\n") << no;
         QTest::newRow("the file, passed on")
