@@ -8,6 +8,9 @@
 #include "app/WindowPlacement.h"
 #include "flow/Wait.h"
 #include "library/LibraryModel.h"
+#include "library/SnippetDelegate.h"
+#include "net/HttpGet.h"
+#include "pdf/TextIndexer.h"
 #include "platform/Prompts.h"
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
@@ -36,9 +39,12 @@ namespace {
 
 // Column widths in characters of the list's font; the year, the pages and the date as wide as what
 // they hold (or their caption, in the language in use).
-constexpr int kColumnChars[] = {40, 18, 18, 0, 20, 0, 40, 0};
-const char* const kColumnSamples[] = {nullptr, nullptr, nullptr, "2026",
-                                      nullptr, "9999",  nullptr, "2026-12-31 23:59"};
+constexpr int kColumnChars[] = {40, 18, 18, 0, 20, 0, 40, 0, 60};
+const char* const kColumnSamples[] = {nullptr, nullptr, nullptr, "2026", nullptr,
+                                      "9999",  nullptr, "2026-12-31 23:59", nullptr};
+// The records a search of the text shows at most (the first pages that hold the words, each with
+// its snippet).
+constexpr int kMostTextHits = 2000;
 
 } // namespace
 
@@ -63,7 +69,7 @@ void fLibrary::buildControls()
 {
     Label2 = Named(new QLabel(tr("筛选："), this), "Label2");
     Text1 = Named(new QLineEdit(this), "Text1");
-    Text1->setPlaceholderText(tr("标题、作者、期刊或DOI"));
+    Text1->setPlaceholderText(tr("标题、作者、期刊、DOI或全文（多个词：同时包含；\"短语\"：整个短语）"));
     Text1->setClearButtonEnabled(true);
     Label2->setBuddy(Text1);
     Label1 = Named(new QLabel(this), "Label1");
@@ -73,6 +79,7 @@ void fLibrary::buildControls()
     // keystroke's filter, a table of rows of one height only those in sight.
     ListView1 = Named(new QTableView(this), "ListView1");
     ListView1->setModel(model_);
+    ListView1->setItemDelegateForColumn(LibraryModel::ColumnFound, new SnippetDelegate(ListView1));
     ListView1->setShowGrid(false);
     ListView1->setWordWrap(false);
     ListView1->setAlternatingRowColors(true);
@@ -125,6 +132,7 @@ void fLibrary::buildControls()
     connect(Text1, &QLineEdit::textChanged, this, [this](const QString& text) {
         model_->setFilter(text);
         showCount();
+        searchText();
     });
     connect(ListView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { Command1_Click(); });
     connect(Command1, &QPushButton::clicked, this, &fLibrary::Command1_Click);
@@ -160,6 +168,13 @@ void fLibrary::loadRecords()
         showCount();
         return;
     }
+    // The text of the PDFs recorded and not indexed yet is indexed while the window is open, never
+    // while a transfer runs.
+    indexer_ = new TextIndexer(library_, [] { return HttpGet::running() > 0; }, this);
+    connect(indexer_, &TextIndexer::recordIndexed, this, [this] {
+        if (!textSearch_) searchText();
+    });
+    indexer_->start();
     // Tens of thousands of records are read aside: the window is there at once, the list follows.
     loading_ = true;
     showCount();
@@ -172,6 +187,31 @@ Task<> fLibrary::showRecords(QList<LibraryRecord> records)
     auto make = [records] { return LibraryModel::rowsOf(records); };
     model_->setRows(co_await runAside(std::move(make)));
     loading_ = false;
+    showCount();
+}
+
+void fLibrary::searchText()
+{
+    if (textSearch_) textSearch_->stop();
+    searching_ = library_ && library_->isOpen();
+    if (searching_) textSearch_ = flows_.start(findInText(Text1->text()));
+}
+
+// Searching hundreds of thousands of pages takes tens of milliseconds: it runs aside, through a
+// connection of its own; a search that a newer one overtakes is let go.
+Task<> fLibrary::findInText(QString text)
+{
+    co_await sleepFor(Timing::current().typingPause);
+    const TextQuery query = TextQueryOf(text);
+    QList<TextHit> hits;
+    if (!query.isEmpty()) {
+        auto search = [path = library_->path(), query] {
+            return LibraryStore::searchText(path, query, kMostTextHits);
+        };
+        hits = co_await runAside(std::move(search));
+    }
+    model_->setTextHits(hits);
+    searching_ = false;
     showCount();
 }
 
@@ -210,7 +250,12 @@ void fLibrary::Command1_Click()
 {
     const QList<LibraryRecord> records = selectedRecords(true);
     if (records.isEmpty()) return;
-    OpenFileWithShell(records.first().filePath, this);
+    // A record found by its text opens at the page that holds the words.
+    const TextHit hit = model_->textHit(records.first().key);
+    if (hit.page > 0)
+        OpenPdfAtPage(records.first().filePath, hit.page, this);
+    else
+        OpenFileWithShell(records.first().filePath, this);
 }
 
 void fLibrary::Command2_Click()

@@ -3,6 +3,7 @@
 #include "flow/Flow.h"
 #include "store/LibraryStore.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -13,6 +14,7 @@ class QTableView;
 namespace Lunovex {
 
 class LibraryModel;
+class TextIndexer;
 
 // The library of fetched articles in a window of its own (non-modal): every recorded article with
 // what its PDF says of it, narrowed as one types; a double-click opens the PDF; the selected records
@@ -28,6 +30,9 @@ public:
     LibraryModel* model() const { return model_; }
     // The records are being read (the list is empty until they are).
     bool loading() const { return loading_; }
+    // The filter's words are being looked for in the PDFs' text.
+    bool searching() const { return searching_; }
+    TextIndexer* indexer() const { return indexer_; }
 
     void Command1_Click();         // 打开文件
     void Command2_Click();         // 打开所在文件夹
@@ -46,6 +51,10 @@ private:
     // user told to choose, if asked).
     QList<LibraryRecord> selectedRecords(bool sayWhenNone);
     void forgotten(const QStringList& keys, bool ok);
+    // The filter's words looked for in the text of the PDFs too, once typing pauses, and again as
+    // more PDFs are indexed.
+    void searchText();
+    Task<> findInText(QString text);
 
     QLabel* Label2 = nullptr;
     QLineEdit* Text1 = nullptr;
@@ -61,6 +70,9 @@ private:
     LibraryStore* library_ = nullptr; // none when the program keeps no library
     QString unavailable_;             // why there is no list, when there is none
     bool loading_ = false;
+    TextIndexer* indexer_ = nullptr;
+    QPointer<Flow> textSearch_;
+    bool searching_ = false; // a search of the text runs or waits for typing to pause
     Flows flows_; // last: its flows end before anything they use goes
 };
 
