@@ -23,11 +23,6 @@
 
 namespace Lunovex {
 
-QString LibraryKey(const QString& doi, const QString& pdfAddress)
-{
-    return doi.isEmpty() ? QStringLiteral("url:") + pdfAddress : QStringLiteral("doi:") + doi.toLower();
-}
-
 QString LibraryKeyOf(const DownloadItem& item)
 {
     QStringList alternatives = item.AddressList().split(QLatin1Char('|'));

@@ -27,6 +27,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -113,6 +114,13 @@ void fLibrary::buildControls()
     Command5 = Named(new QPushButton(tr("删除记录"), this), "Command5");
     Command5->setToolTip(tr("从文献库中删除选中的记录，文件不删除"));
     Command6 = Named(new QPushButton(tr("关闭"), this), "Command6");
+    Command7 = Named(new QPushButton(tr("导入PDF..."), this), "Command7");
+    Command7->setToolTip(tr("把电脑上已有的PDF文件加入文献库（不复制文件）；也可以把文件或文件夹拖到本窗口"));
+    Command8 = Named(new QPushButton(tr("取消导入"), this), "Command8");
+    Command8->hide();
+    ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1");
+    ProgressBar1->hide();
+    setAcceptDrops(true);
 
     auto* layout = new QVBoxLayout(this);
     auto* filter = new QHBoxLayout;
@@ -122,8 +130,10 @@ void fLibrary::buildControls()
     layout->addLayout(filter);
     layout->addWidget(ListView1, 1);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {Command1, Command2, Command3, Command4, Command5})
+    for (QPushButton* button : {Command1, Command2, Command3, Command4, Command5, Command7})
         buttons->addWidget(button);
+    buttons->addWidget(ProgressBar1, 1);
+    buttons->addWidget(Command8);
     buttons->addStretch(1);
     buttons->addWidget(Command6);
     layout->addLayout(buttons);
@@ -141,6 +151,8 @@ void fLibrary::buildControls()
     connect(Command4, &QPushButton::clicked, this, [this] { exportSelected(false); });
     connect(Command5, &QPushButton::clicked, this, &fLibrary::Command5_Click);
     connect(Command6, &QPushButton::clicked, this, &QWidget::close);
+    connect(Command7, &QPushButton::clicked, this, &fLibrary::Command7_Click);
+    connect(Command8, &QPushButton::clicked, this, &fLibrary::Command8_Click);
 }
 
 void fLibrary::loadRecords()

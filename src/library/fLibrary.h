@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -38,9 +39,16 @@ public:
     void Command2_Click();         // 打开所在文件夹
     void exportSelected(bool ris); // 导出RIS... / 导出BibTeX... (with none selected, all shown)
     void Command5_Click();         // 删除记录
+    void Command7_Click();         // 导入PDF...
+    void Command8_Click();         // 取消导入
+    // Brings in the PDFs at these paths (files, and folders with their subfolders) as records.
+    void importPaths(const QStringList& paths);
+    bool importing() const { return import_ && import_->running(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildControls();
@@ -55,6 +63,8 @@ private:
     // more PDFs are indexed.
     void searchText();
     Task<> findInText(QString text);
+    Task<> importFiles(QStringList paths);
+    QString importSummary() const;
 
     QLabel* Label2 = nullptr;
     QLineEdit* Text1 = nullptr;
@@ -66,6 +76,9 @@ private:
     QPushButton* Command4 = nullptr;
     QPushButton* Command5 = nullptr;
     QPushButton* Command6 = nullptr;
+    QPushButton* Command7 = nullptr;
+    QPushButton* Command8 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
     LibraryModel* model_ = nullptr;
     LibraryStore* library_ = nullptr; // none when the program keeps no library
     QString unavailable_;             // why there is no list, when there is none
@@ -73,6 +86,14 @@ private:
     TextIndexer* indexer_ = nullptr;
     QPointer<Flow> textSearch_;
     bool searching_ = false; // a search of the text runs or waits for typing to pause
+    QPointer<Flow> import_;
+    struct ImportCounts
+    {
+        int added = 0;
+        int already = 0; // its DOI (or its file) is in the library already
+        int notPdf = 0;
+        int unreadable = 0;
+    } imported_;
     Flows flows_; // last: its flows end before anything they use goes
 };
 

@@ -225,6 +225,11 @@ QString moveAside(const QString& path)
 
 } // namespace
 
+QString LibraryKey(const QString& doi, const QString& pdfAddress)
+{
+    return doi.isEmpty() ? QStringLiteral("url:") + pdfAddress : QStringLiteral("doi:") + doi.toLower();
+}
+
 // Reads each file for its SHA-256 and writes its record, on the store's thread, through a
 // connection of its own (a connection serves the thread that made it).
 class LibraryStore::Writer : public QObject

@@ -40,6 +40,10 @@ struct LibraryRecord
     ArticleMetadata article; // what the file says of the article, filled by the writer
 };
 
+// What the library knows an article by: its DOI (letter case aside: DOIs ignore it), else the
+// address its PDF was fetched from (a PDF brought in from the disk: its file's address).
+QString LibraryKey(const QString& doi, const QString& pdfAddress);
+
 // The text of one page of a record's PDF, from 1.
 struct LibraryPage
 {
