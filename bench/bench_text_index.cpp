@@ -40,10 +40,11 @@ constexpr int kWordsPerPage = 250;
 QStringList vocabulary()
 {
     QStringList words;
-    const char* const syllables[] = {"ka", "lo", "mi", "ne", "ru", "ta", "shi", "po", "ve", "den", "gra", "pho"};
+    const char* const syllables[] = {"ka",  "lo", "mi", "ne",  "ru",  "ta",
+                                     "shi", "po", "ve", "den", "gra", "pho"};
     for (int i = 0; i < 4000; ++i) {
         QString word;
-        for (int n = i; ; n /= 12) {
+        for (int n = i;; n /= 12) {
             word += QLatin1String(syllables[n % 12]);
             if (n < 12) break;
         }
@@ -144,8 +145,9 @@ int main(int argc, char** argv)
                 double(QFileInfo(indexedPath).size()) / double(pdfBytes));
 
     // Searching.
-    const int pdfs = qEnvironmentVariableIsSet("LUNOVEX_BENCH_PDFS") ? qEnvironmentVariableIntValue("LUNOVEX_BENCH_PDFS")
-                                                                      : 10'000;
+    const int pdfs = qEnvironmentVariableIsSet("LUNOVEX_BENCH_PDFS")
+                         ? qEnvironmentVariableIntValue("LUNOVEX_BENCH_PDFS")
+                         : 10'000;
     const QString searchPath = folder + QStringLiteral("/search.sqlite");
     {
         LibraryStore store;
@@ -161,9 +163,10 @@ int main(int argc, char** argv)
         q.exec(QStringLiteral("PRAGMA synchronous = OFF"));
         db.transaction();
         QSqlQuery article(db);
-        article.prepare(QStringLiteral("INSERT INTO articles (lookup_key, doi, title, pdf_address, article_address, "
-                                       "result_page, file_path, file_size, sha256, fetched_at, text_state) "
-                                       "VALUES (?, '', ?, '', '', '', ?, 0, '', '2026-01-01T00:00:00Z', 1)"));
+        article.prepare(
+            QStringLiteral("INSERT INTO articles (lookup_key, doi, title, pdf_address, article_address, "
+                           "result_page, file_path, file_size, sha256, fetched_at, text_state) "
+                           "VALUES (?, '', ?, '', '', '', ?, 0, '', '2026-01-01T00:00:00Z', 1)"));
         QSqlQuery page(db);
         page.prepare(QStringLiteral("INSERT INTO page_texts (lookup_key, page, body) VALUES (?, ?, ?)"));
         for (int i = 0; i < pdfs; ++i) {
@@ -186,19 +189,22 @@ int main(int argc, char** argv)
     std::printf("search library: %d PDFs, %d pages, made in %.0f s, %.0f MB\n", pdfs, pdfs * kPagesPerPdf,
                 Bench::elapsedMs(made) / 1000, QFileInfo(searchPath).size() / 1e6);
     // Two words of middling frequency (about one page in a hundred holds both), and two rare ones.
-    for (const QString& typed : {words[40] + QLatin1Char(' ') + words[90], words[900] + QLatin1Char(' ') + words[1500],
-                                 QStringLiteral("供应链 协同优化")}) {
+    for (const QString& typed :
+         {words[40] + QLatin1Char(' ') + words[90], words[900] + QLatin1Char(' ') + words[1500],
+          QStringLiteral("供应链 协同优化")}) {
         int found = 0;
         const TextQuery query = TextQueryOf(typed);
-        const double searchMs = best(5, [&] { found = int(LibraryStore::searchText(searchPath, query, 2000).size()); });
+        const double searchMs =
+            best(5, [&] { found = int(LibraryStore::searchText(searchPath, query, 2000).size()); });
         const QStringList terms = QueryTerms(typed);
         const double scanMs = best(1, [&] {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("scan"));
             db.setDatabaseName(searchPath);
             db.open();
             QSqlQuery scan(db);
-            scan.prepare(QStringLiteral("SELECT count(DISTINCT lookup_key) FROM page_texts WHERE instr(body, ?) > 0 AND "
-                                        "instr(body, ?) > 0"));
+            scan.prepare(QStringLiteral(
+                "SELECT count(DISTINCT lookup_key) FROM page_texts WHERE instr(body, ?) > 0 AND "
+                "instr(body, ?) > 0"));
             scan.addBindValue(terms.value(0));
             scan.addBindValue(terms.value(1));
             scan.exec();
@@ -207,9 +213,10 @@ int main(int argc, char** argv)
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(QStringLiteral("scan"));
         });
-        std::printf("search \"%s\": %d records with snippets in %.1f ms (reading every page instead: %.0f ms, "
-                    "ratio %.3f)\n",
-                    qPrintable(typed), found, searchMs, scanMs, searchMs / scanMs);
+        std::printf(
+            "search \"%s\": %d records with snippets in %.1f ms (reading every page instead: %.0f ms, "
+            "ratio %.3f)\n",
+            qPrintable(typed), found, searchMs, scanMs, searchMs / scanMs);
     }
     return 0;
 }

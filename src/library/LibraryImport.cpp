@@ -63,8 +63,9 @@ bool StartsLikePdf(const QString& path)
 
 void fLibrary::Command7_Click()
 {
-    const QString folder = Prompts::current().pickFolder(this, tr("选择要导入的PDF文件所在的文件夹（包括子文件夹）："),
-                                                         DialogStartFolder(kImportPurpose), true);
+    const QString folder =
+        Prompts::current().pickFolder(this, tr("选择要导入的PDF文件所在的文件夹（包括子文件夹）："),
+                                      DialogStartFolder(kImportPurpose), true);
     if (folder.isEmpty()) return;
     RememberDialogFolder(kImportPurpose, folder);
     importPaths({folder});
@@ -90,8 +91,9 @@ void fLibrary::dropEvent(QDropEvent* event)
 void fLibrary::importPaths(const QStringList& paths)
 {
     if (!library_ || !library_->isOpen()) {
-        MsgBox(this, unavailable_.isEmpty() ? tr("文献库暂时无法打开（可能正被其他程序使用，或磁盘拒绝读写）。")
-                                            : unavailable_,
+        MsgBox(this,
+               unavailable_.isEmpty() ? tr("文献库暂时无法打开（可能正被其他程序使用，或磁盘拒绝读写）。")
+                                      : unavailable_,
                PromptIcon::Exclamation);
         return;
     }
@@ -170,7 +172,8 @@ Task<> fLibrary::importFiles(QStringList paths)
         }
         record.doi = doi;
         record.article = report.article;
-        record.title = report.article.title.isEmpty() ? QFileInfo(file).completeBaseName() : report.article.title;
+        record.title =
+            report.article.title.isEmpty() ? QFileInfo(file).completeBaseName() : report.article.title;
         record.pdfAddress = QUrl::fromLocalFile(file).toString();
         record.filePath = file;
         record.fetchedAt = QDateTime::currentDateTimeUtc();

@@ -59,10 +59,21 @@ void LibraryModel::setFilter(const QString& text)
 
 void LibraryModel::setTextHits(const QList<TextHit>& hits)
 {
-    beginResetModel();
-    hits_.clear();
+    QHash<QString, TextHit> found;
     for (const TextHit& hit : hits)
-        hits_.insert(hit.key, hit);
+        found.insert(hit.key, hit);
+    // The same hits again (a search asked anew as more text came in) leave the list, its selection
+    // and its scrolling as they are.
+    const auto same = [](const TextHit& a, const TextHit& b) {
+        return a.page == b.page && a.snippet == b.snippet;
+    };
+    if (found.size() == hits_.size() && std::all_of(found.cbegin(), found.cend(), [&](const TextHit& hit) {
+            const auto there = hits_.constFind(hit.key);
+            return there != hits_.cend() && same(*there, hit);
+        }))
+        return;
+    beginResetModel();
+    hits_ = std::move(found);
     shown_ = matching(allRows());
     endResetModel();
 }
@@ -146,13 +157,16 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const
             return row.record.fetchedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         case ColumnFound:
             if (const auto hit = hits_.constFind(row.record.key); hit != hits_.cend())
-                return tr("第%1页：%2").arg(hit->page).arg(QString(hit->snippet).remove(kFoundStart).remove(kFoundEnd));
+                return tr("第%1页：%2")
+                    .arg(hit->page)
+                    .arg(QString(hit->snippet).remove(kFoundStart).remove(kFoundEnd));
             return {};
         default:
             return {};
         }
     case MarkedSnippetRole:
-        if (const auto hit = hits_.constFind(row.record.key); index.column() == ColumnFound && hit != hits_.cend())
+        if (const auto hit = hits_.constFind(row.record.key);
+            index.column() == ColumnFound && hit != hits_.cend())
             return tr("第%1页：%2").arg(hit->page).arg(hit->snippet);
         return {};
     case Qt::ToolTipRole:

@@ -17,7 +17,8 @@ QString SnippetHtml(const QString& marked)
     return QLatin1String("<span style=\"white-space:pre\">") + html + QLatin1String("</span>");
 }
 
-void SnippetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void SnippetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const
 {
     const QString marked = index.data(LibraryModel::MarkedSnippetRole).toString();
     if (marked.isEmpty()) {

@@ -41,8 +41,8 @@ namespace {
 // Column widths in characters of the list's font; the year, the pages and the date as wide as what
 // they hold (or their caption, in the language in use).
 constexpr int kColumnChars[] = {40, 18, 18, 0, 20, 0, 40, 0, 60};
-const char* const kColumnSamples[] = {nullptr, nullptr, nullptr, "2026", nullptr,
-                                      "9999",  nullptr, "2026-12-31 23:59", nullptr};
+const char* const kColumnSamples[] = {
+    nullptr, nullptr, nullptr, "2026", nullptr, "9999", nullptr, "2026-12-31 23:59", nullptr};
 // The records a search of the text shows at most (the first pages that hold the words, each with
 // its snippet).
 constexpr int kMostTextHits = 2000;
@@ -182,9 +182,11 @@ void fLibrary::loadRecords()
     }
     // The text of the PDFs recorded and not indexed yet is indexed while the window is open, never
     // while a transfer runs.
-    indexer_ = new TextIndexer(library_, [] { return HttpGet::running() > 0; }, this);
+    indexer_ = new TextIndexer(
+        library_, [] { return HttpGet::running() > 0; }, this);
+    // A search shown is asked again as more text comes in (never while typing goes on).
     connect(indexer_, &TextIndexer::recordIndexed, this, [this] {
-        if (!textSearch_) searchText();
+        if (!Text1->text().trimmed().isEmpty() && !(textSearch_ && textSearch_->running())) searchText();
     });
     indexer_->start();
     // Tens of thousands of records are read aside: the window is there at once, the list follows.

@@ -76,11 +76,11 @@ Task<> TextIndexer::run()
             // The connection goes with this step's frame, also when the flow is ended while it waits.
             QObject listener;
             connect(store_, &LibraryStore::textWritten, &listener,
-                                 [&written, &answered, key](const QString& k, bool ok) {
-                                     if (k != key) return;
-                                     answered = true;
-                                     written = ok;
-                                 });
+                    [&written, &answered, key](const QString& k, bool ok) {
+                        if (k != key) return;
+                        answered = true;
+                        written = ok;
+                    });
             store_->writeText(key, next->filePath, pages, text.whole);
             pages.clear();
             const bool came =

@@ -210,12 +210,13 @@ public:
     {
         const QString file = fromTheRoot(path);
         // Without the desktop's word on its PDF viewer, the file is opened as any other.
-        withDefaultProgram(QStringLiteral("application/pdf"), refused, [this, file, page, refused](const QString& id) {
-            if (id.isEmpty())
-                openFile(file, refused);
-            else
-                launchEntry(id, file, refused, page);
-        });
+        withDefaultProgram(QStringLiteral("application/pdf"), refused,
+                           [this, file, page, refused](const QString& id) {
+                               if (id.isEmpty())
+                                   openFile(file, refused);
+                               else
+                                   launchEntry(id, file, refused, page);
+                           });
     }
 
     void openAsPlainText(const QString& filePath, ShellRefused refused) override
@@ -274,17 +275,16 @@ private:
                          [giveUp, query](QProcess::ProcessError error) {
                              if (error == QProcess::FailedToStart) giveUp({Reason::NotStarted, 0, query});
                          });
-        QObject::connect(process, &QProcess::finished, process,
-                         [process, limit, then](int status, QProcess::ExitStatus exit) {
-                             limit->stop();
-                             process->deleteLater();
-                             if (QCoreApplication::closingDown()) return;
-                             const QString id =
-                                 QString::fromLocal8Bit(process->read(kAnswerCeiling).split('\n').value(0))
-                                     .trimmed();
-                             then(exit == QProcess::NormalExit && status == 0 && IsDesktopFileId(id) ? id
-                                                                                                    : QString());
-                         });
+        QObject::connect(
+            process, &QProcess::finished, process,
+            [process, limit, then](int status, QProcess::ExitStatus exit) {
+                limit->stop();
+                process->deleteLater();
+                if (QCoreApplication::closingDown()) return;
+                const QString id =
+                    QString::fromLocal8Bit(process->read(kAnswerCeiling).split('\n').value(0)).trimmed();
+                then(exit == QProcess::NormalExit && status == 0 && IsDesktopFileId(id) ? id : QString());
+            });
         limit->start(Timing::current().desktopAnswer);
         process->start(query, {QStringLiteral("query"), QStringLiteral("default"), type});
     }

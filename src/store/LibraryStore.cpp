@@ -57,31 +57,37 @@ const QStringList kTextSchema = {
     QStringLiteral("CREATE TABLE page_texts (id INTEGER PRIMARY KEY, lookup_key TEXT NOT NULL, "
                    "page INTEGER NOT NULL, body TEXT NOT NULL)"),
     QStringLiteral("CREATE INDEX page_texts_key ON page_texts (lookup_key)"),
-    QStringLiteral("CREATE VIRTUAL TABLE page_words USING fts5(body, content='page_texts', content_rowid='id', "
-                   "tokenize='unicode61 remove_diacritics 2')"),
-    QStringLiteral("CREATE VIRTUAL TABLE page_pieces USING fts5(body, content='page_texts', content_rowid='id', "
-                   "tokenize='trigram')"),
+    QStringLiteral(
+        "CREATE VIRTUAL TABLE page_words USING fts5(body, content='page_texts', content_rowid='id', "
+        "tokenize='unicode61 remove_diacritics 2')"),
+    QStringLiteral(
+        "CREATE VIRTUAL TABLE page_pieces USING fts5(body, content='page_texts', content_rowid='id', "
+        "tokenize='trigram')"),
     QStringLiteral("CREATE TRIGGER page_texts_in AFTER INSERT ON page_texts BEGIN "
                    "INSERT INTO page_words (rowid, body) VALUES (new.id, new.body); "
                    "INSERT INTO page_pieces (rowid, body) VALUES (new.id, new.body); END"),
-    QStringLiteral("CREATE TRIGGER page_texts_out AFTER DELETE ON page_texts BEGIN "
-                   "INSERT INTO page_words (page_words, rowid, body) VALUES ('delete', old.id, old.body); "
-                   "INSERT INTO page_pieces (page_pieces, rowid, body) VALUES ('delete', old.id, old.body); END"),
+    QStringLiteral(
+        "CREATE TRIGGER page_texts_out AFTER DELETE ON page_texts BEGIN "
+        "INSERT INTO page_words (page_words, rowid, body) VALUES ('delete', old.id, old.body); "
+        "INSERT INTO page_pieces (page_pieces, rowid, body) VALUES ('delete', old.id, old.body); END"),
     QStringLiteral("CREATE TRIGGER articles_out AFTER DELETE ON articles BEGIN "
                    "DELETE FROM page_texts WHERE lookup_key = old.lookup_key; END"),
     QStringLiteral("CREATE INDEX articles_text_state ON articles (text_state)"),
 };
 
-const QStringList kCreate = QStringList{
-    QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId),
-    QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion),
-    QStringLiteral("CREATE TABLE articles (lookup_key TEXT PRIMARY KEY NOT NULL, doi TEXT NOT NULL, "
-                   "title TEXT NOT NULL, pdf_address TEXT NOT NULL, article_address TEXT NOT NULL, "
-                   "result_page TEXT NOT NULL, file_path TEXT NOT NULL, file_size INTEGER NOT NULL, "
-                   "sha256 TEXT NOT NULL, fetched_at TEXT NOT NULL, file_modified TEXT NOT NULL DEFAULT '', "
-                   "%1, text_state INTEGER NOT NULL DEFAULT 0)")
-        .arg(kArticleColumns.join(QStringLiteral(", "))),
-} + kTextSchema;
+const QStringList kCreate =
+    QStringList{
+        QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId),
+        QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion),
+        QStringLiteral(
+            "CREATE TABLE articles (lookup_key TEXT PRIMARY KEY NOT NULL, doi TEXT NOT NULL, "
+            "title TEXT NOT NULL, pdf_address TEXT NOT NULL, article_address TEXT NOT NULL, "
+            "result_page TEXT NOT NULL, file_path TEXT NOT NULL, file_size INTEGER NOT NULL, "
+            "sha256 TEXT NOT NULL, fetched_at TEXT NOT NULL, file_modified TEXT NOT NULL DEFAULT '', "
+            "%1, text_state INTEGER NOT NULL DEFAULT 0)")
+            .arg(kArticleColumns.join(QStringLiteral(", "))),
+    } +
+    kTextSchema;
 
 // What each version adds to a library of the version before it, from the first on; a library of an
 // older version is brought up to date in place, one version after the other, in one transaction.
@@ -324,7 +330,9 @@ public:
                 q.addBindValue(key);
                 ok = q.exec();
             }
-            ok = ok && q.prepare(QStringLiteral("INSERT INTO page_texts (lookup_key, page, body) VALUES (?, ?, ?)"));
+            ok =
+                ok &&
+                q.prepare(QStringLiteral("INSERT INTO page_texts (lookup_key, page, body) VALUES (?, ?, ?)"));
             for (const LibraryPage& page : pages) {
                 if (!ok || store_->stopping_) {
                     ok = false;
@@ -458,8 +466,8 @@ private:
         dropPages_->bindValue(0, r.key);
         ok = ok && dropPages_->exec() && insert_->exec();
         if (!ok) {
-            qCInfo(lcLibrary).noquote() << "write failed:" << insert_->lastError().text()
-                                        << dropPages_->lastError().text();
+            qCInfo(lcLibrary).noquote()
+                << "write failed:" << insert_->lastError().text() << dropPages_->lastError().text();
             db.rollback();
         }
         insert_->finish();
@@ -700,11 +708,13 @@ QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& qu
         QString sql;
         if (byWords || byPieces) {
             const QString index = byWords ? QStringLiteral("page_words") : QStringLiteral("page_pieces");
-            sql = QStringLiteral("SELECT p.lookup_key, p.page, p.id FROM %1 JOIN page_texts p ON p.id = %1.rowid "
-                                 "WHERE %1 MATCH :first")
+            sql = QStringLiteral(
+                      "SELECT p.lookup_key, p.page, p.id FROM %1 JOIN page_texts p ON p.id = %1.rowid "
+                      "WHERE %1 MATCH :first")
                       .arg(index);
             if (byWords && byPieces)
-                sql += QStringLiteral(" AND p.id IN (SELECT rowid FROM page_pieces WHERE page_pieces MATCH :second)");
+                sql += QStringLiteral(
+                    " AND p.id IN (SELECT rowid FROM page_pieces WHERE page_pieces MATCH :second)");
         } else {
             sql = QStringLiteral("SELECT p.lookup_key, p.page, p.id FROM page_texts p WHERE 1");
         }
@@ -714,7 +724,8 @@ QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& qu
         q.setForwardOnly(true);
         bool ok = q.prepare(sql);
         if (ok) {
-            if (byWords || byPieces) q.bindValue(QStringLiteral(":first"), byWords ? query.words : query.pieces);
+            if (byWords || byPieces)
+                q.bindValue(QStringLiteral(":first"), byWords ? query.words : query.pieces);
             if (byWords && byPieces) q.bindValue(QStringLiteral(":second"), query.pieces);
             for (int i = 0; i < query.short_.size(); ++i)
                 q.bindValue(QStringLiteral(":short%1").arg(i), query.short_[i].toLower());
@@ -733,7 +744,9 @@ QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& qu
         }
         if (!ok) qCInfo(lcLibrary).noquote() << "search failed:" << q.lastError().text();
         q.finish();
-        // The snippets, of the pages shown only.
+        // The snippets, of the pages shown only: cut around the words where the page holds them as
+        // typed (a read of the page by its id), else by the index (accents or letter case apart
+        // from what was typed), which costs a search of its own for each.
         QSqlQuery snippet(db);
         snippet.setForwardOnly(true);
         const bool indexSnippet =
@@ -745,16 +758,19 @@ QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& qu
         body.setForwardOnly(true);
         body.prepare(QStringLiteral("SELECT body FROM page_texts WHERE id = ?"));
         for (int i = 0; i < hits.size(); ++i) {
-            if (indexSnippet) {
+            QString text;
+            body.bindValue(0, ids[i]);
+            if (body.exec() && body.next()) text = body.value(0).toString();
+            body.finish();
+            hits[i].snippet = SnippetAround(text, query.terms);
+            if (hits[i].snippet.isEmpty() && indexSnippet) {
                 snippet.bindValue(QStringLiteral(":first"), byWords ? query.words : query.pieces);
                 snippet.bindValue(QStringLiteral(":id"), ids[i]);
-                if (snippet.exec() && snippet.next()) hits[i].snippet = snippet.value(0).toString().simplified();
+                if (snippet.exec() && snippet.next())
+                    hits[i].snippet = snippet.value(0).toString().simplified();
                 snippet.finish();
-            } else {
-                body.bindValue(0, ids[i]);
-                if (body.exec() && body.next()) hits[i].snippet = SnippetAround(body.value(0).toString(), query.terms);
-                body.finish();
             }
+            if (hits[i].snippet.isEmpty()) hits[i].snippet = text.left(80).simplified();
         }
         db.close();
     }

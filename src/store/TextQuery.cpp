@@ -8,11 +8,11 @@ namespace {
 
 bool isSpacelessLetter(char32_t c)
 {
-    return (c >= 0x3040 && c <= 0x30FF)      // kana
-           || (c >= 0x3400 && c <= 0x4DBF)   // CJK extension A
-           || (c >= 0x4E00 && c <= 0x9FFF)   // CJK unified ideographs
-           || (c >= 0xAC00 && c <= 0xD7AF)   // Hangul syllables
-           || (c >= 0xF900 && c <= 0xFAFF)   // compatibility ideographs
+    return (c >= 0x3040 && c <= 0x30FF)       // kana
+           || (c >= 0x3400 && c <= 0x4DBF)    // CJK extension A
+           || (c >= 0x4E00 && c <= 0x9FFF)    // CJK unified ideographs
+           || (c >= 0xAC00 && c <= 0xD7AF)    // Hangul syllables
+           || (c >= 0xF900 && c <= 0xFAFF)    // compatibility ideographs
            || (c >= 0x20000 && c <= 0x3FFFF); // the supplementary ideographs
 }
 
@@ -93,7 +93,7 @@ QString SnippetAround(const QString& body, const QStringList& terms, int context
             length = term.size();
         }
     }
-    if (at < 0) return body.left(2 * context).simplified();
+    if (at < 0) return {};
     const qsizetype from = std::max<qsizetype>(0, at - context);
     const qsizetype to = std::min(body.size(), at + length + context);
     QString snippet = body.mid(from, to - from);

@@ -11,8 +11,8 @@ namespace Lunovex {
 // the index of three-character pieces, and one of fewer than three characters is looked for as it is.
 struct TextQuery
 {
-    QString words;    // for the word index, each term quoted ("a" AND "b c"); empty when none
-    QString pieces;   // for the three-character index, the same way
+    QString words;      // for the word index, each term quoted ("a" AND "b c"); empty when none
+    QString pieces;     // for the three-character index, the same way
     QStringList short_; // CJK terms too short for the pieces, looked for as they are
     QStringList terms;  // every term as typed, for showing where it was found
 
@@ -30,8 +30,8 @@ TextQuery TextQueryOf(const QString& text);
 inline constexpr QChar kFoundStart = QChar(0x0001);
 inline constexpr QChar kFoundEnd = QChar(0x0002);
 
-// A snippet of body around the first of terms it holds (letter case aside), each term marked: for
-// the terms the index cannot mark itself.
+// A snippet of body around the first of terms it holds as they are written (letter case aside), each
+// term marked; empty when it holds none so.
 QString SnippetAround(const QString& body, const QStringList& terms, int context = 40);
 
 } // namespace Lunovex

@@ -84,7 +84,8 @@ QString DoiInText(const QString& text)
         QString doi = found.next().captured(0);
         // A bracket closes around the DOI only when the DOI did not open it ("10.1002/(SICI)1097").
         while (!doi.isEmpty() && (QStringLiteral(".,;:]}'").contains(doi.back()) ||
-                                  (doi.back() == QLatin1Char(')') && doi.count(QLatin1Char(')')) > doi.count(QLatin1Char('(')))))
+                                  (doi.back() == QLatin1Char(')') &&
+                                   doi.count(QLatin1Char(')')) > doi.count(QLatin1Char('(')))))
             doi.chop(1);
         if (const QString plain = PlainDoi(doi); !plain.isEmpty()) return plain;
     }

@@ -7,11 +7,11 @@
 #include "download/fFileDownload.h"
 #include "harvest/fWebSearch.h"
 #include "library/LibraryModel.h"
+#include "library/SnippetDelegate.h"
 #include "library/fLibrary.h"
+#include "pdf/TextIndexer.h"
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
-#include "library/SnippetDelegate.h"
-#include "pdf/TextIndexer.h"
 #include "support/PdfFiles.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
@@ -21,15 +21,15 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDragEnterEvent>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -256,7 +256,8 @@ private slots:
                                          QStringLiteral("The graphene oxide membranes were dried.")}}));
         const QString chinese = Test::writeFile(
             folder + QStringLiteral("/供应链.pdf"),
-            Test::MakePdf({.pages = 2, .pageTexts = {QStringLiteral("摘要"), QStringLiteral("供应链协同优化的模型")}}));
+            Test::MakePdf(
+                {.pages = 2, .pageTexts = {QStringLiteral("摘要"), QStringLiteral("供应链协同优化的模型")}}));
         {
             LibraryStore store;
             QCOMPARE(store.open(libraryPath), LibraryStore::Opened::Ready);
@@ -283,12 +284,15 @@ private slots:
             return {};
         };
         box->setText(QStringLiteral("MEMBRANES graphene"));
-        QTRY_VERIFY_WITH_TIMEOUT(found(latin).startsWith(QStringLiteral("第3页：The graphene oxide membranes")),
-                                 60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            found(latin).startsWith(QStringLiteral("第3页：The graphene oxide membranes")), 60'000);
         QCOMPARE(w->model()->rowCount(), 1);
         const QModelIndex cell = w->model()->index(0, LibraryModel::ColumnFound);
-        QVERIFY(cell.data(LibraryModel::MarkedSnippetRole).toString().contains(kFoundStart + QStringLiteral("graphene") + kFoundEnd));
-        QVERIFY(SnippetHtml(cell.data(LibraryModel::MarkedSnippetRole).toString()).contains(QStringLiteral(">graphene</b>")));
+        QVERIFY(cell.data(LibraryModel::MarkedSnippetRole)
+                    .toString()
+                    .contains(kFoundStart + QStringLiteral("graphene") + kFoundEnd));
+        QVERIFY(SnippetHtml(cell.data(LibraryModel::MarkedSnippetRole).toString())
+                    .contains(QStringLiteral(">graphene</b>")));
         view->scrollTo(cell);
         QVERIFY(!view->grab().isNull()); // the snippet is drawn by its delegate
         const QPoint at = view->visualRect(w->model()->index(0, 0)).center();
@@ -481,13 +485,16 @@ private slots:
         const QString from = Test::freshFolder(QStringLiteral("已有的 PDF"));
         QDir().mkpath(from + QStringLiteral("/sub"));
         const auto pdf = [](const QString& firstPage) {
-            return Test::MakePdf({.pages = 2, .pageTexts = {firstPage, QStringLiteral("perovskite solar cells")}});
+            return Test::MakePdf(
+                {.pages = 2, .pageTexts = {firstPage, QStringLiteral("perovskite solar cells")}});
         };
         const QString stated = Test::writeFile(from + QStringLiteral("/stated.pdf"),
                                                pdf(QStringLiteral("Received 2020. DOI: 10.5555/Imported.1")));
         Test::writeFile(from + QStringLiteral("/known.pdf"), pdf(QStringLiteral("doi:10.5555/LIB.5")));
-        const QString plain = Test::writeFile(from + QStringLiteral("/sub/plain.pdf"), pdf(QStringLiteral("no identifier")));
-        const QString locked = Test::writeFile(from + QStringLiteral("/sub/locked.pdf"), Test::MakePdf({.locked = true}));
+        const QString plain =
+            Test::writeFile(from + QStringLiteral("/sub/plain.pdf"), pdf(QStringLiteral("no identifier")));
+        const QString locked =
+            Test::writeFile(from + QStringLiteral("/sub/locked.pdf"), Test::MakePdf({.locked = true}));
         Test::writeFile(from + QStringLiteral("/broken.pdf"), "%PDF-1.4\nnot a document at all\n");
         Test::writeFile(from + QStringLiteral("/notes.txt"), "a note");
         ScriptedPrompts prompts;
@@ -498,7 +505,8 @@ private slots:
         QVERIFY(w->importing());
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
         QCOMPARE(prompts.messages(),
-                 QStringList{QStringLiteral("导入完成：新增3篇；已在文献库中1篇；不是PDF文件1个；无法读取的PDF1个。")});
+                 QStringList{QStringLiteral(
+                     "导入完成：新增3篇；已在文献库中1篇；不是PDF文件1个；无法读取的PDF1个。")});
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 3, 30'000);
         QVERIFY(!control<QProgressBar>(w, "ProgressBar1")->isVisible());
         const auto recordOf = [w](const QString& file) {
@@ -515,7 +523,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->searching() && w->model()->rowCount() == 2, 30'000);
 
         // Dropped: a new file, and the folder again, whose PDFs are all there already.
-        const QString dropped = Test::writeFile(folder + QStringLiteral("/dropped.pdf"), pdf(QStringLiteral("10.5555/dropped")));
+        const QString dropped =
+            Test::writeFile(folder + QStringLiteral("/dropped.pdf"), pdf(QStringLiteral("10.5555/dropped")));
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(dropped), QUrl::fromLocalFile(from)});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -527,7 +536,8 @@ private slots:
         QVERIFY(w->importing());
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
         QCOMPARE(prompts.messages(),
-                 QStringList{QStringLiteral("导入完成：新增1篇；已在文献库中4篇；不是PDF文件1个；无法读取的PDF1个。")});
+                 QStringList{QStringLiteral(
+                     "导入完成：新增1篇；已在文献库中4篇；不是PDF文件1个；无法读取的PDF1个。")});
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 4, 30'000);
     }
 
@@ -554,7 +564,8 @@ private slots:
         control<QPushButton>(w, "Command8")->click();
         QVERIFY(!w->importing());
         QCOMPARE(prompts.messages(),
-                 QStringList{QStringLiteral("导入已取消。新增20篇；已在文献库中0篇；不是PDF文件0个；无法读取的PDF0个。")});
+                 QStringList{QStringLiteral(
+                     "导入已取消。新增20篇；已在文献库中0篇；不是PDF文件0个；无法读取的PDF0个。")});
         QVERIFY(!progress->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 20, 30'000);
     }

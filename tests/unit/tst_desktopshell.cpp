@@ -300,7 +300,8 @@ private slots:
             program(viewer);
             program(QStringLiteral("xdg-mime"), QStringLiteral("echo %1.desktop").arg(viewer));
             QVERIFY(!refusalOf([&](ShellRefused r) { shell.openPdfAtPage(file, 7, r); }, milliseconds(500)));
-            QCOMPARE(argumentsOf(QStringLiteral("xdg-mime")), (QStringList{"query", "default", "application/pdf"}));
+            QCOMPARE(argumentsOf(QStringLiteral("xdg-mime")),
+                     (QStringList{"query", "default", "application/pdf"}));
             QCOMPARE(argumentsOf(viewer), arguments);
         }
         program(QStringLiteral("xdg-mime"), QStringLiteral("true"));

@@ -350,20 +350,34 @@ private slots:
         QTest::addColumn<QString>("key"); // empty: nothing found
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("marked");
-        QTest::newRow("a word") << "graphene" << "latin" << 3 << "graphene";
-        QTest::newRow("letter case, two words") << "GRAPHENE Membranes" << "latin" << 3 << "membranes";
-        QTest::newRow("accents aside") << "cafe resume" << "latin" << 1 << "CAFÉ";
-        QTest::newRow("a phrase") << "\"oxide membranes\"" << "latin" << 3 << "oxide membranes";
-        QTest::newRow("a phrase turned round") << "\"membranes oxide\"" << "" << 0 << "";
-        QTest::newRow("words on two pages") << "graphene café" << "" << 0 << "";
-        QTest::newRow("Chinese, three characters") << "供应链" << "chinese" << 1 << "供应链";
-        QTest::newRow("Chinese, four") << "协同优化" << "chinese" << 1 << "协同优化";
-        QTest::newRow("Chinese, two") << "链条" << "chinese" << 2 << "链条";
-        QTest::newRow("Chinese and Latin") << "供应链 SCM" << "chinese" << 1 << "SCM";
-        QTest::newRow("not there") << "zeolite" << "" << 0 << "";
-        QTest::newRow("not there, Chinese") << "量子计算" << "" << 0 << "";
-        QTest::newRow("the index's own syntax") << "graphene AND NEAR( body: * \"" << "" << 0 << "";
-        QTest::newRow("a quote inside") << "graph\"ene" << "" << 0 << "";
+        QTest::newRow("a word") << "graphene"
+                                << "latin" << 3 << "graphene";
+        QTest::newRow("letter case, two words") << "GRAPHENE Membranes"
+                                                << "latin" << 3 << "membranes";
+        QTest::newRow("accents aside") << "cafe resume"
+                                       << "latin" << 1 << "CAFÉ";
+        QTest::newRow("a phrase") << "\"oxide membranes\""
+                                  << "latin" << 3 << "oxide membranes";
+        QTest::newRow("a phrase turned round") << "\"membranes oxide\""
+                                               << "" << 0 << "";
+        QTest::newRow("words on two pages") << "graphene café"
+                                            << "" << 0 << "";
+        QTest::newRow("Chinese, three characters") << "供应链"
+                                                   << "chinese" << 1 << "供应链";
+        QTest::newRow("Chinese, four") << "协同优化"
+                                       << "chinese" << 1 << "协同优化";
+        QTest::newRow("Chinese, two") << "链条"
+                                      << "chinese" << 2 << "链条";
+        QTest::newRow("Chinese and Latin") << "供应链 SCM"
+                                           << "chinese" << 1 << "SCM";
+        QTest::newRow("not there") << "zeolite"
+                                   << "" << 0 << "";
+        QTest::newRow("not there, Chinese") << "量子计算"
+                                            << "" << 0 << "";
+        QTest::newRow("the index's own syntax") << "graphene AND NEAR( body: * \""
+                                                << "" << 0 << "";
+        QTest::newRow("a quote inside") << "graph\"ene"
+                                        << "" << 0 << "";
     }
     void pageTextIsFound()
     {
@@ -384,7 +398,8 @@ private slots:
                          {3, QStringLiteral("We made graphene oxide membranes.\nThe graphene was dry.")}},
                         true);
         store.writeText(QStringLiteral("chinese"), file,
-                        {{1, QStringLiteral("本文研究供应链协同优化问题（SCM）。")}, {2, QStringLiteral("产业链条的长度")}},
+                        {{1, QStringLiteral("本文研究供应链协同优化问题（SCM）。")},
+                         {2, QStringLiteral("产业链条的长度")}},
                         true);
         QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
         QVERIFY(written[0][1].toBool() && written[1][1].toBool());

@@ -379,14 +379,22 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("doi");
-        QTest::newRow("after doi:") << "Journal of X 12 (2019) doi:10.5555/mv.001. Received" << "10.5555/mv.001";
-        QTest::newRow("a resolver address") << "https://doi.org/10.1016/j.cell.2019.01.002, 2019" << "10.1016/j.cell.2019.01.002";
-        QTest::newRow("in brackets") << "(DOI: 10.1080/00207543.2019.1234567)" << "10.1080/00207543.2019.1234567";
-        QTest::newRow("its own brackets") << "DOI 10.1002/(SICI)1097-4636(199603)31:3<" << "10.1002/(SICI)1097-4636(199603)31:3";
-        QTest::newRow("Chinese around it") << "引用格式：DOI：10.3969/j.issn.1000-0135.2020.01.001。" << "10.3969/j.issn.1000-0135.2020.01.001";
-        QTest::newRow("the first of two") << "10.5555/a and 10.5555/b" << "10.5555/a";
-        QTest::newRow("a version number") << "version 10.2 of the software" << "";
-        QTest::newRow("none") << "no identifier here" << "";
+        QTest::newRow("after doi:") << "Journal of X 12 (2019) doi:10.5555/mv.001. Received"
+                                    << "10.5555/mv.001";
+        QTest::newRow("a resolver address") << "https://doi.org/10.1016/j.cell.2019.01.002, 2019"
+                                            << "10.1016/j.cell.2019.01.002";
+        QTest::newRow("in brackets") << "(DOI: 10.1080/00207543.2019.1234567)"
+                                     << "10.1080/00207543.2019.1234567";
+        QTest::newRow("its own brackets") << "DOI 10.1002/(SICI)1097-4636(199603)31:3<"
+                                          << "10.1002/(SICI)1097-4636(199603)31:3";
+        QTest::newRow("Chinese around it") << "引用格式：DOI：10.3969/j.issn.1000-0135.2020.01.001。"
+                                           << "10.3969/j.issn.1000-0135.2020.01.001";
+        QTest::newRow("the first of two") << "10.5555/a and 10.5555/b"
+                                          << "10.5555/a";
+        QTest::newRow("a version number") << "version 10.2 of the software"
+                                          << "";
+        QTest::newRow("none") << "no identifier here"
+                              << "";
     }
     void doiInText()
     {

@@ -59,15 +59,9 @@ class TextIndexTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("LUNOVEX_PDF_HELPER_CRASH_ON", "crash-here");
-    }
+    void initTestCase() { qputenv("LUNOVEX_PDF_HELPER_CRASH_ON", "crash-here"); }
 
-    void cleanup()
-    {
-        Timing::reset();
-    }
+    void cleanup() { Timing::reset(); }
 
     void init()
     {
@@ -85,16 +79,20 @@ private slots:
                                            QStringLiteral("Graphene oxide membranes\nwere dried at 80 C")}}));
         write(QStringLiteral("chinese.pdf"),
               Test::MakePdf({.pages = 2,
-                             .pageTexts = {QStringLiteral("本文研究供应链协同优化问题"), QStringLiteral("产业链条的长度")}}));
+                             .pageTexts = {QStringLiteral("本文研究供应链协同优化问题"),
+                                           QStringLiteral("产业链条的长度")}}));
         write(QStringLiteral("locked.pdf"), Test::MakePdf({.pages = 1, .locked = true}));
         write(QStringLiteral("crash-here.pdf"),
               Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("zeolite")}}));
-        write(QStringLiteral("after.pdf"), Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("perovskite")}}));
-        write(QStringLiteral("gone.pdf"), Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("perovskite")}}));
+        write(QStringLiteral("after.pdf"),
+              Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("perovskite")}}));
+        write(QStringLiteral("gone.pdf"),
+              Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("perovskite")}}));
         LibraryStore store;
         QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
-        record(store, {QStringLiteral("latin.pdf"), QStringLiteral("chinese.pdf"), QStringLiteral("locked.pdf"),
-                       QStringLiteral("crash-here.pdf"), QStringLiteral("after.pdf"), QStringLiteral("gone.pdf")});
+        record(store,
+               {QStringLiteral("latin.pdf"), QStringLiteral("chinese.pdf"), QStringLiteral("locked.pdf"),
+                QStringLiteral("crash-here.pdf"), QStringLiteral("after.pdf"), QStringLiteral("gone.pdf")});
         QVERIFY(QFile::remove(dir + QStringLiteral("/gone.pdf")));
 
         const int started = PdfReader::shared().helpersStarted();
@@ -124,8 +122,9 @@ private slots:
     {
         const QStringList names = {QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), QStringLiteral("c.pdf")};
         for (const QString& name : names)
-            write(name, Test::MakePdf({.pages = 2, .pageTexts = {QStringLiteral("common ") + name.left(1),
-                                                                  QStringLiteral("second page")}}));
+            write(name, Test::MakePdf({.pages = 2,
+                                       .pageTexts = {QStringLiteral("common ") + name.left(1),
+                                                     QStringLiteral("second page")}}));
         {
             LibraryStore store;
             QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
