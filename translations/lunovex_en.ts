@@ -349,6 +349,14 @@
         <source>未知</source>
         <translation>unknown</translation>
     </message>
+    <message>
+        <source>第%1页：%2</source>
+        <translation>Page %1: %2</translation>
+    </message>
+    <message>
+        <source>文中位置</source>
+        <translation>Found in the text</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::LoginPanel</name>
@@ -1248,10 +1256,6 @@ This program helps researchers with access (a personal account or an institution
         <translation>Filter:</translation>
     </message>
     <message>
-        <source>标题、作者、期刊或DOI</source>
-        <translation>Title, author, journal or DOI</translation>
-    </message>
-    <message>
         <source>双击鼠标：打开文件</source>
         <translation>Double-click: open the file</translation>
     </message>
@@ -1322,6 +1326,46 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>文献库由更新的版本创建，本版本无法打开。</source>
         <translation>The library was made by a newer version; this version cannot open it.</translation>
+    </message>
+    <message>
+        <source>标题、作者、期刊、DOI或全文（多个词：同时包含；&quot;短语&quot;：整个短语）</source>
+        <translation>Title, authors, journal, DOI or full text (several words: all of them; &quot;a phrase&quot;: the phrase)</translation>
+    </message>
+    <message>
+        <source>导入PDF...</source>
+        <translation>Import PDFs...</translation>
+    </message>
+    <message>
+        <source>把电脑上已有的PDF文件加入文献库（不复制文件）；也可以把文件或文件夹拖到本窗口</source>
+        <translation>Add PDFs you already have to the library (they are not copied); you can also drop files or folders onto this window</translation>
+    </message>
+    <message>
+        <source>取消导入</source>
+        <translation>Cancel import</translation>
+    </message>
+    <message>
+        <source>选择要导入的PDF文件所在的文件夹（包括子文件夹）：</source>
+        <translation>Choose the folder of the PDFs to import (its subfolders included):</translation>
+    </message>
+    <message>
+        <source>正在导入PDF，请等导入结束或取消以后再导入。</source>
+        <translation>PDFs are being imported. Wait until the import ends, or cancel it, before importing again.</translation>
+    </message>
+    <message>
+        <source>导入已取消。</source>
+        <translation>Import cancelled. </translation>
+    </message>
+    <message>
+        <source>新增%1篇；已在文献库中%2篇；不是PDF文件%3个；无法读取的PDF%4个。</source>
+        <translation>Added: %1; already in the library: %2; not PDF files: %3; PDFs that cannot be read: %4.</translation>
+    </message>
+    <message>
+        <source>正在导入PDF：%1/%2</source>
+        <translation>Importing PDFs: %1/%2</translation>
+    </message>
+    <message>
+        <source>导入完成：</source>
+        <translation>Import finished. </translation>
     </message>
 </context>
 <context>

@@ -103,6 +103,15 @@ void OpenFileWithShell(const QString& path, QWidget* owner)
     Shell::current().openFile(path, sayRefusal(owner, path));
 }
 
+void OpenPdfAtPage(const QString& path, int page, QWidget* owner)
+{
+    if (!IsFilePresent(path)) {
+        MsgBox(owner, QCoreApplication::translate("ShellHelpers", "文件不存在！"), PromptIcon::Critical);
+        return;
+    }
+    Shell::current().openPdfAtPage(path, page, sayRefusal(owner, path));
+}
+
 void ShowFileInItsFolder(QWidget* owner, const QString& folder, const QString& path)
 {
     if (!IsFolderPresent(folder)) {

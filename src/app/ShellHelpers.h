@@ -15,6 +15,8 @@ void OpenUrl(const QString& address, bool newWindow = false);
 // Opens a file with its type's program; a missing file is reported with "文件不存在！", a refusal
 // of the desktop with "打开失败！", the file and why.
 void OpenFileWithShell(const QString& path, QWidget* owner);
+// A PDF at a page (from 1) where the desktop's PDF viewer takes one; else as OpenFileWithShell.
+void OpenPdfAtPage(const QString& path, int page, QWidget* owner);
 
 // "打开所在文件夹": the folder with the file selected where the desktop's file manager offers it,
 // else the folder; the folder alone when the file has gone from it; "文件夹不存在！" when the folder

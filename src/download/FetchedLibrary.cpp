@@ -6,6 +6,8 @@
 
 #include "app/Globals.h"
 #include "download/fFileDownload.h"
+#include "net/HttpGet.h"
+#include "pdf/TextIndexer.h"
 #include "platform/Log.h"
 #include "platform/Prompts.h"
 #include "store/LibraryStore.h"
@@ -20,11 +22,6 @@
 #include <algorithm>
 
 namespace Lunovex {
-
-QString LibraryKey(const QString& doi, const QString& pdfAddress)
-{
-    return doi.isEmpty() ? QStringLiteral("url:") + pdfAddress : QStringLiteral("doi:") + doi.toLower();
-}
 
 QString LibraryKeyOf(const DownloadItem& item)
 {
@@ -62,10 +59,23 @@ void fFileDownload::openLibrary()
                tr("文献库由更新的版本创建，本版本无法使用：以前下载过的文献不会被跳过，新下载的文献也不会被"
                   "记录。请使用更新的版本。"),
                PromptIcon::Exclamation);
+    if (!library_->isOpen()) return;
+    // The text of each PDF recorded is indexed after it, and of those recorded before; never while
+    // a transfer runs.
+    indexer_ = new TextIndexer(
+        library_, [this] { return DownloadBusy() || HttpGet::running() > 0; }, this);
+    connect(library_, &LibraryStore::written, indexer_, [indexer = indexer_](const QString&, bool ok) {
+        if (ok) indexer->start();
+    });
+    indexer_->start();
 }
 
 void fFileDownload::closeLibrary()
 {
+    // Its flow ends where it waits (a text asked of the PDF helper is taken back) before the library
+    // is let go.
+    delete indexer_;
+    indexer_ = nullptr;
     if (library_) library_->close(Timing::current().libraryFlush);
     library_ = nullptr; // it finishes its writes on its own
 }

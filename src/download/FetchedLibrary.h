@@ -8,9 +8,6 @@ namespace Lunovex {
 
 class DownloadItem;
 
-// What the library knows an article by: its DOI (letter case aside: DOIs ignore it), else the
-// address its PDF was fetched from.
-QString LibraryKey(const QString& doi, const QString& pdfAddress);
 // A row's key in the library: its DOI, else its PDF address; of a row with alternative addresses
 // ("a|b", rotated by 重新下载) the same one whichever comes first.
 QString LibraryKeyOf(const DownloadItem& item);

@@ -30,6 +30,8 @@ class QTimer;
 
 namespace Lunovex {
 
+class TextIndexer;
+
 class DesktopNotices;
 class Inet;
 class LoginPanel;
@@ -251,6 +253,7 @@ private:
     LoginPanel* PicWebBK = nullptr;
     ListKeeper* listKeeper_ = nullptr;
     LibraryStore* library_ = nullptr;   // none when the program keeps no library
+    TextIndexer* indexer_ = nullptr;    // indexes the text of what is recorded, with the library
     DesktopNotices* desktop_ = nullptr; // made with the first run told of
     QPushButton* Command4 = nullptr;
     QPushButton* Command31 = nullptr;

@@ -155,6 +155,27 @@ void LibraryModel::setFilter(const QString& text)
     endResetModel();
 }
 
+void LibraryModel::setTextHits(const QList<TextHit>& hits)
+{
+    QHash<QString, TextHit> found;
+    for (const TextHit& hit : hits)
+        found.insert(hit.key, hit);
+    // The same hits again (a search asked anew as more text came in) leave the list, its selection
+    // and its scrolling as they are.
+    const auto same = [](const TextHit& a, const TextHit& b) {
+        return a.page == b.page && a.snippet == b.snippet;
+    };
+    if (found.size() == hits_.size() && std::all_of(found.cbegin(), found.cend(), [&](const TextHit& hit) {
+            const auto there = hits_.constFind(hit.key);
+            return there != hits_.cend() && same(*there, hit);
+        }))
+        return;
+    beginResetModel();
+    hits_ = std::move(found);
+    shown_ = matching(allRows());
+    endResetModel();
+}
+
 std::vector<int> LibraryModel::allRows() const
 {
     return order_;
@@ -167,7 +188,8 @@ std::vector<int> LibraryModel::matching(const std::vector<int>& from) const
     kept.reserve(from.size());
     for (int i : from) {
         const QString& lowered = rows_[size_t(i)].lowered;
-        if (std::all_of(words_.cbegin(), words_.cend(),
+        if (hits_.contains(rows_[size_t(i)].record.key) ||
+            std::all_of(words_.cbegin(), words_.cend(),
                         [&lowered](const QString& word) { return lowered.contains(word); }))
             kept.push_back(i);
     }
@@ -229,15 +251,27 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const
                                             : tr("文件已不存在：%1").arg(row.record.filePath);
         case ColumnDownloaded:
             return row.record.fetchedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        case ColumnFound:
+            if (const auto hit = hits_.constFind(row.record.key); hit != hits_.cend())
+                return tr("第%1页：%2")
+                    .arg(hit->page)
+                    .arg(QString(hit->snippet).remove(kFoundStart).remove(kFoundEnd));
+            return {};
         default:
             return {};
         }
+    case MarkedSnippetRole:
+        if (const auto hit = hits_.constFind(row.record.key);
+            index.column() == ColumnFound && hit != hits_.cend())
+            return tr("第%1页：%2").arg(hit->page).arg(hit->snippet);
+        return {};
     case Qt::ToolTipRole:
         if (index.column() == ColumnFile) return row.record.filePath;
         if (index.column() == ColumnTitle) return row.title;
         if (index.column() == ColumnAuthors) return row.authors;
         if (index.column() == ColumnJournal) return a.journal;
         if (index.column() == ColumnDoi) return row.record.doi.isEmpty() ? a.doi : row.record.doi;
+        if (index.column() == ColumnFound) return data(index, Qt::DisplayRole);
         return {};
     case Qt::ForegroundRole:
         if (!fileIsThere(index.row())) return QColor(Qt::gray);
@@ -275,6 +309,8 @@ QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int 
         return tr("文件");
     case ColumnDownloaded:
         return tr("下载日期");
+    case ColumnFound:
+        return tr("文中位置");
     default:
         return {};
     }

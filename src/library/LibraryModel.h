@@ -27,6 +27,7 @@ public:
         ColumnPages,
         ColumnFile,
         ColumnDownloaded,
+        ColumnFound, // where the filter's words are in the PDF's text: the page and a snippet
         ColumnCount
     };
 
@@ -60,6 +61,13 @@ public:
     // case aside); an empty text shows them all.
     void setFilter(const QString& text);
     QString filter() const { return filter_; }
+    // The records whose text holds the filter's words (a search of the library's page index), shown
+    // as well as those whose title, authors, journal or DOI do, with the page and a snippet.
+    void setTextHits(const QList<TextHit>& hits);
+    // Where a record's text holds the words; none (page 0) when it does not.
+    TextHit textHit(const QString& key) const { return hits_.value(key); }
+    // A snippet's words as the list shows them: marked, in the role below, for SnippetDelegate.
+    static constexpr int MarkedSnippetRole = Qt::UserRole + 1;
     // Drops the records of these keys.
     void removeKeys(const QStringList& keys);
     // Orders the records by a column (the year and the pages as numbers, the download date as a
@@ -95,6 +103,7 @@ private:
     QString filter_;
     QString lowered_; // the filter as it was applied
     QStringList words_;
+    QHash<QString, TextHit> hits_; // by key
 };
 
 } // namespace Lunovex

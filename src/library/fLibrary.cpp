@@ -10,6 +10,9 @@
 #include "flow/Wait.h"
 #include "library/LibraryModel.h"
 #include "library/LibraryReferences.h"
+#include "library/SnippetDelegate.h"
+#include "net/HttpGet.h"
+#include "pdf/TextIndexer.h"
 #include "platform/Prompts.h"
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
@@ -24,6 +27,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -37,14 +41,17 @@ namespace {
 
 // Column widths in Latin letters of the list's font at most; the year, the pages and the date as
 // wide as what they hold (or their caption, in the language in use).
-constexpr int kColumnChars[] = {40, 18, 18, 0, 20, 0, 40, 0};
-const char* const kColumnSamples[] = {nullptr, nullptr, nullptr, "2026",
-                                      nullptr, "9999",  nullptr, "2026-12-31 23:59"};
+constexpr int kColumnChars[] = {40, 18, 18, 0, 20, 0, 40, 0, 60};
+const char* const kColumnSamples[] = {
+    nullptr, nullptr, nullptr, "2026", nullptr, "9999", nullptr, "2026-12-31 23:59", nullptr};
 // The share of the width left after the fixed columns that each of the others takes at most (the
 // title takes the rest), and the fewest letters any of them keeps.
-constexpr double kColumnShare[] = {0, 0.14, 0.12, 0, 0.10, 0, 0.12, 0};
+constexpr double kColumnShare[] = {0, 0.14, 0.12, 0, 0.10, 0, 0.12, 0, 0.16};
 constexpr int kFewestLetters = 8;
 constexpr int kFewestTitleLetters = 24;
+// The records a search of the text shows at most (the first pages that hold the words, each with
+// its snippet).
+constexpr int kMostTextHits = 2000;
 
 } // namespace
 
@@ -89,7 +96,7 @@ void fLibrary::buildControls()
 {
     Label2 = Named(new QLabel(tr("筛选："), this), "Label2");
     Text1 = Named(new QLineEdit(this), "Text1");
-    Text1->setPlaceholderText(tr("标题、作者、期刊或DOI"));
+    Text1->setPlaceholderText(tr("标题、作者、期刊、DOI或全文（多个词：同时包含；\"短语\"：整个短语）"));
     Text1->setClearButtonEnabled(true);
     Label2->setBuddy(Text1);
     Label1 = Named(new QLabel(this), "Label1");
@@ -99,6 +106,7 @@ void fLibrary::buildControls()
     // keystroke's filter, a table of rows of one height only those in sight.
     ListView1 = Named(new QTableView(this), "ListView1");
     ListView1->setModel(model_);
+    ListView1->setItemDelegateForColumn(LibraryModel::ColumnFound, new SnippetDelegate(ListView1));
     ListView1->setShowGrid(false);
     ListView1->setWordWrap(false);
     ListView1->setAlternatingRowColors(true);
@@ -127,6 +135,13 @@ void fLibrary::buildControls()
     Command5 = Named(new QPushButton(tr("删除记录"), this), "Command5");
     Command5->setToolTip(tr("从文献库中删除选中的记录，文件不删除"));
     Command6 = Named(new QPushButton(tr("关闭"), this), "Command6");
+    Command9 = Named(new QPushButton(tr("导入PDF..."), this), "Command9");
+    Command9->setToolTip(tr("把电脑上已有的PDF文件加入文献库（不复制文件）；也可以把文件或文件夹拖到本窗口"));
+    Command8 = Named(new QPushButton(tr("取消导入"), this), "Command8");
+    Command8->hide();
+    ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1");
+    ProgressBar1->hide();
+    setAcceptDrops(true);
 
     auto* layout = new QVBoxLayout(this);
     auto* filter = new QHBoxLayout;
@@ -136,8 +151,10 @@ void fLibrary::buildControls()
     layout->addLayout(filter);
     layout->addWidget(ListView1, 1);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {Command1, Command2, Command3, Command4, Command7, Command5})
+    for (QPushButton* button : {Command1, Command2, Command3, Command4, Command7, Command5, Command9})
         buttons->addWidget(button);
+    buttons->addWidget(ProgressBar1, 1);
+    buttons->addWidget(Command8);
     buttons->addStretch(1);
     buttons->addWidget(Command6);
     layout->addLayout(buttons);
@@ -146,6 +163,7 @@ void fLibrary::buildControls()
     connect(Text1, &QLineEdit::textChanged, this, [this](const QString& text) {
         model_->setFilter(text);
         showCount();
+        searchText();
     });
     connect(ListView1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { Command1_Click(); });
     connect(Command1, &QPushButton::clicked, this, &fLibrary::Command1_Click);
@@ -155,6 +173,8 @@ void fLibrary::buildControls()
     connect(Command7, &QPushButton::clicked, this, [this] { exportSelected(ReferenceFormat::CslJson); });
     connect(Command5, &QPushButton::clicked, this, &fLibrary::Command5_Click);
     connect(Command6, &QPushButton::clicked, this, &QWidget::close);
+    connect(Command9, &QPushButton::clicked, this, &fLibrary::Command9_Click);
+    connect(Command8, &QPushButton::clicked, this, &fLibrary::Command8_Click);
 }
 
 void fLibrary::loadRecords()
@@ -182,6 +202,15 @@ void fLibrary::loadRecords()
         showCount();
         return;
     }
+    // The text of the PDFs recorded and not indexed yet is indexed while the window is open, never
+    // while a transfer runs.
+    indexer_ = new TextIndexer(
+        library_, [] { return HttpGet::running() > 0; }, this);
+    // A search shown is asked again as more text comes in (never while typing goes on).
+    connect(indexer_, &TextIndexer::recordIndexed, this, [this] {
+        if (!Text1->text().trimmed().isEmpty() && !(textSearch_ && textSearch_->running())) searchText();
+    });
+    indexer_->start();
     // Tens of thousands of records are read aside: the window is there at once, the list follows.
     loading_ = true;
     showCount();
@@ -194,6 +223,31 @@ Task<> fLibrary::showRecords(QList<LibraryRecord> records)
     auto make = [records] { return LibraryModel::rowsOf(records); };
     model_->setRows(co_await runAside(std::move(make)));
     loading_ = false;
+    showCount();
+}
+
+void fLibrary::searchText()
+{
+    if (textSearch_) textSearch_->stop();
+    searching_ = library_ && library_->isOpen();
+    if (searching_) textSearch_ = flows_.start(findInText(Text1->text()));
+}
+
+// Searching hundreds of thousands of pages takes tens of milliseconds: it runs aside, through a
+// connection of its own; a search that a newer one overtakes is let go.
+Task<> fLibrary::findInText(QString text)
+{
+    co_await sleepFor(Timing::current().typingPause);
+    const TextQuery query = TextQueryOf(text);
+    QList<TextHit> hits;
+    if (!query.isEmpty()) {
+        auto search = [path = library_->path(), query] {
+            return LibraryStore::searchText(path, query, kMostTextHits);
+        };
+        hits = co_await runAside(std::move(search));
+    }
+    model_->setTextHits(hits);
+    searching_ = false;
     showCount();
 }
 
@@ -232,7 +286,12 @@ void fLibrary::Command1_Click()
 {
     const QList<LibraryRecord> records = selectedRecords(true);
     if (records.isEmpty()) return;
-    OpenFileWithShell(records.first().filePath, this);
+    // A record found by its text opens at the page that holds the words.
+    const TextHit hit = model_->textHit(records.first().key);
+    if (hit.page > 0)
+        OpenPdfAtPage(records.first().filePath, hit.page, this);
+    else
+        OpenFileWithShell(records.first().filePath, this);
 }
 
 void fLibrary::Command2_Click()

@@ -5,9 +5,11 @@
 #include "util/ReferenceFormats.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -15,6 +17,7 @@ class QTableView;
 namespace Lunovex {
 
 class LibraryModel;
+class TextIndexer;
 
 // The widths of the library list's columns in a view available pixels wide, letter the width of a
 // Latin letter: the year, the pages and the date as given (fixedWidths, by column); the authors, the
@@ -36,16 +39,26 @@ public:
     LibraryModel* model() const { return model_; }
     // The records are being read (the list is empty until they are).
     bool loading() const { return loading_; }
+    // The filter's words are being looked for in the PDFs' text.
+    bool searching() const { return searching_; }
+    TextIndexer* indexer() const { return indexer_; }
 
     void Command1_Click();         // 打开文件
     void Command2_Click();         // 打开所在文件夹
     // 导出RIS... / 导出BibTeX... / 导出CSL-JSON... (with none selected, all shown)
     void exportSelected(ReferenceFormat format);
     void Command5_Click();         // 删除记录
+    void Command9_Click();         // 导入PDF...
+    void Command8_Click();         // 取消导入
+    // Brings in the PDFs at these paths (files, and folders with their subfolders) as records.
+    void importPaths(const QStringList& paths);
+    bool importing() const { return import_ && import_->running(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildControls();
@@ -58,6 +71,12 @@ private:
     // user told to choose, if asked).
     QList<LibraryRecord> selectedRecords(bool sayWhenNone);
     void forgotten(const QStringList& keys, bool ok);
+    // The filter's words looked for in the text of the PDFs too, once typing pauses, and again as
+    // more PDFs are indexed.
+    void searchText();
+    Task<> findInText(QString text);
+    Task<> importFiles(QStringList paths);
+    QString importSummary() const;
 
     QLabel* Label2 = nullptr;
     QLineEdit* Text1 = nullptr;
@@ -70,10 +89,24 @@ private:
     QPushButton* Command7 = nullptr; // 导出CSL-JSON...
     QPushButton* Command5 = nullptr;
     QPushButton* Command6 = nullptr;
+    QPushButton* Command8 = nullptr;
+    QPushButton* Command9 = nullptr; // 导入PDF...
+    QProgressBar* ProgressBar1 = nullptr;
     LibraryModel* model_ = nullptr;
     LibraryStore* library_ = nullptr; // none when the program keeps no library
     QString unavailable_;             // why there is no list, when there is none
     bool loading_ = false;
+    TextIndexer* indexer_ = nullptr;
+    QPointer<Flow> textSearch_;
+    bool searching_ = false; // a search of the text runs or waits for typing to pause
+    QPointer<Flow> import_;
+    struct ImportCounts
+    {
+        int added = 0;
+        int already = 0; // its DOI (or its file) is in the library already
+        int notPdf = 0;
+        int unreadable = 0;
+    } imported_;
     Flows flows_; // last: its flows end before anything they use goes
 };
 

@@ -134,6 +134,7 @@ bool signedByProxy(const QByteArray& server)
 }
 
 std::atomic<quint64> connectionsOpened{0};
+int requestsRunning = 0; // on the window's thread only
 
 class KeptConnections;
 KeptConnections* keptConnections = nullptr; // lives on the transfer thread
@@ -812,6 +813,8 @@ HttpGet::~HttpGet()
 
 void HttpGet::start(const Request& request)
 {
+    if (!counted_) ++requestsRunning;
+    counted_ = true;
     request_ = request;
     redirects_ = 0;
     connectTo(request.url);
@@ -1032,7 +1035,19 @@ void HttpGet::finish()
 {
     if (finished_) return;
     finished_ = true;
+    uncount();
     emit finished();
+}
+
+void HttpGet::uncount()
+{
+    if (counted_) --requestsRunning;
+    counted_ = false;
+}
+
+int HttpGet::running()
+{
+    return requestsRunning;
 }
 
 quint64 HttpGet::connectionsOpened()
@@ -1154,6 +1169,7 @@ void HttpGet::abort()
 {
     dropConnection();
     finished_ = true;
+    uncount();
 }
 
 // The connection goes; once this has returned it writes nothing more into the file.

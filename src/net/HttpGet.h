@@ -123,6 +123,8 @@ public:
 
     // How many connections the transfers have opened so far (kept ones carry more than one request).
     static quint64 connectionsOpened();
+    // How many requests have started and not ended yet (work that yields to transfers asks).
+    static int running();
 
     // How much body may wait unread before the connection is slowed down (0: no bound).
     void setReadBufferSize(qint64 bytes);
@@ -136,6 +138,7 @@ signals:
     void finished(); // once, whole or failed
 
 private:
+    void uncount();
     void connectTo(const QUrl& url);
     // plainProxy: the proxy an http address goes through, which is sent the whole address.
     QByteArray requestMessage(const QNetworkProxy* plainProxy) const;
@@ -160,6 +163,7 @@ private:
     qint64 readBufferSize_ = 0;
     bool headersIn_ = false;
     bool finished_ = false;
+    bool counted_ = false; // among running()
     bool failed_ = false;
     QString error_;
     QNetworkReply::NetworkError errorCode_ = QNetworkReply::NoError;

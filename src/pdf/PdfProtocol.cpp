@@ -10,7 +10,7 @@ namespace {
 
 constexpr qsizetype kLongestLine = 8 * 1024 * 1024; // a page of text, escaped
 constexpr qsizetype kLongestField = 16 * 1024;       // a field line (bounded again by BoundedMetadata)
-constexpr qint64 kMostText = 256LL * 1024 * 1024;    // the text of one PDF, in characters
+constexpr qint64 kMostText = 32LL * 1024 * 1024;     // the text of one PDF, in characters
 constexpr int kMostAuthorLines = 500;
 constexpr int kMostPages = 100'000;
 

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 
 namespace Lunovex {
@@ -122,8 +123,21 @@ void PdfReader::next()
             startHelper();
         }
         helper_->write(PdfRequest(current_->task, current_->path));
-        limit_->start(Timing::current().pdfFile);
+        textDeadline_ = Clock::seconds() + double(Timing::current().pdfText.count()) / 1000;
+        startLimit();
     }
+}
+
+// A file has Timing::pdfFile, a page of its text as long; and all the pages of a text together no
+// longer than Timing::pdfText, so that a file of endless slow pages does not hold the helper for ever.
+void PdfReader::startLimit()
+{
+    milliseconds limit = Timing::current().pdfFile;
+    if (current_ && current_->task == PdfTask::Text) {
+        const auto left = milliseconds(qint64((textDeadline_ - Clock::seconds()) * 1000));
+        limit = std::clamp(left, milliseconds(0), limit);
+    }
+    limit_->start(limit);
 }
 
 bool PdfReader::startHelper()
@@ -170,8 +184,7 @@ void PdfReader::readAnswer()
         line.chop(1);
         const PdfAnswerReader::Step step = answer_->take(line);
         // A page came: the next one has a time of its own.
-        if (current_->task == PdfTask::Text && step == PdfAnswerReader::Step::More)
-            limit_->start(Timing::current().pdfFile);
+        if (current_->task == PdfTask::Text && step == PdfAnswerReader::Step::More) startLimit();
         if (step == PdfAnswerReader::Step::Done) {
             finishJob(*answer_);
         } else if (step == PdfAnswerReader::Step::Broken) {

@@ -34,7 +34,8 @@ public:
     // What the PDF at path is and says of its article. NotRead (with the failure) when the helper
     // could not tell.
     Task<PdfReport> examine(QString path);
-    // The text of each of its pages.
+    // The text of each of its pages, within Timing::pdfFile a page and Timing::pdfText in all (what
+    // came by then is kept, the text not whole).
     Task<PdfPages> text(QString path);
 
     // The helper program: $LUNOVEX_PDF_HELPER, else lunovex-pdf-helper beside the program (a build
@@ -63,6 +64,7 @@ private:
     void finishJob(PdfAnswerReader answer);
     void failJob(const QString& why);
     void helperEnded(int exitCode, QProcess::ExitStatus status);
+    void startLimit();
     void timedOut();
     void abandonJob(const QString& why);
     void dropHelper();
@@ -72,6 +74,7 @@ private:
     std::optional<PdfAnswerReader> answer_;
     QProcess* helper_ = nullptr;
     QTimer* limit_ = nullptr;
+    double textDeadline_ = 0; // Clock::seconds() by which a text must have come whole
     int started_ = 0;
 };
 

@@ -103,8 +103,21 @@ QString findDesktopEntry(const QString& id)
     return {};
 }
 
-// Starts the program of the desktop entry id with the file, in a terminal where the entry asks for one.
-void launchEntry(const QString& id, const QString& file, const ShellRefused& refused)
+// The options that open a PDF at a page (from 1), for the viewers known to take one; none for any other.
+QStringList pageOptions(const QString& program, int page)
+{
+    const QString name = QFileInfo(program).fileName();
+    if (page <= 0) return {};
+    if (name == QLatin1String("evince") || name == QLatin1String("atril") || name == QLatin1String("xreader"))
+        return {QStringLiteral("--page-index=%1").arg(page)};
+    if (name == QLatin1String("okular")) return {QStringLiteral("--page"), QString::number(page)};
+    if (name == QLatin1String("zathura")) return {QStringLiteral("--page=%1").arg(page)};
+    return {};
+}
+
+// Starts the program of the desktop entry id with the file, in a terminal where the entry asks for one;
+// at the page, where it takes one.
+void launchEntry(const QString& id, const QString& file, const ShellRefused& refused, int page = 0)
 {
     const QString path = findDesktopEntry(id);
     QFile entryFile(path);
@@ -117,6 +130,7 @@ void launchEntry(const QString& id, const QString& file, const ShellRefused& ref
         return;
     }
     const QString program = command->takeFirst();
+    *command = pageOptions(program, page) + *command;
     QString resolved = program.contains(QLatin1Char('/'))
                            ? (QFileInfo(program).isExecutable() ? program : QString())
                            : QStandardPaths::findExecutable(program);
@@ -192,9 +206,37 @@ public:
                          });
     }
 
+    void openPdfAtPage(const QString& path, int page, ShellRefused refused) override
+    {
+        const QString file = fromTheRoot(path);
+        // Without the desktop's word on its PDF viewer, the file is opened as any other.
+        withDefaultProgram(QStringLiteral("application/pdf"), refused,
+                           [this, file, page, refused](const QString& id) {
+                               if (id.isEmpty())
+                                   openFile(file, refused);
+                               else
+                                   launchEntry(id, file, refused, page);
+                           });
+    }
+
     void openAsPlainText(const QString& filePath, ShellRefused refused) override
     {
-        // The desktop's choice for plain text, asked of xdg-mime, which reads it as the desktop keeps it.
+        withDefaultProgram(QStringLiteral("text/plain"), refused,
+                           [file = fromTheRoot(filePath), refused](const QString& id) {
+                               if (id.isEmpty())
+                                   tellLater(refused, {Reason::NoTextProgram, 0, {}});
+                               else
+                                   launchEntry(id, file, refused);
+                           });
+    }
+
+private:
+    // The desktop's program for a type, asked of xdg-mime, which reads it as the desktop keeps it:
+    // then(its desktop file ID), or then() with none when it names none; xdg-mime missing, failing to
+    // start or not answering in time is a refusal.
+    static void withDefaultProgram(const QString& type, const ShellRefused& refused,
+                                   std::function<void(const QString& id)> then)
+    {
         const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
         if (query.isEmpty()) {
             tellLater(refused, {Reason::NoOpener, 0, QStringLiteral("xdg-mime")});
@@ -221,8 +263,13 @@ public:
         QObject::connect(limit, &QTimer::timeout, process, [giveUp, query] {
             giveUp({Reason::NoAnswer, 0, query});
         });
-        QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, giveUp] {
-            if (process->bytesAvailable() > kAnswerCeiling) giveUp({Reason::NoTextProgram, 0, {}});
+        QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, limit, then] {
+            if (process->bytesAvailable() <= kAnswerCeiling) return;
+            limit->stop();
+            process->disconnect();
+            QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+            process->kill();
+            then({});
         });
         QObject::connect(process, &QProcess::errorOccurred, process,
                          [giveUp, query](QProcess::ProcessError error) {
@@ -230,20 +277,16 @@ public:
                          });
         QObject::connect(
             process, &QProcess::finished, process,
-            [process, limit, file = fromTheRoot(filePath), refused](int status, QProcess::ExitStatus exit) {
+            [process, limit, then](int status, QProcess::ExitStatus exit) {
                 limit->stop();
                 process->deleteLater();
                 if (QCoreApplication::closingDown()) return;
                 const QString id =
                     QString::fromLocal8Bit(process->read(kAnswerCeiling).split('\n').value(0)).trimmed();
-                if (exit != QProcess::NormalExit || status != 0 || !IsDesktopFileId(id))
-                    tellLater(refused, {Reason::NoTextProgram, 0, {}});
-                else
-                    launchEntry(id, file, refused);
+                then(exit == QProcess::NormalExit && status == 0 && IsDesktopFileId(id) ? id : QString());
             });
         limit->start(Timing::current().desktopAnswer);
-        process->start(query,
-                       {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
+        process->start(query, {QStringLiteral("query"), QStringLiteral("default"), type});
     }
 };
 

@@ -42,6 +42,10 @@ public:
     // The file selected in the desktop's file manager where the desktop has one that offers it,
     // else its folder opened.
     virtual void showInFolder(const QString& filePath, ShellRefused refused) = 0;
+    // A PDF in the desktop's default program for PDFs, at the page (from 1) where that program takes a
+    // page on its command line (Evince, Okular, and the viewers that take their options); else the
+    // file as openFile() opens it.
+    virtual void openPdfAtPage(const QString& path, int page, ShellRefused refused) = 0;
     // The file in the desktop's default program for plain text, whatever its own type.
     virtual void openAsPlainText(const QString& filePath, ShellRefused refused) = 0;
 

@@ -23,7 +23,7 @@ bool g_enabled = true;
 const QString kDriver = QStringLiteral("QSQLITE");
 // "LNVX": a database of this program's, told apart from any other SQLite file.
 constexpr qint64 kApplicationId = 0x4C4E5658;
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 const QString kColumns = QStringLiteral("lookup_key, doi, title, pdf_address, article_address, result_page, "
                                         "file_path, file_size, sha256, fetched_at, file_modified, "
@@ -48,16 +48,46 @@ const QStringList kArticleColumns = {
     QStringLiteral("page_count INTEGER NOT NULL DEFAULT 0"),
 };
 
-const QStringList kCreate = {
-    QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId),
-    QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion),
-    QStringLiteral("CREATE TABLE articles (lookup_key TEXT PRIMARY KEY NOT NULL, doi TEXT NOT NULL, "
-                   "title TEXT NOT NULL, pdf_address TEXT NOT NULL, article_address TEXT NOT NULL, "
-                   "result_page TEXT NOT NULL, file_path TEXT NOT NULL, file_size INTEGER NOT NULL, "
-                   "sha256 TEXT NOT NULL, fetched_at TEXT NOT NULL, file_modified TEXT NOT NULL DEFAULT '', "
-                   "%1)")
-        .arg(kArticleColumns.join(QStringLiteral(", "))),
+// What the fourth version added: the text of each page, indexed twice: by words (letter case and
+// accents aside) and by three-character pieces, which find words of scripts written without spaces
+// (Chinese, Japanese). The text is kept once, in page_texts; both indexes read it from there and are
+// kept in step by triggers. A record's text_state says whether its pages are in (1), could not be read
+// (2) or are still to come (0); it is written with the pages, in one transaction.
+const QStringList kTextSchema = {
+    QStringLiteral("CREATE TABLE page_texts (id INTEGER PRIMARY KEY, lookup_key TEXT NOT NULL, "
+                   "page INTEGER NOT NULL, body TEXT NOT NULL)"),
+    QStringLiteral("CREATE INDEX page_texts_key ON page_texts (lookup_key)"),
+    QStringLiteral(
+        "CREATE VIRTUAL TABLE page_words USING fts5(body, content='page_texts', content_rowid='id', "
+        "tokenize='unicode61 remove_diacritics 2')"),
+    QStringLiteral(
+        "CREATE VIRTUAL TABLE page_pieces USING fts5(body, content='page_texts', content_rowid='id', "
+        "tokenize='trigram')"),
+    QStringLiteral("CREATE TRIGGER page_texts_in AFTER INSERT ON page_texts BEGIN "
+                   "INSERT INTO page_words (rowid, body) VALUES (new.id, new.body); "
+                   "INSERT INTO page_pieces (rowid, body) VALUES (new.id, new.body); END"),
+    QStringLiteral(
+        "CREATE TRIGGER page_texts_out AFTER DELETE ON page_texts BEGIN "
+        "INSERT INTO page_words (page_words, rowid, body) VALUES ('delete', old.id, old.body); "
+        "INSERT INTO page_pieces (page_pieces, rowid, body) VALUES ('delete', old.id, old.body); END"),
+    QStringLiteral("CREATE TRIGGER articles_out AFTER DELETE ON articles BEGIN "
+                   "DELETE FROM page_texts WHERE lookup_key = old.lookup_key; END"),
+    QStringLiteral("CREATE INDEX articles_text_state ON articles (text_state)"),
 };
+
+const QStringList kCreate =
+    QStringList{
+        QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId),
+        QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion),
+        QStringLiteral(
+            "CREATE TABLE articles (lookup_key TEXT PRIMARY KEY NOT NULL, doi TEXT NOT NULL, "
+            "title TEXT NOT NULL, pdf_address TEXT NOT NULL, article_address TEXT NOT NULL, "
+            "result_page TEXT NOT NULL, file_path TEXT NOT NULL, file_size INTEGER NOT NULL, "
+            "sha256 TEXT NOT NULL, fetched_at TEXT NOT NULL, file_modified TEXT NOT NULL DEFAULT '', "
+            "%1, text_state INTEGER NOT NULL DEFAULT 0)")
+            .arg(kArticleColumns.join(QStringLiteral(", "))),
+    } +
+    kTextSchema;
 
 // What each version adds to a library of the version before it, from the first on; a library of an
 // older version is brought up to date in place, one version after the other, in one transaction.
@@ -70,6 +100,10 @@ QStringList upgradeFrom(int version)
     if (version < 3)
         for (const QString& column : kArticleColumns)
             statements << QStringLiteral("ALTER TABLE articles ADD COLUMN ") + column;
+    // Every record of an older library has its text indexed in the background from now on.
+    if (version < 4)
+        statements << QStringLiteral("ALTER TABLE articles ADD COLUMN text_state INTEGER NOT NULL DEFAULT 0")
+                   << kTextSchema;
     statements << QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion);
     return statements;
 }
@@ -197,6 +231,11 @@ QString moveAside(const QString& path)
 
 } // namespace
 
+QString LibraryKey(const QString& doi, const QString& pdfAddress)
+{
+    return doi.isEmpty() ? QStringLiteral("url:") + pdfAddress : QStringLiteral("doi:") + doi.toLower();
+}
+
 // Reads each file for its SHA-256 and writes its record, on the store's thread, through a
 // connection of its own (a connection serves the thread that made it).
 class LibraryStore::Writer : public QObject
@@ -271,9 +310,62 @@ public:
             Qt::QueuedConnection);
     }
 
+    // A record's pages and its mark, together or not at all; a record replaced meanwhile (another file
+    // of the same key) or forgotten is left as it is.
+    void writeText(const QString& key, const QString& filePath, const QList<LibraryPage>& pages, bool whole)
+    {
+        bool ok = !store_->stopping_ && writable();
+        if (ok) {
+            QSqlDatabase db = QSqlDatabase::database(connection_, false);
+            QSqlQuery q(db);
+            ok = db.transaction();
+            ok = ok && q.prepare(QStringLiteral("SELECT file_path FROM articles WHERE lookup_key = ?"));
+            if (ok) {
+                q.addBindValue(key);
+                ok = q.exec() && q.next() && q.value(0).toString() == filePath;
+                q.finish();
+            }
+            ok = ok && q.prepare(QStringLiteral("DELETE FROM page_texts WHERE lookup_key = ?"));
+            if (ok) {
+                q.addBindValue(key);
+                ok = q.exec();
+            }
+            ok =
+                ok &&
+                q.prepare(QStringLiteral("INSERT INTO page_texts (lookup_key, page, body) VALUES (?, ?, ?)"));
+            for (const LibraryPage& page : pages) {
+                if (!ok || store_->stopping_) {
+                    ok = false;
+                    break;
+                }
+                // A page without a word adds nothing to find.
+                if (page.text.trimmed().isEmpty()) continue;
+                q.bindValue(0, key);
+                q.bindValue(1, page.page);
+                q.bindValue(2, page.text);
+                ok = q.exec();
+            }
+            ok = ok && q.prepare(QStringLiteral("UPDATE articles SET text_state = ? WHERE lookup_key = ?"));
+            if (ok) {
+                q.addBindValue(whole ? 1 : 2);
+                q.addBindValue(key);
+                ok = q.exec();
+            }
+            q.finish();
+            if (ok) ok = db.commit();
+            if (!ok) {
+                qCInfo(lcLibrary).noquote() << "text not recorded:" << key << q.lastError().text();
+                db.rollback();
+            }
+        }
+        QMetaObject::invokeMethod(
+            store_, [store = store_, key, ok] { emit store->textWritten(key, ok); }, Qt::QueuedConnection);
+    }
+
     void finish()
     {
         insert_.reset();
+        dropPages_.reset();
         dropConnection(connection_);
     }
 
@@ -324,6 +416,13 @@ private:
             insert_.reset();
             return false;
         }
+        dropPages_ = std::make_unique<QSqlQuery>(db);
+        if (!dropPages_->prepare(QStringLiteral("DELETE FROM page_texts WHERE lookup_key = ?"))) {
+            qCInfo(lcLibrary).noquote() << "cannot write:" << dropPages_->lastError().text();
+            insert_.reset();
+            dropPages_.reset();
+            return false;
+        }
         return true;
     }
 
@@ -360,16 +459,27 @@ private:
             insert_->bindValue(i, values[i].typeId() == QMetaType::QString && values[i].toString().isNull()
                                       ? QVariant(QStringLiteral(""))
                                       : values[i]);
-        const bool ok = insert_->exec();
-        if (!ok) qCInfo(lcLibrary).noquote() << "write failed:" << insert_->lastError().text();
+        // A record replaced (a new file for the key) has its text indexed again: its old pages go
+        // with the old record.
+        QSqlDatabase db = QSqlDatabase::database(connection_, false);
+        bool ok = db.transaction();
+        dropPages_->bindValue(0, r.key);
+        ok = ok && dropPages_->exec() && insert_->exec();
+        if (!ok) {
+            qCInfo(lcLibrary).noquote()
+                << "write failed:" << insert_->lastError().text() << dropPages_->lastError().text();
+            db.rollback();
+        }
         insert_->finish();
-        return ok;
+        dropPages_->finish();
+        return ok && db.commit();
     }
 
     LibraryStore* store_;
     QString path_;
     QString connection_;
     std::unique_ptr<QSqlQuery> insert_;
+    std::unique_ptr<QSqlQuery> dropPages_;
 };
 
 LibraryStore::LibraryStore(QObject* parent)
@@ -546,6 +656,126 @@ void LibraryStore::add(const LibraryRecord& record)
     ++inFlight_;
     QMetaObject::invokeMethod(
         writer_, [w = writer_, r, serial] { w->write(r, serial); }, Qt::QueuedConnection);
+}
+
+void LibraryStore::writeText(const QString& key, const QString& filePath, const QList<LibraryPage>& pages,
+                             bool whole)
+{
+    if (!writer_) {
+        QMetaObject::invokeMethod(
+            this, [this, key] { emit textWritten(key, false); }, Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        writer_, [w = writer_, key, filePath, pages, whole] { w->writeText(key, filePath, pages, whole); },
+        Qt::QueuedConnection);
+}
+
+std::optional<TextToIndex> LibraryStore::nextWithoutText(const QSet<QString>& skip) const
+{
+    if (!reader_) return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT lookup_key, file_path FROM articles WHERE text_state = 0 "
+                                   "ORDER BY fetched_at DESC LIMIT %1")
+                        .arg(skip.size() + 1))) {
+        qCInfo(lcLibrary).noquote() << "lookup failed:" << query.lastError().text();
+        return std::nullopt;
+    }
+    std::optional<TextToIndex> next;
+    while (!next && query.next())
+        if (const QString key = query.value(0).toString(); !skip.contains(key))
+            next = TextToIndex{key, query.value(1).toString()};
+    query.finish();
+    return next;
+}
+
+QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& query, int most)
+{
+    QList<TextHit> hits;
+    if (query.isEmpty() || most <= 0) return hits;
+    const QString name = QStringLiteral("lunovex-search-%1").arg(quintptr(QThread::currentThreadId()), 0, 16);
+    {
+        QSqlDatabase db = openConnection(name, path, 200);
+        if (!db.isOpen()) {
+            dropConnection(name);
+            return hits;
+        }
+        // The index that finds pages: the word index when there are Latin words (its snippets mark
+        // whole words), else the pieces; the other index, and the short terms, narrow what it found.
+        const bool byWords = !query.words.isEmpty();
+        const bool byPieces = !query.pieces.isEmpty();
+        QString sql;
+        if (byWords || byPieces) {
+            const QString index = byWords ? QStringLiteral("page_words") : QStringLiteral("page_pieces");
+            sql = QStringLiteral(
+                      "SELECT p.lookup_key, p.page, p.id FROM %1 JOIN page_texts p ON p.id = %1.rowid "
+                      "WHERE %1 MATCH :first")
+                      .arg(index);
+            if (byWords && byPieces)
+                sql += QStringLiteral(
+                    " AND p.id IN (SELECT rowid FROM page_pieces WHERE page_pieces MATCH :second)");
+        } else {
+            sql = QStringLiteral("SELECT p.lookup_key, p.page, p.id FROM page_texts p WHERE 1");
+        }
+        for (int i = 0; i < query.short_.size(); ++i)
+            sql += QStringLiteral(" AND instr(lower(p.body), :short%1) > 0").arg(i);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        bool ok = q.prepare(sql);
+        if (ok) {
+            if (byWords || byPieces)
+                q.bindValue(QStringLiteral(":first"), byWords ? query.words : query.pieces);
+            if (byWords && byPieces) q.bindValue(QStringLiteral(":second"), query.pieces);
+            for (int i = 0; i < query.short_.size(); ++i)
+                q.bindValue(QStringLiteral(":short%1").arg(i), query.short_[i].toLower());
+            ok = q.exec();
+        }
+        // Pages come in the order they were written, a PDF's in its order: the first one of each
+        // record is where it is found first.
+        QSet<QString> seen;
+        QList<qint64> ids;
+        while (ok && q.next() && hits.size() < most) {
+            const QString key = q.value(0).toString();
+            if (seen.contains(key)) continue;
+            seen.insert(key);
+            hits.append(TextHit{key, q.value(1).toInt(), {}});
+            ids.append(q.value(2).toLongLong());
+        }
+        if (!ok) qCInfo(lcLibrary).noquote() << "search failed:" << q.lastError().text();
+        q.finish();
+        // The snippets, of the pages shown only: cut around the words where the page holds them as
+        // typed (a read of the page by its id), else by the index (accents or letter case apart
+        // from what was typed), which costs a search of its own for each.
+        QSqlQuery snippet(db);
+        snippet.setForwardOnly(true);
+        const bool indexSnippet =
+            (byWords || byPieces) &&
+            snippet.prepare(QStringLiteral("SELECT snippet(%1, 0, char(1), char(2), char(8230), 12) FROM %1 "
+                                           "WHERE %1 MATCH :first AND rowid = :id")
+                                .arg(byWords ? QStringLiteral("page_words") : QStringLiteral("page_pieces")));
+        QSqlQuery body(db);
+        body.setForwardOnly(true);
+        body.prepare(QStringLiteral("SELECT body FROM page_texts WHERE id = ?"));
+        for (int i = 0; i < hits.size(); ++i) {
+            QString text;
+            body.bindValue(0, ids[i]);
+            if (body.exec() && body.next()) text = body.value(0).toString();
+            body.finish();
+            hits[i].snippet = SnippetAround(text, query.terms);
+            if (hits[i].snippet.isEmpty() && indexSnippet) {
+                snippet.bindValue(QStringLiteral(":first"), byWords ? query.words : query.pieces);
+                snippet.bindValue(QStringLiteral(":id"), ids[i]);
+                if (snippet.exec() && snippet.next())
+                    hits[i].snippet = snippet.value(0).toString().simplified();
+                snippet.finish();
+            }
+            if (hits[i].snippet.isEmpty()) hits[i].snippet = text.left(80).simplified();
+        }
+        db.close();
+    }
+    dropConnection(name);
+    return hits;
 }
 
 void LibraryStore::list()

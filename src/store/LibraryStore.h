@@ -2,10 +2,12 @@
 
 #include "platform/Clock.h"
 #include "store/ArticleMetadata.h"
+#include "store/TextQuery.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThread>
 
@@ -36,6 +38,33 @@ struct LibraryRecord
     QString sha256;         // hex, filled by the writer
     QDateTime fetchedAt;
     ArticleMetadata article; // what the file says of the article, filled by the writer
+};
+
+// What the library knows an article by: its DOI (letter case aside: DOIs ignore it), else the
+// address its PDF was fetched from (a PDF brought in from the disk: its file's address).
+QString LibraryKey(const QString& doi, const QString& pdfAddress);
+
+// The text of one page of a record's PDF, from 1.
+struct LibraryPage
+{
+    int page = 0;
+    QString text;
+};
+
+// A record whose text a search found: the first page it is on, and a snippet of that page with the
+// words found between kFoundStart and kFoundEnd.
+struct TextHit
+{
+    QString key;
+    int page = 0;
+    QString snippet;
+};
+
+// A record whose text is still to be indexed.
+struct TextToIndex
+{
+    QString key;
+    QString filePath;
 };
 
 // The library of fetched files: an SQLite database (Qt SQL's driver) in WAL mode, one small
@@ -88,6 +117,19 @@ public:
     // how it went.
     void remove(const QStringList& keys);
     int pendingWrites() const { return inFlight_; }
+
+    // The text of each page of a record's PDF, indexed for searching, with the record's mark (whole:
+    // every page came; else the PDF could not be read whole and is not tried again), in one
+    // transaction on the writer's thread, after the writes asked for before; textWritten() says how it
+    // went. Nothing is written when the record has gone or names another file by then.
+    void writeText(const QString& key, const QString& filePath, const QList<LibraryPage>& pages, bool whole);
+    // The newest record whose text is still to be indexed, skipping those in skip; none when every
+    // one is (or there is no library).
+    std::optional<TextToIndex> nextWithoutText(const QSet<QString>& skip = {}) const;
+    // The records whose pages hold every term of query (each once, at the first page that does), at
+    // most most of them, read through a connection of the caller's own to the library at path: for a
+    // thread aside, so that a search over hundreds of thousands of pages never holds up the window.
+    static QList<TextHit> searchText(const QString& path, const TextQuery& query, int most);
     // Closes the database for its window, which lets go of the store: the store finishes the writes
     // still queued on its own thread (those still waiting after limit are let go, and logged) and
     // then deletes itself, so that a close never waits.
@@ -107,6 +149,8 @@ signals:
     void removed(const QStringList& keys, bool ok);
     // The records list() asked for (none when the library is unavailable).
     void listed(const QList<LibraryRecord>& records);
+    // A record's text was written (ok), or not.
+    void textWritten(const QString& key, bool ok);
 
 private:
     class Writer;

@@ -2,6 +2,7 @@
 
 #include "util/ReferenceFormats.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -72,6 +73,23 @@ QString PlainDoi(const QString& text)
         doi.contains(QLatin1String("^^")))
         return {};
     return doi;
+}
+
+QString DoiInText(const QString& text)
+{
+    // Printable ASCII but for the space, quotes and angle brackets: a DOI in running text ends at
+    // the first character of any other kind (Chinese punctuation after it among them).
+    static const QRegularExpression stated(QStringLiteral("\\b10\\.\\d{4,9}/[!#-;=?-~]+"));
+    for (QRegularExpressionMatchIterator found = stated.globalMatch(text); found.hasNext();) {
+        QString doi = found.next().captured(0);
+        // A bracket closes around the DOI only when the DOI did not open it ("10.1002/(SICI)1097").
+        while (!doi.isEmpty() && (QStringLiteral(".,;:]}'").contains(doi.back()) ||
+                                  (doi.back() == QLatin1Char(')') &&
+                                   doi.count(QLatin1Char(')')) > doi.count(QLatin1Char('(')))))
+            doi.chop(1);
+        if (const QString plain = PlainDoi(doi); !plain.isEmpty()) return plain;
+    }
+    return {};
 }
 
 } // namespace Lunovex

@@ -18,4 +18,11 @@ QString DoiFromAddress(const QString& address);
 // TeX's markup).
 QString PlainDoi(const QString& text);
 
+// The first DOI a page's text states ("doi:10.1080/x", "https://doi.org/10.1080/x", "DOI 10.1080/x"):
+// "10.", four to nine digits, "/" and the printable ASCII that follows up to a space, a quote or an
+// angle bracket,
+// without the punctuation that ends a sentence or closes a bracket around it; PlainDoi holds it.
+// Empty when the text states none.
+QString DoiInText(const QString& text);
+
 } // namespace Lunovex

@@ -7,9 +7,12 @@
 #include "download/fFileDownload.h"
 #include "harvest/fWebSearch.h"
 #include "library/LibraryModel.h"
+#include "library/SnippetDelegate.h"
 #include "library/fLibrary.h"
+#include "pdf/TextIndexer.h"
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
+#include "support/PdfFiles.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QFont>
 #include <QHeaderView>
@@ -27,10 +31,14 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -107,6 +115,8 @@ private slots:
     void initTestCase()
     {
         LibraryStore::setEnabled(true);
+        // The PDF helper's own switch for a file it never ends reading (set before it starts).
+        qputenv("LUNOVEX_PDF_HELPER_STALL_ON", "stall-here");
         RegisterFormFactory(FormName::Library, [] { return new fLibrary; });
         folder = Test::freshFolder(QStringLiteral("文献 library"));
         libraryPath = ListKeeper::keptListPath(kLibraryFile);
@@ -330,6 +340,77 @@ private slots:
         }
     }
 
+    // The filter finds records by the text of their PDFs as well, which the window indexes as it opens
+    // (these two are the newest, so they come first): the first page that holds every word, with a
+    // snippet of it, the words marked; a double-click opens the PDF at that page.
+    void findsRecordsByTheirText()
+    {
+        const QString latin = Test::writeFile(
+            folder + QStringLiteral("/membranes.pdf"),
+            Test::MakePdf({.pages = 3,
+                           .pageTexts = {QStringLiteral("Introduction"), QString(),
+                                         QStringLiteral("The graphene oxide membranes were dried.")}}));
+        const QString chinese = Test::writeFile(
+            folder + QStringLiteral("/供应链.pdf"),
+            Test::MakePdf(
+                {.pages = 2, .pageTexts = {QStringLiteral("摘要"), QStringLiteral("供应链协同优化的模型")}}));
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(libraryPath), LibraryStore::Opened::Ready);
+            for (const QString& file : {latin, chinese}) {
+                LibraryRecord r;
+                r.key = QStringLiteral("url:") + file;
+                r.title = QFileInfo(file).completeBaseName();
+                r.filePath = file;
+                r.fetchedAt = QDateTime(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC);
+                store.add(r);
+            }
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(20'000)));
+            store.close(milliseconds(10'000));
+        }
+        RecordingShell shell;
+        fLibrary* w = openWindow();
+        auto* view = control<QTableView>(w, "ListView1");
+        auto* box = control<QLineEdit>(w, "Text1");
+        const auto found = [w](const QString& file) -> QString {
+            if (w->searching()) return {};
+            for (int row = 0; row < w->model()->rowCount(); ++row)
+                if (w->model()->record(row).filePath == file)
+                    return w->model()->index(row, LibraryModel::ColumnFound).data().toString();
+            return {};
+        };
+        box->setText(QStringLiteral("MEMBRANES graphene"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            found(latin).startsWith(QStringLiteral("第3页：The graphene oxide membranes")), 60'000);
+        QCOMPARE(w->model()->rowCount(), 1);
+        const QModelIndex cell = w->model()->index(0, LibraryModel::ColumnFound);
+        QVERIFY(cell.data(LibraryModel::MarkedSnippetRole)
+                    .toString()
+                    .contains(kFoundStart + QStringLiteral("graphene") + kFoundEnd));
+        QVERIFY(SnippetHtml(cell.data(LibraryModel::MarkedSnippetRole).toString())
+                    .contains(QStringLiteral(">graphene</b>")));
+        view->scrollTo(cell);
+        QVERIFY(!view->grab().isNull()); // the snippet is drawn by its delegate
+        const QPoint at = view->visualRect(w->model()->index(0, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(shell.calls, QStringList{QStringLiteral("openPdfAtPage 3 ") + latin});
+
+        box->setText(QStringLiteral("协同优化"));
+        QTRY_VERIFY_WITH_TIMEOUT(found(chinese).startsWith(QStringLiteral("第2页：供应链协同优化")), 60'000);
+        box->setText(QStringLiteral("\"membranes graphene\""));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->searching(), 10'000);
+        QCOMPARE(w->model()->rowCount(), 0);
+
+        // The other tests know the library without these two.
+        delete w;
+        LibraryStore store;
+        QCOMPARE(store.open(libraryPath), LibraryStore::Opened::Ready);
+        QSignalSpy removed(&store, &LibraryStore::removed);
+        store.remove({QStringLiteral("url:") + latin, QStringLiteral("url:") + chinese});
+        QVERIFY(removed.wait(10'000));
+    }
+
     // Double-click opens the PDF; the folder command shows it selected (the folder alone once the
     // file has gone); without a selection each command says to choose.
     void openAndShowInFolder()
@@ -506,6 +587,100 @@ private slots:
         fLibrary* again = openWindow();
         QCOMPARE(again->model()->recordCount(), records - 2);
         QVERIFY(QFileInfo::exists(files[99]) && QFileInfo::exists(files[100]));
+    }
+
+    // "导入PDF..." brings in a folder's PDFs where they lie: with what they say and the DOI their first
+    // page states; one whose DOI the library has is not added again; a PDF that cannot be read and a
+    // file that is no PDF are counted and said. Their text is found at once. Files dropped onto the
+    // window come in the same way.
+    void importsPdfsAlreadyOnDisk()
+    {
+        const QString from = Test::freshFolder(QStringLiteral("已有的 PDF"));
+        QDir().mkpath(from + QStringLiteral("/sub"));
+        const auto pdf = [](const QString& firstPage) {
+            return Test::MakePdf(
+                {.pages = 2, .pageTexts = {firstPage, QStringLiteral("perovskite solar cells")}});
+        };
+        const QString stated = Test::writeFile(from + QStringLiteral("/stated.pdf"),
+                                               pdf(QStringLiteral("Received 2020. DOI: 10.5555/Imported.1")));
+        Test::writeFile(from + QStringLiteral("/known.pdf"), pdf(QStringLiteral("doi:10.5555/LIB.5")));
+        const QString plain =
+            Test::writeFile(from + QStringLiteral("/sub/plain.pdf"), pdf(QStringLiteral("no identifier")));
+        const QString locked =
+            Test::writeFile(from + QStringLiteral("/sub/locked.pdf"), Test::MakePdf({.locked = true}));
+        Test::writeFile(from + QStringLiteral("/broken.pdf"), "%PDF-1.4\nnot a document at all\n");
+        Test::writeFile(from + QStringLiteral("/notes.txt"), "a note");
+        ScriptedPrompts prompts;
+        fLibrary* w = openWindow();
+        const int before = w->model()->recordCount();
+        prompts.answerText(from);
+        control<QPushButton>(w, "Command9")->click();
+        QVERIFY(w->importing());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
+        QCOMPARE(prompts.messages(),
+                 QStringList{QStringLiteral(
+                     "导入完成：新增3篇；已在文献库中1篇；不是PDF文件1个；无法读取的PDF1个。")});
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 3, 30'000);
+        QVERIFY(!control<QProgressBar>(w, "ProgressBar1")->isVisible());
+        const auto recordOf = [w](const QString& file) {
+            for (int row = 0; row < w->model()->rowCount(); ++row)
+                if (w->model()->record(row).filePath == file) return w->model()->record(row);
+            return LibraryRecord{};
+        };
+        QCOMPARE(recordOf(stated).key, QStringLiteral("doi:10.5555/imported.1"));
+        QCOMPARE(recordOf(stated).doi, QStringLiteral("10.5555/Imported.1"));
+        QCOMPARE(recordOf(plain).title, QStringLiteral("plain"));
+        QCOMPARE(recordOf(locked).key, LibraryKey({}, QUrl::fromLocalFile(locked).toString()));
+        QVERIFY(QFileInfo::exists(stated)); // where it lay, not copied
+        control<QLineEdit>(w, "Text1")->setText(QStringLiteral("perovskite"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->searching() && w->model()->rowCount() == 2, 30'000);
+
+        // Dropped: a new file, and the folder again, whose PDFs are all there already.
+        const QString dropped =
+            Test::writeFile(folder + QStringLiteral("/dropped.pdf"), pdf(QStringLiteral("10.5555/dropped")));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dropped), QUrl::fromLocalFile(from)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        QVERIFY(enter.isAccepted());
+        prompts.clear();
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &drop);
+        QVERIFY(w->importing());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
+        QCOMPARE(prompts.messages(),
+                 QStringList{QStringLiteral(
+                     "导入完成：新增1篇；已在文献库中4篇；不是PDF文件1个；无法读取的PDF1个。")});
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 4, 30'000);
+    }
+
+    // A folder of many PDFs shows how far it has come and can be cancelled: what came by then stays.
+    void aLongImportCanBeCancelled()
+    {
+        const QString from = Test::freshFolder(QStringLiteral("many"));
+        for (int i = 0; i < 40; ++i)
+            Test::writeFile(from + QStringLiteral("/%1.pdf").arg(i, 2, 10, QLatin1Char('0')),
+                            Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("page %1").arg(i)}}));
+        // The helper never ends on this one (sorted after 19.pdf): the import waits there until it is
+        // cancelled.
+        Test::writeFile(from + QStringLiteral("/20-stall-here.pdf"), Test::MakePdf({.pages = 1}));
+        ScriptedPrompts prompts;
+        fLibrary* w = openWindow();
+        const int before = w->model()->recordCount();
+        prompts.answerText(from);
+        control<QPushButton>(w, "Command9")->click();
+        auto* progress = control<QProgressBar>(w, "ProgressBar1");
+        QTRY_COMPARE_WITH_TIMEOUT(progress->value(), 20, 60'000);
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->maximum(), 41);
+        QVERIFY(control<QPushButton>(w, "Command8")->isVisible());
+        control<QPushButton>(w, "Command8")->click();
+        QVERIFY(!w->importing());
+        QCOMPARE(prompts.messages(),
+                 QStringList{QStringLiteral(
+                     "导入已取消。新增20篇；已在文献库中0篇；不是PDF文件0个；无法读取的PDF0个。")});
+        QVERIFY(!progress->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 20, 30'000);
     }
 };
 

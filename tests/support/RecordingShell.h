@@ -35,6 +35,11 @@ public:
     {
         record(QStringLiteral("showInFolder ") + filePath, refused);
     }
+    void openPdfAtPage(const QString& path, int page, ShellRefused refused) override
+    {
+        record(QStringLiteral("openPdfAtPage %1 ").arg(page) + path, refused);
+    }
+
     void openAsPlainText(const QString& filePath, ShellRefused refused) override
     {
         record(QStringLiteral("openAsPlainText ") + filePath, refused);

@@ -282,6 +282,33 @@ private slots:
         QVERIFY(refusal);
         QCOMPARE(refusal->reason, ShellRefusal::Reason::NoAnswer);
     }
+
+    // A PDF found by its text opens at its page in the desktop's PDF viewer where that viewer takes a
+    // page; any other viewer gets the file alone, and a desktop that names none opens it as any file.
+    void pdfAtItsPage()
+    {
+        Shell& shell = Shell::current();
+        const QString file = Test::writeFile(dir + QStringLiteral("/paper.pdf"), "%PDF-1.4\n%%EOF\n");
+        const QList<std::pair<QString, QStringList>> viewers = {
+            {QStringLiteral("evince"), {QStringLiteral("--page-index=7"), file}},
+            {QStringLiteral("okular"), {QStringLiteral("--page"), QStringLiteral("7"), file}},
+            {QStringLiteral("otherviewer"), {file}},
+        };
+        for (const auto& [viewer, arguments] : viewers) {
+            entry(viewer + QStringLiteral(".desktop"),
+                  QStringLiteral("[Desktop Entry]\nName=V\nExec=%1 %U\n").arg(viewer));
+            program(viewer);
+            program(QStringLiteral("xdg-mime"), QStringLiteral("echo %1.desktop").arg(viewer));
+            QVERIFY(!refusalOf([&](ShellRefused r) { shell.openPdfAtPage(file, 7, r); }, milliseconds(500)));
+            QCOMPARE(argumentsOf(QStringLiteral("xdg-mime")),
+                     (QStringList{"query", "default", "application/pdf"}));
+            QCOMPARE(argumentsOf(viewer), arguments);
+        }
+        program(QStringLiteral("xdg-mime"), QStringLiteral("true"));
+        program(QStringLiteral("xdg-open"));
+        QVERIFY(!refusalOf([&](ShellRefused r) { shell.openPdfAtPage(file, 7, r); }, milliseconds(500)));
+        QCOMPARE(argumentsOf(QStringLiteral("xdg-open")), QStringList{file});
+    }
 };
 
 LUNOVEX_TEST_MAIN(DesktopShellTest)

@@ -265,6 +265,8 @@ private slots:
         QCOMPARE(old->fileSize, 9);
         QVERIFY(!old->fileModified.isValid());
         QCOMPARE(old->article, ArticleMetadata());
+        // Its text is to be indexed.
+        QCOMPARE(store.nextWithoutText().value_or(TextToIndex{}).key, QStringLiteral("old"));
         // A file written over between its end and its record (another row of the same name) is
         // not recorded as the article's.
         const QString file = Test::writeFile(dir + QStringLiteral("/b.pdf"), "%PDF-1.4\n%%EOF\n");
@@ -337,6 +339,130 @@ private slots:
         const QList<LibraryRecord> withNewest = listing();
         QCOMPARE(withNewest.size(), 2);
         QCOMPARE(withNewest[0].key, newest.key);
+    }
+
+    // Pages written for two records, found by what is on them: Latin words whatever their letter case
+    // and accents, Chinese words written without spaces (also of two characters), all the words on one
+    // page, a phrase in quotes as a phrase; the first page that has them, with the words marked.
+    void pageTextIsFound_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("key"); // empty: nothing found
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("a word") << "graphene"
+                                << "latin" << 3 << "graphene";
+        QTest::newRow("letter case, two words") << "GRAPHENE Membranes"
+                                                << "latin" << 3 << "membranes";
+        QTest::newRow("accents aside") << "cafe resume"
+                                       << "latin" << 1 << "CAFÉ";
+        QTest::newRow("a phrase") << "\"oxide membranes\""
+                                  << "latin" << 3 << "oxide membranes";
+        QTest::newRow("a phrase turned round") << "\"membranes oxide\""
+                                               << "" << 0 << "";
+        QTest::newRow("words on two pages") << "graphene café"
+                                            << "" << 0 << "";
+        QTest::newRow("Chinese, three characters") << "供应链"
+                                                   << "chinese" << 1 << "供应链";
+        QTest::newRow("Chinese, four") << "协同优化"
+                                       << "chinese" << 1 << "协同优化";
+        QTest::newRow("Chinese, two") << "链条"
+                                      << "chinese" << 2 << "链条";
+        QTest::newRow("Chinese and Latin") << "供应链 SCM"
+                                           << "chinese" << 1 << "SCM";
+        QTest::newRow("not there") << "zeolite"
+                                   << "" << 0 << "";
+        QTest::newRow("not there, Chinese") << "量子计算"
+                                            << "" << 0 << "";
+        QTest::newRow("the index's own syntax") << "graphene AND NEAR( body: * \""
+                                                << "" << 0 << "";
+        QTest::newRow("a quote inside") << "graph\"ene"
+                                        << "" << 0 << "";
+    }
+    void pageTextIsFound()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, key);
+        QFETCH(int, page);
+        QFETCH(QString, marked);
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\n%%EOF\n");
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        store.add(recordOf(QStringLiteral("latin"), file));
+        store.add(recordOf(QStringLiteral("chinese"), file));
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        QSignalSpy written(&store, &LibraryStore::textWritten);
+        store.writeText(QStringLiteral("latin"), file,
+                        {{1, QStringLiteral("Supply-chain design of CAFÉ networks; a résumé.")},
+                         {2, QString()},
+                         {3, QStringLiteral("We made graphene oxide membranes.\nThe graphene was dry.")}},
+                        true);
+        store.writeText(QStringLiteral("chinese"), file,
+                        {{1, QStringLiteral("本文研究供应链协同优化问题（SCM）。")},
+                         {2, QStringLiteral("产业链条的长度")}},
+                        true);
+        QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
+        QVERIFY(written[0][1].toBool() && written[1][1].toBool());
+
+        const QList<TextHit> hits = LibraryStore::searchText(path, TextQueryOf(typed), 100);
+        if (key.isEmpty()) {
+            QVERIFY2(hits.isEmpty(), qPrintable(hits.value(0).snippet));
+            return;
+        }
+        QCOMPARE(hits.size(), 1);
+        QCOMPARE(hits[0].key, key);
+        QCOMPARE(hits[0].page, page);
+        QVERIFY2(hits[0].snippet.contains(kFoundStart + marked + kFoundEnd), qPrintable(hits[0].snippet));
+    }
+
+    // Each record's text is written with its mark in one transaction: what a quit left undone is
+    // asked for again, the newest first, what was done is not; a record replaced by a new file, or
+    // forgotten, loses its pages; pages for a file the record no longer names are not written.
+    void textIsIndexedOnceAndAgainWhenReplaced()
+    {
+        const QString a = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\n%%EOF\n");
+        const QString b = Test::writeFile(dir + QStringLiteral("/b.pdf"), "%PDF-1.4\nb\n%%EOF\n");
+        const auto found = [this](const QString& typed) {
+            QStringList keys;
+            for (const TextHit& hit : LibraryStore::searchText(path, TextQueryOf(typed), 100))
+                keys.append(hit.key);
+            return keys;
+        };
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            LibraryRecord older = recordOf(QStringLiteral("older"), a);
+            older.fetchedAt = older.fetchedAt.addDays(-1);
+            store.add(older);
+            store.add(recordOf(QStringLiteral("newer"), a));
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+            QCOMPARE(store.nextWithoutText()->key, QStringLiteral("newer"));
+            QCOMPARE(store.nextWithoutText({QStringLiteral("newer")})->key, QStringLiteral("older"));
+            QSignalSpy written(&store, &LibraryStore::textWritten);
+            store.writeText(QStringLiteral("newer"), a, {{1, QStringLiteral("perovskite")}}, true);
+            store.writeText(QStringLiteral("older"), b, {{1, QStringLiteral("perovskite")}}, true);
+            QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
+            QVERIFY(written[0][1].toBool());
+            QVERIFY(!written[1][1].toBool()); // the record names another file
+            store.close(milliseconds(10'000));
+        }
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QCOMPARE(store.nextWithoutText()->key, QStringLiteral("older"));
+        QCOMPARE(found(QStringLiteral("perovskite")), QStringList{QStringLiteral("newer")});
+        QSignalSpy written(&store, &LibraryStore::textWritten);
+        store.writeText(QStringLiteral("older"), a, {{1, QStringLiteral("perovskite")}}, false);
+        QVERIFY(written.wait(10'000));
+        QVERIFY(!store.nextWithoutText()); // one not read whole is not tried again
+        QCOMPARE(found(QStringLiteral("perovskite")).size(), 2);
+
+        store.add(recordOf(QStringLiteral("newer"), b));
+        QSignalSpy removed(&store, &LibraryStore::removed);
+        store.remove({QStringLiteral("older")});
+        QVERIFY(removed.wait(10'000));
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        QVERIFY(found(QStringLiteral("perovskite")).isEmpty());
+        QCOMPARE(store.nextWithoutText()->key, QStringLiteral("newer"));
     }
 
     void noPlaceForALibrary()

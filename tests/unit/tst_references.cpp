@@ -394,6 +394,35 @@ private slots:
         QCOMPARE(PlainDoi(text), doi);
     }
 
+    // The DOI a PDF's first page states, among its other words.
+    void doiInText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("doi");
+        QTest::newRow("after doi:") << "Journal of X 12 (2019) doi:10.5555/mv.001. Received"
+                                    << "10.5555/mv.001";
+        QTest::newRow("a resolver address") << "https://doi.org/10.1016/j.cell.2019.01.002, 2019"
+                                            << "10.1016/j.cell.2019.01.002";
+        QTest::newRow("in brackets") << "(DOI: 10.1080/00207543.2019.1234567)"
+                                     << "10.1080/00207543.2019.1234567";
+        QTest::newRow("its own brackets") << "DOI 10.1002/(SICI)1097-4636(199603)31:3<"
+                                          << "10.1002/(SICI)1097-4636(199603)31:3";
+        QTest::newRow("Chinese around it") << "引用格式：DOI：10.3969/j.issn.1000-0135.2020.01.001。"
+                                           << "10.3969/j.issn.1000-0135.2020.01.001";
+        QTest::newRow("the first of two") << "10.5555/a and 10.5555/b"
+                                          << "10.5555/a";
+        QTest::newRow("a version number") << "version 10.2 of the software"
+                                          << "";
+        QTest::newRow("none") << "no identifier here"
+                              << "";
+    }
+    void doiInText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, doi);
+        QCOMPARE(DoiInText(text), doi);
+    }
+
     // The name an export proposes: the title, whole when short, cut at a word when long, never
     // holding what a file's name cannot, with the date and the format's extension.
     void proposedExportName_data()

@@ -1,0 +1,194 @@
+// The library window, bringing in PDFs the researcher already has: "导入PDF..." (a folder, with its
+// subfolders) and files or folders dropped onto the window. Each PDF becomes a record that names it
+// where it lies (nothing is copied), with what it says of its article and the DOI its first page
+// states when it says none; its text goes into the index at once. A DOI the library has already is
+// not added again; what is not a PDF, or a PDF that cannot be read, is counted and said.
+
+#include "library/fLibrary.h"
+
+#include "flow/Wait.h"
+#include "pdf/PdfReader.h"
+#include "platform/DialogFolders.h"
+#include "platform/Prompts.h"
+#include "util/Doi.h"
+
+#include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+
+namespace Lunovex {
+
+namespace {
+
+const QString kImportPurpose = QStringLiteral("library-import");
+
+// The files a choice names: a file as it is, a folder's files with its subfolders' (links to folders
+// not followed, so a link back up cannot make the walk endless), each once, in order.
+QStringList FilesToImport(const QStringList& paths)
+{
+    QStringList files;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            files.append(info.absoluteFilePath());
+        } else if (info.isDir()) {
+            QStringList inFolder;
+            QDirIterator walk(info.absoluteFilePath(), QDir::Files | QDir::NoDotAndDotDot,
+                              QDirIterator::Subdirectories);
+            while (walk.hasNext())
+                inFolder.append(walk.next());
+            inFolder.sort();
+            files.append(inFolder);
+        }
+    }
+    files.removeDuplicates();
+    return files;
+}
+
+// A PDF begins with its header within its first kilobyte.
+bool StartsLikePdf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(1024).contains("%PDF-");
+}
+
+} // namespace
+
+void fLibrary::Command9_Click()
+{
+    const QString folder =
+        Prompts::current().pickFolder(this, tr("选择要导入的PDF文件所在的文件夹（包括子文件夹）："),
+                                      DialogStartFolder(kImportPurpose), true);
+    if (folder.isEmpty()) return;
+    RememberDialogFolder(kImportPurpose, folder);
+    importPaths({folder});
+}
+
+void fLibrary::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (std::any_of(urls.cbegin(), urls.cend(), [](const QUrl& url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void fLibrary::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths.append(url.toLocalFile());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    importPaths(paths);
+}
+
+void fLibrary::importPaths(const QStringList& paths)
+{
+    if (!library_ || !library_->isOpen()) {
+        MsgBox(this,
+               unavailable_.isEmpty() ? tr("文献库暂时无法打开（可能正被其他程序使用，或磁盘拒绝读写）。")
+                                      : unavailable_,
+               PromptIcon::Exclamation);
+        return;
+    }
+    if (importing()) {
+        MsgBox(this, tr("正在导入PDF，请等导入结束或取消以后再导入。"), PromptIcon::Information);
+        return;
+    }
+    imported_ = {};
+    import_ = flows_.start(importFiles(paths));
+}
+
+void fLibrary::Command8_Click()
+{
+    if (!importing()) return;
+    import_->stop();
+    MsgBox(this, tr("导入已取消。") + importSummary(), PromptIcon::Information);
+}
+
+QString fLibrary::importSummary() const
+{
+    return tr("新增%1篇；已在文献库中%2篇；不是PDF文件%3个；无法读取的PDF%4个。")
+        .arg(imported_.added)
+        .arg(imported_.already)
+        .arg(imported_.notPdf)
+        .arg(imported_.unreadable);
+}
+
+Task<> fLibrary::importFiles(QStringList paths)
+{
+    // The progress shows while the import runs, however it ends; the list then shows what came.
+    struct Showing
+    {
+        fLibrary* w;
+        explicit Showing(fLibrary* window) : w(window)
+        {
+            w->ProgressBar1->setRange(0, 0);
+            w->ProgressBar1->show();
+            w->Command8->show();
+            w->Command9->setEnabled(false);
+        }
+        ~Showing()
+        {
+            w->ProgressBar1->hide();
+            w->Command8->hide();
+            w->Command9->setEnabled(true);
+            if (w->library_) w->library_->list();
+        }
+    } showing(this);
+
+    auto walk = [paths] { return FilesToImport(paths); };
+    const QStringList files = co_await runAside(std::move(walk));
+    ProgressBar1->setRange(0, int(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        ProgressBar1->setValue(int(i));
+        Label1->setText(tr("正在导入PDF：%1/%2").arg(i + 1).arg(files.size()));
+        const QString file = files[i];
+        if (!StartsLikePdf(file)) {
+            ++imported_.notPdf;
+            continue;
+        }
+        const PdfReport report = co_await PdfReader::shared().examine(file);
+        if (report.verdict != PdfVerdict::Readable && report.verdict != PdfVerdict::Locked) {
+            ++imported_.unreadable;
+            continue;
+        }
+        // Its text comes with it: the DOI its first page states, and its pages for the index.
+        PdfPages text;
+        if (report.verdict == PdfVerdict::Readable) text = co_await PdfReader::shared().text(file);
+        QString doi = report.article.doi;
+        if (doi.isEmpty() && !text.pages.isEmpty()) doi = DoiInText(text.pages.first().text);
+        LibraryRecord record;
+        record.key = LibraryKey(doi, QUrl::fromLocalFile(file).toString());
+        if (!library_ || library_->find(record.key)) {
+            ++imported_.already;
+            continue;
+        }
+        record.doi = doi;
+        record.article = report.article;
+        record.title =
+            report.article.title.isEmpty() ? QFileInfo(file).completeBaseName() : report.article.title;
+        record.pdfAddress = QUrl::fromLocalFile(file).toString();
+        record.filePath = file;
+        record.fetchedAt = QDateTime::currentDateTimeUtc();
+        library_->add(record);
+        if (report.verdict == PdfVerdict::Readable) {
+            QList<LibraryPage> pages;
+            pages.reserve(text.pages.size());
+            for (PdfPageText& page : text.pages)
+                pages.append(LibraryPage{page.page, std::move(page.text)});
+            library_->writeText(record.key, file, pages, text.whole);
+        }
+        ++imported_.added;
+    }
+    ProgressBar1->setValue(int(files.size()));
+    MsgBox(this, tr("导入完成：") + importSummary(), PromptIcon::Information);
+}
+
+} // namespace Lunovex

@@ -1,0 +1,102 @@
+#include "pdf/TextIndexer.h"
+
+#include "flow/Wait.h"
+#include "pdf/PdfReader.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+
+#include <QFileInfo>
+
+namespace Lunovex {
+
+namespace {
+
+// The records some indexer of the program is reading now: a second window's indexer takes the next
+// one instead of reading the same PDF again.
+QSet<QString>& claimed()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
+// A record claimed for as long as its step's frame lives, also when its flow is ended meanwhile.
+struct Claim
+{
+    explicit Claim(QString key) : key_(std::move(key)) { claimed().insert(key_); }
+    ~Claim() { claimed().remove(key_); }
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+    QString key_;
+};
+
+} // namespace
+
+TextIndexer::TextIndexer(LibraryStore* store, std::function<bool()> yieldTo, QObject* parent)
+    : QObject(parent), store_(store), yieldTo_(std::move(yieldTo))
+{}
+
+TextIndexer::~TextIndexer() = default;
+
+void TextIndexer::start()
+{
+    again_ = true;
+    if (running() || !store_ || !store_->isOpen()) return;
+    flow_ = flows_.start(run());
+    connect(flow_, &Flow::finished, this, &TextIndexer::finished);
+}
+
+Task<> TextIndexer::run()
+{
+    while (again_) {
+        again_ = false;
+        for (;;) {
+            // Transfers come first: the helper's reading and the index's writing wait for them.
+            while (yieldTo_ && yieldTo_())
+                co_await sleepFor(Timing::current().indexYield);
+            const std::optional<TextToIndex> next = store_->nextWithoutText(tried_ + claimed());
+            if (!next) break;
+            tried_.insert(next->key);
+            const Claim claim(next->key);
+            PdfPages text;
+            if (QFileInfo(next->filePath).isFile()) {
+                text = co_await PdfReader::shared().text(next->filePath);
+            } else {
+                // A file gone is not read; the record is marked, and a new file for it (a download
+                // again) replaces the mark.
+                text.failure = QStringLiteral("the file is not there");
+            }
+            QList<LibraryPage> pages;
+            pages.reserve(text.pages.size());
+            for (PdfPageText& page : text.pages)
+                pages.append(LibraryPage{page.page, std::move(page.text)});
+            text.pages.clear();
+            bool written = false;
+            bool answered = false;
+            const QString key = next->key;
+            // The connection goes with this step's frame, also when the flow is ended while it waits.
+            QObject listener;
+            connect(store_, &LibraryStore::textWritten, &listener,
+                    [&written, &answered, key](const QString& k, bool ok) {
+                        if (k != key) return;
+                        answered = true;
+                        written = ok;
+                    });
+            store_->writeText(key, next->filePath, pages, text.whole);
+            pages.clear();
+            const bool came =
+                co_await Until([&answered] { return answered; }).wakeOn(store_, &LibraryStore::textWritten);
+            if (!came || !written) {
+                qCInfo(lcLibrary).noquote() << "text not indexed:" << key;
+                continue;
+            }
+            tried_.remove(key);
+            if (text.whole)
+                ++indexed_;
+            else
+                ++failed_;
+            emit recordIndexed(key, text.whole);
+        }
+    }
+}
+
+} // namespace Lunovex

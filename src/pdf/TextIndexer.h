@@ -1,0 +1,53 @@
+#pragma once
+
+#include "flow/Flow.h"
+#include "store/LibraryStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+
+namespace Lunovex {
+
+// Puts the text of each page of the library's PDFs into its index, one record at a time, the newest
+// first: each PDF's pages come from the PDF helper process, and are written with the record's mark
+// on the library's writer thread, so that the window's thread only asks and hands over. A quit or a
+// crash leaves the records not marked yet, which the next run begins with. A PDF the helper cannot
+// read whole (locked, broken, a helper that dies on it or runs out of time) is marked with what came
+// of it and not tried again. While yieldTo() says so (transfers run) it waits.
+class TextIndexer : public QObject
+{
+    Q_OBJECT
+
+public:
+    TextIndexer(LibraryStore* store, std::function<bool()> yieldTo, QObject* parent = nullptr);
+    ~TextIndexer() override;
+
+    // Indexes what is still to be indexed; a record added meanwhile is found before it ends.
+    void start();
+    bool running() const { return flow_ && flow_->running(); }
+    int indexed() const { return indexed_; }
+    int failed() const { return failed_; }
+
+signals:
+    // One record's text was written: whole, or what the helper could read of it.
+    void recordIndexed(const QString& key, bool whole);
+    // Nothing is left to index.
+    void finished();
+
+private:
+    Task<> run();
+
+    LibraryStore* store_;
+    std::function<bool()> yieldTo_;
+    QSet<QString> tried_; // the records the library would not take the text of, this time
+    bool again_ = false;  // records were added while it ran
+    int indexed_ = 0;
+    int failed_ = 0;
+    QPointer<Flow> flow_;
+    Flows flows_; // last: its flow ends before anything it uses goes
+};
+
+} // namespace Lunovex
