@@ -245,6 +245,21 @@ private slots:
         QVERIFY(!MergedWithPage(dated, fromPage, {}).date.isValid());
 
         QCOMPARE(MergedWithPage(pdf, fromPage, QStringLiteral("10.5555/other")), pdf);
+        // Without the row's DOI, the PDF's own tells another article's page.
+        ArticleMetadata named = pdf;
+        named.doi = QStringLiteral("10.5555/other");
+        QCOMPARE(MergedWithPage(named, fromPage, {}), named);
+
+        // A last page the PDF gives without a first stays when the page names no range.
+        ArticleMetadata ending = pdf;
+        ending.firstPage.clear();
+        ending.lastPage = QStringLiteral("19");
+        ArticleMetadata noRange = fromPage;
+        noRange.firstPage.clear();
+        noRange.lastPage.clear();
+        QCOMPARE(MergedWithPage(ending, noRange, {}).lastPage, QStringLiteral("19"));
+        QCOMPARE(MergedWithPage(ending, fromPage, {}).firstPage, fromPage.firstPage);
+        QCOMPARE(MergedWithPage(ending, fromPage, {}).lastPage, fromPage.lastPage);
         QCOMPARE(MergedWithPage(ArticleMetadata(), fromPage, {}), fromPage);
         QVERIFY(WantsArticlePage(pdf));
         QVERIFY(!WantsArticlePage(merged));
