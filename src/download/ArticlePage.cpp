@@ -228,8 +228,9 @@ ArticlePageMeta ReadArticlePage(const QByteArray& page)
 ArticleMetadata MergedWithPage(const ArticleMetadata& fromPdf, const ArticleMetadata& fromPage,
                                const QString& articleDoi)
 {
-    if (!articleDoi.isEmpty() && !fromPage.doi.isEmpty() &&
-        articleDoi.compare(fromPage.doi, Qt::CaseInsensitive) != 0)
+    // The row's DOI, else the one the PDF names.
+    const QString doi = !articleDoi.isEmpty() ? articleDoi : fromPdf.doi;
+    if (!doi.isEmpty() && !fromPage.doi.isEmpty() && doi.compare(fromPage.doi, Qt::CaseInsensitive) != 0)
         return fromPdf;
     ArticleMetadata m = fromPdf;
     const auto fill = [](QString& mine, const QString& theirs) {
@@ -240,8 +241,9 @@ ArticleMetadata MergedWithPage(const ArticleMetadata& fromPdf, const ArticleMeta
     fill(m.journal, fromPage.journal);
     fill(m.volume, fromPage.volume);
     fill(m.issue, fromPage.issue);
-    // The pages are one range: both from the page, or neither.
-    if (m.firstPage.isEmpty()) {
+    // The pages are one range: both from the page, or neither (a last page alone stays when the page
+    // names none).
+    if (m.firstPage.isEmpty() && !fromPage.firstPage.isEmpty()) {
         m.firstPage = fromPage.firstPage;
         m.lastPage = fromPage.lastPage;
     }
