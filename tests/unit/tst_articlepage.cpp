@@ -154,6 +154,22 @@ private slots:
                     "content=\"-4\">")
             << hostile << false;
 
+        // A Chinese publisher's page in the charset it declares, by either kind of tag.
+        ArticleMetadata chinese;
+        chinese.authors = {QStringLiteral("王小明")};
+        chinese.journal = QStringLiteral("海洋学报");
+        chinese.year = 2020;
+        const QByteArray gbkTags = "<meta name=\"citation_author\" content=\"\xcd\xf5\xd0\xa1\xc3\xf7\">"
+                                   "<meta name=\"citation_journal_title\" content=\"\xba\xa3\xd1\xf3\xd1\xa7"
+                                   "\xb1\xa8\"><meta name=\"citation_year\" content=\"2020\">";
+        QTest::newRow("GBK, meta charset")
+            << "<html><head><meta charset=\"gbk\">" + gbkTags + "</head><body></body></html>" << chinese
+            << false;
+        QTest::newRow("GB2312, http-equiv")
+            << "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">" +
+                   gbkTags + "</head><body></body></html>"
+            << chinese << false;
+
         ArticleMetadata oldYear;
         oldYear.year = 0;
         QTest::newRow("a year before printing")
