@@ -64,11 +64,14 @@ QByteArray metaTagsOf(const QByteArray& markup)
     return tags;
 }
 
-QString textOf(const QByteArray& bytes)
+// The tags' text in the charset the page declares in them (<meta charset>, or http-equiv's
+// Content-Type; a byte-order mark first), else UTF-8; bytes that do not decode so are read as Latin-1.
+QString textOf(const QByteArray& tags)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+    QStringDecoder declared = QStringDecoder::decoderForHtml(tags);
+    if (!declared.isValid()) declared = QStringDecoder(QStringDecoder::Utf8);
+    const QString text = declared(tags);
+    return declared.hasError() ? QString::fromLatin1(tags) : text;
 }
 
 struct PageDate
