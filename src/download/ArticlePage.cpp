@@ -64,11 +64,14 @@ QByteArray metaTagsOf(const QByteArray& markup)
     return tags;
 }
 
-QString textOf(const QByteArray& bytes)
+// The tags' text in the charset the page declares in them (<meta charset>, or http-equiv's
+// Content-Type; a byte-order mark first), else UTF-8; bytes that do not decode so are read as Latin-1.
+QString textOf(const QByteArray& tags)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+    QStringDecoder declared = QStringDecoder::decoderForHtml(tags);
+    if (!declared.isValid()) declared = QStringDecoder(QStringDecoder::Utf8);
+    const QString text = declared(tags);
+    return declared.hasError() ? QString::fromLatin1(tags) : text;
 }
 
 struct PageDate
@@ -228,8 +231,9 @@ ArticlePageMeta ReadArticlePage(const QByteArray& page)
 ArticleMetadata MergedWithPage(const ArticleMetadata& fromPdf, const ArticleMetadata& fromPage,
                                const QString& articleDoi)
 {
-    if (!articleDoi.isEmpty() && !fromPage.doi.isEmpty() &&
-        articleDoi.compare(fromPage.doi, Qt::CaseInsensitive) != 0)
+    // The row's DOI, else the one the PDF names.
+    const QString doi = !articleDoi.isEmpty() ? articleDoi : fromPdf.doi;
+    if (!doi.isEmpty() && !fromPage.doi.isEmpty() && doi.compare(fromPage.doi, Qt::CaseInsensitive) != 0)
         return fromPdf;
     ArticleMetadata m = fromPdf;
     const auto fill = [](QString& mine, const QString& theirs) {
@@ -240,8 +244,9 @@ ArticleMetadata MergedWithPage(const ArticleMetadata& fromPdf, const ArticleMeta
     fill(m.journal, fromPage.journal);
     fill(m.volume, fromPage.volume);
     fill(m.issue, fromPage.issue);
-    // The pages are one range: both from the page, or neither.
-    if (m.firstPage.isEmpty()) {
+    // The pages are one range: both from the page, or neither (a last page alone stays when the page
+    // names none).
+    if (m.firstPage.isEmpty() && !fromPage.firstPage.isEmpty()) {
         m.firstPage = fromPage.firstPage;
         m.lastPage = fromPage.lastPage;
     }

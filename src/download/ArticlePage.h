@@ -47,7 +47,7 @@ struct ArticlePageMeta
 ArticlePageMeta ReadArticlePage(const QByteArray& page);
 
 // The PDF's own values first, each field it lacks from the page. A page that names another DOI than
-// the article's (a publisher's home page, another article after a redirect) adds nothing.
+// the article's (the row's, else the PDF's own; another article after a redirect) adds nothing.
 ArticleMetadata MergedWithPage(const ArticleMetadata& fromPdf, const ArticleMetadata& fromPage,
                                const QString& articleDoi);
 

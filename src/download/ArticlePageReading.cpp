@@ -95,8 +95,10 @@ Task<> fFileDownload::readArticlePages()
 {
     while (!pagesToRead_.empty()) {
         co_await Until([this] { return articlePageMayGo(); }).wakeOn(Timer1, &QTimer::timeout);
+        // Turned off in the settings dialog meanwhile: the pages still waiting are not asked.
+        if (Globals().ReadArticlePages != 1) pagesToRead_.clear();
         if (pagesToRead_.empty()) break;
-        LibraryRecord record = pagesToRead_.front();
+        const LibraryRecord record = pagesToRead_.front();
         pagesToRead_.pop_front();
         const QString address = ArticlePageAddress(record.articleAddress, record.pdfAddress);
         const QString referer = record.resultPage.isEmpty() ? UrlSiteRoot(address) : record.resultPage;
@@ -117,16 +119,22 @@ Task<> fFileDownload::readArticlePages()
         if (slowDown) pauseForPublisher(*slowDown);
 
         const ArticlePageMeta meta = page ? ReadArticlePage(*page) : ArticlePageMeta{};
-        const ArticleMetadata merged = MergedWithPage(record.article, meta.article, record.doi);
+        // The record as the library holds it now, not as it was when it was queued: one the user
+        // forgot meanwhile stays forgotten, and one renewed since (its file fetched again, another
+        // file written over it) keeps what it holds now, its file's size and time among them.
+        std::optional<LibraryRecord> current = library_ ? library_->find(record.key) : std::nullopt;
+        const ArticleMetadata merged =
+            current ? MergedWithPage(current->article, meta.article, current->doi) : ArticleMetadata{};
         qCInfo(lcLibrary).nospace().noquote()
             << "article page " << LoggableAddress(address) << ": "
             << (!page         ? "no page"
                 : meta.signIn ? "a sign-in page"
                               : "read")
-            << ", " << merged.authors.size() << " authors, year " << merged.year;
-        if (!library_ || merged == record.article) continue;
-        record.article = merged;
-        library_->add(record);
+            << (current ? QStringLiteral(", %1 authors, year %2").arg(merged.authors.size()).arg(merged.year)
+                        : QStringLiteral(", its record is gone"));
+        if (!current || merged == current->article) continue;
+        current->article = merged;
+        library_->add(*current);
     }
 }
 

@@ -483,7 +483,6 @@ private slots:
         w->close();
     }
 
-    // The settings dialog's box, on by default, stored when confirmed: off, everything is fetched.
     // A PDF that does not say who wrote it: its article's page is asked once, after the PDF, with
     // the Referer a PDF has, and what its tags say fills the record. A page that does not come, is
     // cut off or is a sign-in page costs the record that, and the row nothing; switched off in the
@@ -554,6 +553,69 @@ private slots:
         SaveSetting(Setting::ReadArticlePages(), QStringLiteral("1"));
     }
 
+    // While an article's page is on its way, the user forgets its record in the library window and
+    // turns the reading of pages off: the record stays forgotten, and the page of the next row,
+    // waiting its turn, is not asked.
+    void aPageOnItsWayChangesNothingTheUserUndid()
+    {
+        const QString first = QStringLiteral("10.5555/undone.1");
+        const QString second = QStringLiteral("10.5555/undone.2");
+        const QByteArray page = "<html><head><meta name=\"citation_author\" content=\"Late, Lena\">"
+                                "<meta name=\"citation_date\" content=\"2021\"></head><body></body></html>";
+        for (const QString& doi : {first, second}) {
+            server.route(QStringLiteral("/doi/pdf/") + doi, Route::pdf(3100));
+            Route answer = Route::html(page);
+            answer.delayMs = 1500;
+            server.route(QStringLiteral("/doi/full/") + doi, answer);
+        }
+        SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
+        SaveSetting(Setting::ReadArticlePages(), QStringLiteral("1"));
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        const QString folder = Test::freshFolder(QStringLiteral("undone")) + QLatin1Char('/');
+        QList<DownloadItem> rows;
+        for (const QString& doi : {first, second}) {
+            w->AddDownloadItem(server.url(QStringLiteral("/doi/pdf/") + doi),
+                               doi.section(QLatin1Char('/'), 1), QStringLiteral("pdf"), folder, QString(),
+                               QStringLiteral("Title of ") + doi);
+            rows.append(w->item(w->list()->count() - 1));
+        }
+        w->StartDownloads();
+        QVERIFY(Test::serveUntil(
+            [&] {
+                const auto record = w->fetchedRecord(rows[0]);
+                return record && !record->sha256.isEmpty() &&
+                       server.requestsFor(QStringLiteral("/doi/full/") + first).size() == 1;
+            },
+            milliseconds(20'000)));
+
+        // The library window's own store, as it forgets a record.
+        auto* window = new LibraryStore;
+        QCOMPARE(window->open(libraryPath), LibraryStore::Opened::Ready);
+        bool forgotten = false;
+        connect(window, &LibraryStore::removed, this, [&](const QStringList&, bool ok) { forgotten = ok; });
+        window->remove({LibraryKeyOf(rows[0])});
+        QVERIFY(Test::serveUntil([&] { return forgotten; }, milliseconds(20'000)));
+        Globals().ReadArticlePages = 0;
+
+        QVERIFY(Test::serveUntil(
+            [&] {
+                return w->检测是否下载列表完毕() && !w->DownloadBusy() && !w->readingArticlePages() &&
+                       w->fetchedRecord(rows[1]).has_value();
+            },
+            milliseconds(20'000)));
+        QVERIFY(Test::serveUntil(
+            [&] { return w->fetchedRecord(rows[1]) && !w->fetchedRecord(rows[1])->sha256.isEmpty(); },
+            milliseconds(20'000)));
+        QVERIFY(!w->fetchedRecord(rows[0]));
+        QCOMPARE(server.requestsFor(QStringLiteral("/doi/full/") + second).size(), 0);
+        QVERIFY(w->fetchedRecord(rows[1])->article.authors.isEmpty());
+        w->close();
+        window->close(milliseconds(5000));
+        Globals().ReadArticlePages = 1;
+    }
+
+    // The settings dialog's box, on by default, stored when confirmed: off, everything is fetched.
     void switchedOffInTheSettingsDialog()
     {
         SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));

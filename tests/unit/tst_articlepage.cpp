@@ -154,6 +154,22 @@ private slots:
                     "content=\"-4\">")
             << hostile << false;
 
+        // A Chinese publisher's page in the charset it declares, by either kind of tag.
+        ArticleMetadata chinese;
+        chinese.authors = {QStringLiteral("王小明")};
+        chinese.journal = QStringLiteral("海洋学报");
+        chinese.year = 2020;
+        const QByteArray gbkTags = "<meta name=\"citation_author\" content=\"\xcd\xf5\xd0\xa1\xc3\xf7\">"
+                                   "<meta name=\"citation_journal_title\" content=\"\xba\xa3\xd1\xf3\xd1\xa7"
+                                   "\xb1\xa8\"><meta name=\"citation_year\" content=\"2020\">";
+        QTest::newRow("GBK, meta charset")
+            << "<html><head><meta charset=\"gbk\">" + gbkTags + "</head><body></body></html>" << chinese
+            << false;
+        QTest::newRow("GB2312, http-equiv")
+            << "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">" +
+                   gbkTags + "</head><body></body></html>"
+            << chinese << false;
+
         ArticleMetadata oldYear;
         oldYear.year = 0;
         QTest::newRow("a year before printing")
@@ -245,6 +261,21 @@ private slots:
         QVERIFY(!MergedWithPage(dated, fromPage, {}).date.isValid());
 
         QCOMPARE(MergedWithPage(pdf, fromPage, QStringLiteral("10.5555/other")), pdf);
+        // Without the row's DOI, the PDF's own tells another article's page.
+        ArticleMetadata named = pdf;
+        named.doi = QStringLiteral("10.5555/other");
+        QCOMPARE(MergedWithPage(named, fromPage, {}), named);
+
+        // A last page the PDF gives without a first stays when the page names no range.
+        ArticleMetadata ending = pdf;
+        ending.firstPage.clear();
+        ending.lastPage = QStringLiteral("19");
+        ArticleMetadata noRange = fromPage;
+        noRange.firstPage.clear();
+        noRange.lastPage.clear();
+        QCOMPARE(MergedWithPage(ending, noRange, {}).lastPage, QStringLiteral("19"));
+        QCOMPARE(MergedWithPage(ending, fromPage, {}).firstPage, fromPage.firstPage);
+        QCOMPARE(MergedWithPage(ending, fromPage, {}).lastPage, fromPage.lastPage);
         QCOMPARE(MergedWithPage(ArticleMetadata(), fromPage, {}), fromPage);
         QVERIFY(WantsArticlePage(pdf));
         QVERIFY(!WantsArticlePage(merged));
