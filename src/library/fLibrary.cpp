@@ -148,13 +148,16 @@ void fLibrary::buildControls()
     filter->addWidget(Label2);
     filter->addWidget(Text1, 1);
     filter->addWidget(Label1);
+    // Bringing PDFs in sits above the list, beside the filter, with its progress while it runs: the row
+    // of commands below stays within an 800-pixel window in either language.
+    filter->addWidget(Command9);
+    filter->addWidget(ProgressBar1);
+    filter->addWidget(Command8);
     layout->addLayout(filter);
     layout->addWidget(ListView1, 1);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {Command1, Command2, Command3, Command4, Command7, Command5, Command9})
+    for (QPushButton* button : {Command1, Command2, Command3, Command4, Command7, Command5})
         buttons->addWidget(button);
-    buttons->addWidget(ProgressBar1, 1);
-    buttons->addWidget(Command8);
     buttons->addStretch(1);
     buttons->addWidget(Command6);
     layout->addLayout(buttons);
