@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include <sys/resource.h>
@@ -37,6 +38,19 @@ struct ApplicationEnd
 inline double elapsedMs(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The fastest of a few runs of work, in milliseconds: the least disturbed by the rest of the machine.
+inline double fastestMs(int rounds, const std::function<void()>& work)
+{
+    double fastest = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        fastest = std::min(fastest, elapsedMs(t));
+    }
+    return fastest;
 }
 
 // CPU time (user and system), in seconds: of the calling thread, or of the whole process.

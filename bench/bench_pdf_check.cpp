@@ -28,14 +28,7 @@ constexpr int kRounds = 5;
 
 double best(const std::function<void()>& work)
 {
-    double fastest = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        fastest = std::min(fastest, Bench::elapsedMs(t));
-    }
-    return fastest;
+    return Bench::fastestMs(kRounds, work);
 }
 
 } // namespace

@@ -67,18 +67,6 @@ QString pageText(QRandomGenerator& random, const QStringList& words, int count)
     return text;
 }
 
-double best(int rounds, const std::function<void()>& work)
-{
-    double fastest = 1e12;
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        fastest = std::min(fastest, Bench::elapsedMs(t));
-    }
-    return fastest;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -105,7 +93,7 @@ int main(int argc, char** argv)
     }
     // The helper started and warm before either side is timed.
     Test::runFlow(PdfReader::shared().examine(files.first()));
-    const double examineMs = best(1, [&] {
+    const double examineMs = Bench::fastestMs(1, [&] {
         for (const QString& file : files)
             Test::runFlow(PdfReader::shared().examine(file));
     });
@@ -194,10 +182,10 @@ int main(int argc, char** argv)
           QStringLiteral("供应链 协同优化")}) {
         int found = 0;
         const TextQuery query = TextQueryOf(typed);
-        const double searchMs =
-            best(5, [&] { found = int(LibraryStore::searchText(searchPath, query, 2000).size()); });
+        const double searchMs = Bench::fastestMs(
+            5, [&] { found = int(LibraryStore::searchText(searchPath, query, 2000).size()); });
         const QStringList terms = QueryTerms(typed);
-        const double scanMs = best(1, [&] {
+        const double scanMs = Bench::fastestMs(1, [&] {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("scan"));
             db.setDatabaseName(searchPath);
             db.open();
