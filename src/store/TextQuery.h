@@ -19,8 +19,14 @@ struct TextQuery
     bool isEmpty() const { return words.isEmpty() && pieces.isEmpty() && short_.isEmpty(); }
 };
 
-// The terms of text: runs of non-space characters, and what stands between two double quotes (an
-// unclosed quote runs to the end).
+// A page's text as the index keeps it, and as what is typed is looked for: the format controls go
+// (WithoutFormatControls: a soft hyphen, a zero-width space or a bidi override inside a word), every
+// other control character but the line break and the tab is a space. The marks below, and a NUL that
+// would end the text for the index, can then come from nowhere but the snippet.
+QString IndexedText(const QString& text);
+
+// The terms of text (IndexedText): runs of non-space characters, and what stands between two double quotes
+// (an unclosed quote runs to the end).
 QStringList QueryTerms(const QString& text);
 // Whether a term is written in a script that sets no spaces between its words.
 bool IsSpacelessScript(const QString& term);
