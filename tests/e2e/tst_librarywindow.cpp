@@ -34,6 +34,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QUrl>
 
 #include <algorithm>
@@ -313,6 +315,34 @@ private slots:
         QSignalSpy removed(&store, &LibraryStore::removed);
         store.remove({QStringLiteral("url:") + latin, QStringLiteral("url:") + chinese});
         QVERIFY(removed.wait(10'000));
+    }
+
+    // A PDF's words over a cell (its snippet, its title) show as they are written: a tooltip that
+    // holds what looks like markup is not read as markup.
+    void tooltipsShowTextAsWritten()
+    {
+        LibraryModel model;
+        LibraryRecord r;
+        r.key = QStringLiteral("k");
+        r.title = QStringLiteral("<img src=\"x.png\"> <b>Title</b>");
+        r.filePath = folder + QStringLiteral("/<h1>a.pdf");
+        model.setRecords({r});
+        model.setTextHits({TextHit{r.key, 2,
+                                   kFoundStart + QStringLiteral("see") + kFoundEnd +
+                                       QStringLiteral(" <b>bold</b> &lt; x")}});
+        QCOMPARE(model.rowCount(), 1);
+        const auto shown = [](const QString& tip) {
+            return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+        };
+        QCOMPARE(shown(model.index(0, LibraryModel::ColumnTitle).data(Qt::ToolTipRole).toString()), r.title);
+        QCOMPARE(shown(model.index(0, LibraryModel::ColumnFile).data(Qt::ToolTipRole).toString()),
+                 r.filePath);
+        QCOMPARE(shown(model.index(0, LibraryModel::ColumnFound).data(Qt::ToolTipRole).toString()),
+                 model.index(0, LibraryModel::ColumnFound).data().toString());
+        QVERIFY(model.index(0, LibraryModel::ColumnFound)
+                    .data()
+                    .toString()
+                    .endsWith(QStringLiteral("see <b>bold</b> &lt; x")));
     }
 
     // Double-click opens the PDF; the folder command shows it selected (the folder alone once the
