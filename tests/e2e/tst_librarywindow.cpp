@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -598,6 +599,42 @@ private slots:
                      "导入已取消。新增20篇；已在文献库中0篇；不是PDF文件0个；无法读取的PDF0个。")});
         QVERIFY(!progress->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 20, 30'000);
+    }
+
+    // The window closed while an import waits on a PDF: the import ends with it, what came by then
+    // stays, and the next window imports again.
+    void closedMidImport()
+    {
+        const QString from = Test::freshFolder(QStringLiteral("closed mid-import"));
+        Test::writeFile(from + QStringLiteral("/a.pdf"),
+                        Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("zirconia first")}}));
+        Test::writeFile(from + QStringLiteral("/b-stall-here.pdf"), Test::MakePdf({.pages = 1}));
+        ScriptedPrompts prompts;
+        fLibrary* w = openWindow();
+        const int before = w->model()->recordCount();
+        prompts.answerText(from);
+        control<QPushButton>(w, "Command7")->click();
+        auto* progress = control<QProgressBar>(w, "ProgressBar1");
+        QTRY_COMPARE_WITH_TIMEOUT(progress->value(), 1, 60'000);
+        QPointer<fLibrary> closing = w;
+        w->close();
+        delete closing.data();
+        QVERIFY(!closing);
+        prompts.clear();
+        fLibrary* again = openWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(again->model()->recordCount(), before + 1, 30'000);
+        const QString other = Test::freshFolder(QStringLiteral("after the close"));
+        Test::writeFile(other + QStringLiteral("/c.pdf"),
+                        Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("zirconia again")}}));
+        prompts.answerText(other);
+        control<QPushButton>(again, "Command7")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!again->importing(), 90'000);
+        QCOMPARE(prompts.messages(),
+                 QStringList{QStringLiteral(
+                     "导入完成：新增1篇；已在文献库中0篇；不是PDF文件0个；无法读取的PDF0个。")});
+        control<QLineEdit>(again, "Text1")->setText(QStringLiteral("zirconia"));
+        QTRY_VERIFY_WITH_TIMEOUT(!again->searching() && again->model()->rowCount() == 2, 30'000);
+        delete again;
     }
 };
 
