@@ -1,7 +1,5 @@
 #include "store/TextQuery.h"
 
-#include "util/OutsideText.h"
-
 #include <algorithm>
 
 namespace Lunovex {
@@ -31,7 +29,7 @@ QString quoted(const QString& term)
 
 QString IndexedText(const QString& text)
 {
-    QString plain = WithoutFormatControls(text);
+    QString plain = text;
     for (QChar& c : plain)
         if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
             c = QLatin1Char(' ');

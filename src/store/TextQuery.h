@@ -19,10 +19,10 @@ struct TextQuery
     bool isEmpty() const { return words.isEmpty() && pieces.isEmpty() && short_.isEmpty(); }
 };
 
-// A page's text as the index keeps it, and as what is typed is looked for: the format controls go
-// (WithoutFormatControls: a soft hyphen, a zero-width space or a bidi override inside a word), every
-// other control character but the line break and the tab is a space. The marks below, and a NUL that
-// would end the text for the index, can then come from nowhere but the snippet.
+// A page's text as the index keeps it, and what is typed as it is looked for: every control
+// character but the line break and the tab is a space (the PDF's format controls went as its text was
+// read). A NUL, which would end the text for the index, and the marks below, which only a snippet may
+// set, then come from nowhere.
 QString IndexedText(const QString& text);
 
 // The terms of text (IndexedText): runs of non-space characters, and what stands between two double quotes
