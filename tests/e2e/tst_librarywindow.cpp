@@ -89,6 +89,15 @@ class LibraryWindowTest : public QObject
         return window;
     }
 
+    // Imports the folder through "导入PDF..." until the progress shows at files done.
+    bool importUntil(fLibrary* w, ScriptedPrompts& prompts, const QString& from, int at)
+    {
+        prompts.answerText(from);
+        control<QPushButton>(w, "Command7")->click();
+        auto* progress = control<QProgressBar>(w, "ProgressBar1");
+        return QTest::qWaitFor([progress, at] { return progress->value() == at; }, 60'000);
+    }
+
     void select(fLibrary* w, const QList<int>& rows)
     {
         auto* view = control<QTableView>(w, "ListView1");
@@ -585,10 +594,8 @@ private slots:
         ScriptedPrompts prompts;
         fLibrary* w = openWindow();
         const int before = w->model()->recordCount();
-        prompts.answerText(from);
-        control<QPushButton>(w, "Command7")->click();
+        QVERIFY(importUntil(w, prompts, from, 20));
         auto* progress = control<QProgressBar>(w, "ProgressBar1");
-        QTRY_COMPARE_WITH_TIMEOUT(progress->value(), 20, 60'000);
         QVERIFY(progress->isVisible());
         QCOMPARE(progress->maximum(), 41);
         QVERIFY(control<QPushButton>(w, "Command8")->isVisible());
@@ -612,10 +619,7 @@ private slots:
         ScriptedPrompts prompts;
         fLibrary* w = openWindow();
         const int before = w->model()->recordCount();
-        prompts.answerText(from);
-        control<QPushButton>(w, "Command7")->click();
-        auto* progress = control<QProgressBar>(w, "ProgressBar1");
-        QTRY_COMPARE_WITH_TIMEOUT(progress->value(), 1, 60'000);
+        QVERIFY(importUntil(w, prompts, from, 1));
         QPointer<fLibrary> closing = w;
         w->close();
         delete closing.data();
