@@ -19,6 +19,14 @@ QString unknown()
     return LibraryModel::tr("未知");
 }
 
+// A tooltip that shows its text as it is written: a tooltip of text alone is taken for markup when it
+// looks like some (a title "<b>…", a page's "&lt;"), and what a PDF says is no markup of ours.
+QVariant plainTip(const QString& text)
+{
+    if (text.isEmpty()) return {};
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(text.toHtmlEscaped());
+}
+
 } // namespace
 
 LibraryModel::LibraryModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -266,12 +274,12 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const
             return tr("第%1页：%2").arg(hit->page).arg(hit->snippet);
         return {};
     case Qt::ToolTipRole:
-        if (index.column() == ColumnFile) return row.record.filePath;
-        if (index.column() == ColumnTitle) return row.title;
-        if (index.column() == ColumnAuthors) return row.authors;
-        if (index.column() == ColumnJournal) return a.journal;
-        if (index.column() == ColumnDoi) return row.record.doi.isEmpty() ? a.doi : row.record.doi;
-        if (index.column() == ColumnFound) return data(index, Qt::DisplayRole);
+        if (index.column() == ColumnFile) return plainTip(row.record.filePath);
+        if (index.column() == ColumnTitle) return plainTip(row.title);
+        if (index.column() == ColumnAuthors) return plainTip(row.authors);
+        if (index.column() == ColumnJournal) return plainTip(a.journal);
+        if (index.column() == ColumnDoi) return plainTip(row.record.doi.isEmpty() ? a.doi : row.record.doi);
+        if (index.column() == ColumnFound) return plainTip(data(index, Qt::DisplayRole).toString());
         return {};
     case Qt::ForegroundRole:
         if (!fileIsThere(index.row())) return QColor(Qt::gray);

@@ -1,6 +1,7 @@
 #include "pdf/PdfProtocol.h"
 
 #include "pdf/PdfMetadata.h"
+#include "util/OutsideText.h"
 
 #include <QStringDecoder>
 
@@ -217,7 +218,9 @@ PdfAnswerReader::Step PdfAnswerReader::take(const QByteArray& text)
         if (!ok) return broken(QStringLiteral("a page that is not UTF-8"));
         textSize_ += content.size();
         if (textSize_ > kMostText) return broken(QStringLiteral("more text than a PDF may give"));
-        text_.pages.append({page, content});
+        // A page's text is outside text: its format controls go as it comes in (a soft hyphen or a
+        // bidi override inside a word would split it for the index and turn its snippet round).
+        text_.pages.append({page, WithoutFormatControls(content)});
         return Step::More;
     }
 

@@ -339,10 +339,11 @@ public:
                     break;
                 }
                 // A page without a word adds nothing to find.
-                if (page.text.trimmed().isEmpty()) continue;
+                const QString text = IndexedText(page.text);
+                if (text.trimmed().isEmpty()) continue;
                 q.bindValue(0, key);
                 q.bindValue(1, page.page);
-                q.bindValue(2, page.text);
+                q.bindValue(2, text);
                 ok = q.exec();
             }
             ok = ok && q.prepare(QStringLiteral("UPDATE articles SET text_state = ? WHERE lookup_key = ?"));

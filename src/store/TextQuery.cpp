@@ -27,6 +27,15 @@ QString quoted(const QString& term)
 
 } // namespace
 
+QString IndexedText(const QString& text)
+{
+    QString plain = text;
+    for (QChar& c : plain)
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    return plain;
+}
+
 QStringList QueryTerms(const QString& text)
 {
     QStringList terms;
@@ -37,7 +46,7 @@ QStringList QueryTerms(const QString& text)
         if (!term.isEmpty()) terms.append(term);
         current.clear();
     };
-    for (const QChar c : text) {
+    for (const QChar c : IndexedText(text)) {
         if (c == QLatin1Char('"')) {
             flush();
             inQuotes = !inQuotes;

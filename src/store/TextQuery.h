@@ -19,8 +19,14 @@ struct TextQuery
     bool isEmpty() const { return words.isEmpty() && pieces.isEmpty() && short_.isEmpty(); }
 };
 
-// The terms of text: runs of non-space characters, and what stands between two double quotes (an
-// unclosed quote runs to the end).
+// A page's text as the index keeps it, and what is typed as it is looked for: every control
+// character but the line break and the tab is a space (the PDF's format controls went as its text was
+// read). A NUL, which would end the text for the index, and the marks below, which only a snippet may
+// set, then come from nowhere.
+QString IndexedText(const QString& text);
+
+// The terms of text (IndexedText): runs of non-space characters, and what stands between two double quotes
+// (an unclosed quote runs to the end).
 QStringList QueryTerms(const QString& text);
 // Whether a term is written in a script that sets no spaces between its words.
 bool IsSpacelessScript(const QString& term);

@@ -32,12 +32,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QUrl>
 
 #include <algorithm>
@@ -88,6 +91,15 @@ class LibraryWindowTest : public QObject
         if (!QTest::qWaitFor([window] { return !window->loading(); }, 30'000))
             qWarning("the list never came");
         return window;
+    }
+
+    // Imports the folder through "导入PDF..." until the progress shows at files done.
+    bool importUntil(fLibrary* w, ScriptedPrompts& prompts, const QString& from, int at)
+    {
+        prompts.answerText(from);
+        control<QPushButton>(w, "Command9")->click();
+        auto* progress = control<QProgressBar>(w, "ProgressBar1");
+        return QTest::qWaitFor([progress, at] { return progress->value() == at; }, 60'000);
     }
 
     void select(fLibrary* w, const QList<int>& rows)
@@ -411,6 +423,34 @@ private slots:
         QVERIFY(removed.wait(10'000));
     }
 
+    // A PDF's words over a cell (its snippet, its title) show as they are written: a tooltip that
+    // holds what looks like markup is not read as markup.
+    void tooltipsShowTextAsWritten()
+    {
+        LibraryModel model;
+        LibraryRecord r;
+        r.key = QStringLiteral("k");
+        r.title = QStringLiteral("<img src=\"x.png\"> <b>Title</b>");
+        r.filePath = folder + QStringLiteral("/<h1>a.pdf");
+        model.setRecords({r});
+        model.setTextHits({TextHit{r.key, 2,
+                                   kFoundStart + QStringLiteral("see") + kFoundEnd +
+                                       QStringLiteral(" <b>bold</b> &lt; x")}});
+        QCOMPARE(model.rowCount(), 1);
+        const auto shown = [](const QString& tip) {
+            return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+        };
+        QCOMPARE(shown(model.index(0, LibraryModel::ColumnTitle).data(Qt::ToolTipRole).toString()), r.title);
+        QCOMPARE(shown(model.index(0, LibraryModel::ColumnFile).data(Qt::ToolTipRole).toString()),
+                 r.filePath);
+        QCOMPARE(shown(model.index(0, LibraryModel::ColumnFound).data(Qt::ToolTipRole).toString()),
+                 model.index(0, LibraryModel::ColumnFound).data().toString());
+        QVERIFY(model.index(0, LibraryModel::ColumnFound)
+                    .data()
+                    .toString()
+                    .endsWith(QStringLiteral("see <b>bold</b> &lt; x")));
+    }
+
     // Double-click opens the PDF; the folder command shows it selected (the folder alone once the
     // file has gone); without a selection each command says to choose.
     void openAndShowInFolder()
@@ -667,10 +707,8 @@ private slots:
         ScriptedPrompts prompts;
         fLibrary* w = openWindow();
         const int before = w->model()->recordCount();
-        prompts.answerText(from);
-        control<QPushButton>(w, "Command9")->click();
+        QVERIFY(importUntil(w, prompts, from, 20));
         auto* progress = control<QProgressBar>(w, "ProgressBar1");
-        QTRY_COMPARE_WITH_TIMEOUT(progress->value(), 20, 60'000);
         QVERIFY(progress->isVisible());
         QCOMPARE(progress->maximum(), 41);
         QVERIFY(control<QPushButton>(w, "Command8")->isVisible());
@@ -681,6 +719,39 @@ private slots:
                      "导入已取消。新增20篇；已在文献库中0篇；不是PDF文件0个；无法读取的PDF0个。")});
         QVERIFY(!progress->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 20, 30'000);
+    }
+
+    // The window closed while an import waits on a PDF: the import ends with it, what came by then
+    // stays, and the next window imports again.
+    void closedMidImport()
+    {
+        const QString from = Test::freshFolder(QStringLiteral("closed mid-import"));
+        Test::writeFile(from + QStringLiteral("/a.pdf"),
+                        Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("zirconia first")}}));
+        Test::writeFile(from + QStringLiteral("/b-stall-here.pdf"), Test::MakePdf({.pages = 1}));
+        ScriptedPrompts prompts;
+        fLibrary* w = openWindow();
+        const int before = w->model()->recordCount();
+        QVERIFY(importUntil(w, prompts, from, 1));
+        QPointer<fLibrary> closing = w;
+        w->close();
+        delete closing.data();
+        QVERIFY(!closing);
+        prompts.clear();
+        fLibrary* again = openWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(again->model()->recordCount(), before + 1, 30'000);
+        const QString other = Test::freshFolder(QStringLiteral("after the close"));
+        Test::writeFile(other + QStringLiteral("/c.pdf"),
+                        Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("zirconia again")}}));
+        prompts.answerText(other);
+        control<QPushButton>(again, "Command9")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!again->importing(), 90'000);
+        QCOMPARE(prompts.messages(),
+                 QStringList{QStringLiteral(
+                     "导入完成：新增1篇；已在文献库中0篇；不是PDF文件0个；无法读取的PDF0个。")});
+        control<QLineEdit>(again, "Text1")->setText(QStringLiteral("zirconia"));
+        QTRY_VERIFY_WITH_TIMEOUT(!again->searching() && again->model()->rowCount() == 2, 30'000);
+        delete again;
     }
 };
 

@@ -15,7 +15,10 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <string_view>
+
 using namespace Lunovex;
+using namespace std::literals;
 
 namespace {
 
@@ -378,6 +381,10 @@ private slots:
                                                 << "" << 0 << "";
         QTest::newRow("a quote inside") << "graph\"ene"
                                         << "" << 0 << "";
+        // What cannot be seen in the box is no part of a word, nor the index's business.
+        QTest::newRow("a NUL typed") << QString::fromUtf16(u"graphene\0", 9) << "latin" << 3 << "graphene";
+        QTest::newRow("control characters typed")
+            << QString::fromUtf16(u"\u0007graphene\u0001 membranes\u0002") << "latin" << 3 << "graphene";
     }
     void pageTextIsFound()
     {
@@ -413,6 +420,31 @@ private slots:
         QCOMPARE(hits[0].key, key);
         QCOMPARE(hits[0].page, page);
         QVERIFY2(hits[0].snippet.contains(kFoundStart + marked + kFoundEnd), qPrintable(hits[0].snippet));
+    }
+
+    // A PDF's text is outside text: its control characters cannot pose as the marks of the words found,
+    // and a NUL does not end the page for the index.
+    void pageTextCannotMarkItself()
+    {
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\n%%EOF\n");
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        store.add(recordOf(QStringLiteral("k"), file));
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        QSignalSpy written(&store, &LibraryStore::textWritten);
+        const std::u16string_view text = u"Pay \u0001here\u0002 \u0001now, oxide\u0000 membranes\ttoday."sv;
+        store.writeText(QStringLiteral("k"), file,
+                        {{1, QString::fromUtf16(text.data(), qsizetype(text.size()))}}, true);
+        QVERIFY(written.wait(10'000));
+        QVERIFY(written[0][1].toBool());
+        for (const QString& typed : {QStringLiteral("today"), QStringLiteral("membranes")}) {
+            const QList<TextHit> hits = LibraryStore::searchText(path, TextQueryOf(typed), 100);
+            QVERIFY2(hits.size() == 1, qPrintable(typed));
+            const QString& snippet = hits[0].snippet;
+            QVERIFY2(snippet.count(kFoundStart) == 1 && snippet.count(kFoundEnd) == 1, qPrintable(snippet));
+            QVERIFY2(snippet.contains(kFoundStart + typed + kFoundEnd), qPrintable(snippet));
+            QVERIFY2(!snippet.contains(QChar(0)), qPrintable(snippet));
+        }
     }
 
     // Each record's text is written with its mark in one transaction: what a quit left undone is

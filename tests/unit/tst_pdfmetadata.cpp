@@ -4,6 +4,7 @@
 // PDF is made here.
 
 #include "pdf/PdfMetadata.h"
+#include "pdf/PdfProtocol.h"
 #include "pdf/PdfReader.h"
 #include "support/PdfFiles.h"
 #include "support/RunFlow.h"
@@ -410,6 +411,21 @@ private slots:
         QCOMPARE(report.article.year, 0);
         QCOMPARE(report.article.pageCount, 0);
         QCOMPARE(report.article.title, QStringLiteral("a b"));
+    }
+
+    // A page's text comes in without its format controls: a soft hyphen or a zero-width space inside a
+    // word joins it again, a bidi override turns nothing round; the line break stays.
+    void pageTextWithoutFormatControls()
+    {
+        PdfAnswerReader reader(PdfTask::Text);
+        QCOMPARE(reader.take("page 1 mem\xc2\xad"
+                             "bra\xe2\x80\x8b"
+                             "nes \xe2\x80\xae"
+                             "oxide\xe2\x80\xac\\nend"),
+                 PdfAnswerReader::Step::More);
+        QCOMPARE(reader.take("end"), PdfAnswerReader::Step::Done);
+        QCOMPARE(reader.text().pages.size(), 1);
+        QCOMPARE(reader.text().pages[0].text, QStringLiteral("membranes oxide\nend"));
     }
 
     // A file's name reaches the helper as it is, whatever it holds: the line's own separators, the
