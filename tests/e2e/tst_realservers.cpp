@@ -6,6 +6,7 @@
 #include "net/Network.h"
 #include "support/Compressed.h"
 #include "support/FixtureServer.h"
+#include "support/LocalPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
@@ -23,26 +24,14 @@
 #include <QTemporaryDir>
 
 using Lunovex::Test::deflated;
+using Lunovex::Test::freePort;
+using Lunovex::Test::listening;
 using Lunovex::Test::Route;
 using Lunovex::Test::ScriptedPrompts;
 
 namespace Lunovex {
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool listening(quint16 port)
-{
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
-    return probe.waitForConnected(100);
-}
 
 // A server program of Debian's, in the foreground, with a configuration the test wrote; it ends with
 // the test.

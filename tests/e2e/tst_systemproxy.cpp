@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "download/fFileDownload.h"
 #include "support/FixtureServer.h"
+#include "support/LocalPorts.h"
 #include "support/PageWait.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
@@ -19,19 +20,13 @@
 #include <QTcpSocket>
 
 using Lunovex::Test::FixtureServer;
+using Lunovex::Test::freePort;
 using Lunovex::Test::Route;
 using Lunovex::Test::ScriptedPrompts;
 
 namespace Lunovex {
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // Debian's tinyproxy on a free loopback port, with a configuration of its own in the test's folder.
 class TinyProxy
@@ -57,13 +52,7 @@ public:
                                                    folder.toLocal8Bit() + "/tinyproxy.log\"\n" + extra);
         process_.start(program, {QStringLiteral("-d"), QStringLiteral("-c"), config});
         if (!process_.waitForStarted(5000)) return false;
-        return Test::serveUntil(
-            [this] {
-                QTcpSocket probe;
-                probe.connectToHost(QHostAddress::LocalHost, port_);
-                return probe.waitForConnected(100);
-            },
-            milliseconds(30'000));
+        return Test::serveUntil([this] { return Test::listening(port_); }, milliseconds(30'000));
     }
 
     QByteArray address(const QByteArray& user = {}) const
