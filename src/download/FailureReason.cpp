@@ -13,65 +13,95 @@ QString translated(const char* text)
     return QCoreApplication::translate("Lunovex::FailureReason", text);
 }
 
-// Each reason a row can give: its code's name, and its words (%1 the host, where it names one; %2 the
-// server behind a proxy, where the proxy's answer was about one).
+// Each reason a row can give: its code's name, its words (%1 the host, where it names one; %2 the
+// server behind a proxy, where the proxy's answer was about one), and its short form in "百分比" (none
+// for a stop, which keeps the percentage it reached).
 struct Reason
 {
     const char* name;
     const char* words;
+    RowWord word;
 };
 
 // FailureKind's reasons, in the enum's order.
 constexpr std::array<Reason, 21> kKindReasons{{
-    {"no-content", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器没有送来文件内容")},
-    {"host-not-found", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "找不到服务器 %1")},
-    {"refused", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器 %1 拒绝连接")},
-    {"certificate-untrusted", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的证书不受系统信任")},
-    {"certificate-name", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "证书与服务器名 %1 不符")},
-    {"certificate-expired", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的证书已过期或尚未生效")},
-    {"secure-channel", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "无法与 %1 建立加密连接")},
-    {"proxy-refused", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 拒绝连接或无法访问")},
-    {"proxy-password", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 要求输入用户名和密码")},
-    {"proxy-cannot-reach", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 无法访问 %2")},
-    {"proxy-declined", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 拒绝代为访问 %2")},
-    {"timed-out", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "超时：%1 长时间没有送来数据")},
-    {"head-too-large", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的应答头太大（超过256 KB）")},
+    {"no-content", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器没有送来文件内容"),
+     RowWord::EmptyAnswer},
+    {"host-not-found", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "找不到服务器 %1"), RowWord::HostNotFound},
+    {"refused", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器 %1 拒绝连接"), RowWord::Refused},
+    {"certificate-untrusted", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的证书不受系统信任"),
+     RowWord::BadCertificate},
+    {"certificate-name", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "证书与服务器名 %1 不符"),
+     RowWord::BadCertificate},
+    {"certificate-expired", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的证书已过期或尚未生效"),
+     RowWord::BadCertificate},
+    {"secure-channel", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "无法与 %1 建立加密连接"),
+     RowWord::SecureChannel},
+    {"proxy-refused", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 拒绝连接或无法访问"),
+     RowWord::ProxyFault},
+    {"proxy-password", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 要求输入用户名和密码"),
+     RowWord::ProxyFault},
+    {"proxy-cannot-reach", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 无法访问 %2"),
+     RowWord::ProxyFault},
+    {"proxy-declined", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "代理服务器 %1 拒绝代为访问 %2"),
+     RowWord::ProxyFault},
+    {"timed-out", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "超时：%1 长时间没有送来数据"),
+     RowWord::TimedOut},
+    {"head-too-large", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的应答头太大（超过256 KB）"),
+     RowWord::HeadTooLarge},
     {"header-line-too-long",
-     QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的应答头中有一行太长（超过100 KB）")},
-    {"body-too-large", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "文件超过大小限制")},
-    {"cut-short", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "与 %1 的连接中断，文件没有传完")},
+     QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的应答头中有一行太长（超过100 KB）"),
+     RowWord::HeadTooLarge},
+    {"body-too-large", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "文件超过大小限制"),
+     RowWord::BodyTooLarge},
+    {"cut-short", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "与 %1 的连接中断，文件没有传完"),
+     RowWord::CutOff},
     {"bad-compression",
-     QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 送来的压缩数据已损坏，或不是所标明的压缩格式")},
-    {"not-http", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的应答不是有效的HTTP应答")},
-    {"bad-redirect", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 重定向次数过多，或转向了不允许的网址")},
-    {"write-failed", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "文件无法写入（磁盘已满或没有写入权限）")},
-    {"other", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "与 %1 通讯时出现了错误")},
+     QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 送来的压缩数据已损坏，或不是所标明的压缩格式"),
+     RowWord::BadEncoding},
+    {"not-http", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 的应答不是有效的HTTP应答"),
+     RowWord::NotHttp},
+    {"bad-redirect", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 重定向次数过多，或转向了不允许的网址"),
+     RowWord::BadRedirect},
+    {"write-failed", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "文件无法写入（磁盘已满或没有写入权限）"),
+     RowWord::CannotWrite},
+    {"other", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "与 %1 通讯时出现了错误"), RowWord::OtherFault},
 }};
 static_assert(kKindReasons.size() == size_t(FailureKind::Other) + 1, "a reason for every kind");
 
 // The reasons only a row's own steps give.
-constexpr Reason kFolderFailed{"folder-failed",
-                               QT_TRANSLATE_NOOP("Lunovex::FailureReason", "保存文件夹无法建立")};
+constexpr Reason kFolderFailed{
+    "folder-failed", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "保存文件夹无法建立"), RowWord::CannotWrite};
 // Given by an earlier version, which deleted the old file first; read in the lists it kept.
 constexpr Reason kCannotReplace{"cannot-replace",
-                                QT_TRANSLATE_NOOP("Lunovex::FailureReason", "同名的旧文件无法删除")};
-constexpr Reason kStopped{"stopped", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "下载已被停止")};
+                                QT_TRANSLATE_NOOP("Lunovex::FailureReason", "同名的旧文件无法删除"),
+                                RowWord::CannotReplace};
+constexpr Reason kStopped{"stopped", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "下载已被停止"),
+                          RowWord::None};
 constexpr Reason kEmptyAnswer{"empty-answer",
-                              QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器的应答没有内容")};
+                              QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器的应答没有内容"),
+                              RowWord::EmptyAnswer};
 
 // What a whole body turned out to be at its row's end.
-constexpr Reason kWebPage{"web-page", QT_TRANSLATE_NOOP("Lunovex::FailureReason",
-                                                        "%1 送来的是网页（登录页或出错页），不是所要的文件")};
-constexpr Reason kSignInPage{
-    "sign-in-page", QT_TRANSLATE_NOOP("Lunovex::FailureReason",
-                                      "%1 送来的是登录页：需要登录。请在“网页登录”中登录后重新下载")};
-constexpr Reason kNotPdf{"not-pdf", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 送来的不是PDF文件")};
+constexpr Reason kWebPage{
+    "web-page",
+    QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 送来的是网页（登录页或出错页），不是所要的文件"),
+    RowWord::WebPage};
+constexpr Reason kSignInPage{"sign-in-page",
+                             QT_TRANSLATE_NOOP("Lunovex::FailureReason",
+                                               "%1 送来的是登录页：需要登录。请在“网页登录”中登录后重新下载"),
+                             RowWord::SignInNeeded};
+constexpr Reason kNotPdf{"not-pdf", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "%1 送来的不是PDF文件"),
+                         RowWord::NotPdf};
 constexpr Reason kNotWhole{"not-whole",
-                           QT_TRANSLATE_NOOP("Lunovex::FailureReason", "送来的PDF文件不完整或已损坏")};
-constexpr Reason kMissing{
-    "missing", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "下载完的文件不见了（已被删除或移走）")};
+                           QT_TRANSLATE_NOOP("Lunovex::FailureReason", "送来的PDF文件不完整或已损坏"),
+                           RowWord::Incomplete};
+constexpr Reason kMissing{"missing",
+                          QT_TRANSLATE_NOOP("Lunovex::FailureReason", "下载完的文件不见了（已被删除或移走）"),
+                          RowWord::FileMissing};
 constexpr Reason kCannotTakePlace{"cannot-take-place",
-                                  QT_TRANSLATE_NOOP("Lunovex::FailureReason", "新文件无法替换原来的文件")};
+                                  QT_TRANSLATE_NOOP("Lunovex::FailureReason", "新文件无法替换原来的文件"),
+                                  RowWord::CannotReplace};
 
 // The name, then the hosts it is about, each after a space (a host name holds none).
 QString code(const Reason& reason, const QString& host = {}, const QString& behind = {})
@@ -149,48 +179,9 @@ QString FailureReasonWords(const QString& code)
 
 RowWord FailureReasonWord(const QString& code)
 {
-    struct Short
-    {
-        const char* name;
-        RowWord word;
-    };
-    static constexpr Short kShort[] = {
-        {"no-content", RowWord::EmptyAnswer},
-        {"host-not-found", RowWord::HostNotFound},
-        {"refused", RowWord::Refused},
-        {"certificate-untrusted", RowWord::BadCertificate},
-        {"certificate-name", RowWord::BadCertificate},
-        {"certificate-expired", RowWord::BadCertificate},
-        {"secure-channel", RowWord::SecureChannel},
-        {"proxy-refused", RowWord::ProxyFault},
-        {"proxy-password", RowWord::ProxyFault},
-        {"proxy-cannot-reach", RowWord::ProxyFault},
-        {"proxy-declined", RowWord::ProxyFault},
-        {"timed-out", RowWord::TimedOut},
-        {"head-too-large", RowWord::HeadTooLarge},
-        {"header-line-too-long", RowWord::HeadTooLarge},
-        {"body-too-large", RowWord::BodyTooLarge},
-        {"cut-short", RowWord::CutOff},
-        {"bad-compression", RowWord::BadEncoding},
-        {"not-http", RowWord::NotHttp},
-        {"bad-redirect", RowWord::BadRedirect},
-        {"write-failed", RowWord::CannotWrite},
-        {"folder-failed", RowWord::CannotWrite},
-        {"cannot-replace", RowWord::CannotReplace},
-        {"stopped", RowWord::None},
-        {"empty-answer", RowWord::EmptyAnswer},
-        {"web-page", RowWord::WebPage},
-        {"sign-in-page", RowWord::SignInNeeded},
-        {"not-pdf", RowWord::NotPdf},
-        {"not-whole", RowWord::Incomplete},
-        {"missing", RowWord::FileMissing},
-        {"cannot-take-place", RowWord::CannotReplace},
-    };
     const qsizetype space = code.indexOf(QLatin1Char(' '));
-    const QStringView name = QStringView(code).left(space < 0 ? code.size() : space);
-    for (const Short& entry : kShort)
-        if (name == QLatin1String(entry.name)) return entry.word;
-    return RowWord::OtherFault;
+    const Reason* reason = reasonNamed(QStringView(code).left(space < 0 ? code.size() : space));
+    return reason ? reason->word : RowWord::OtherFault;
 }
 
 QString FailureReasonCode(FileFault fault, const QString& host)
