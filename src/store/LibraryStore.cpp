@@ -72,7 +72,7 @@ const QStringList kTextSchema = {
         "INSERT INTO page_pieces (page_pieces, rowid, body) VALUES ('delete', old.id, old.body); END"),
     QStringLiteral("CREATE TRIGGER articles_out AFTER DELETE ON articles BEGIN "
                    "DELETE FROM page_texts WHERE lookup_key = old.lookup_key; END"),
-    QStringLiteral("CREATE INDEX articles_text_state ON articles (text_state)"),
+    QStringLiteral("CREATE INDEX articles_text_state ON articles (text_state, fetched_at)"),
 };
 
 const QStringList kCreate =
