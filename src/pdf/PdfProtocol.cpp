@@ -107,21 +107,32 @@ QString UnescapedPdfValue(const QByteArray& escaped, bool* ok)
     return value;
 }
 
-QByteArray PdfRequest(PdfTask task, const QString& path)
+QByteArray PdfRequest(PdfTask task, const QString& path, int firstPages)
 {
+    if (task == PdfTask::Text && firstPages > 0)
+        return "firstpages " + QByteArray::number(firstPages) + ' ' + EscapedPdfValue(path) + '\n';
     return line(task == PdfTask::Examine ? "examine" : "text", path) + '\n';
 }
 
-bool ReadPdfRequest(const QByteArray& text, PdfTask* task, QString* path)
+bool ReadPdfRequest(const QByteArray& text, PdfTask* task, QString* path, int* firstPages)
 {
     QByteArray word, value;
     split(text, &word, &value);
-    if (word == "examine")
+    *firstPages = 0;
+    if (word == "examine") {
         *task = PdfTask::Examine;
-    else if (word == "text")
+    } else if (word == "text") {
         *task = PdfTask::Text;
-    else
+    } else if (word == "firstpages") {
+        *task = PdfTask::Text;
+        QByteArray number, rest;
+        split(value, &number, &rest);
+        *firstPages = smallNumber(number);
+        if (*firstPages < 1 || *firstPages > kMostPages) return false;
+        value = rest;
+    } else {
         return false;
+    }
     bool ok = false;
     *path = UnescapedPdfValue(value, &ok);
     return ok && !path->isEmpty();
@@ -214,6 +225,7 @@ PdfAnswerReader::Step PdfAnswerReader::take(const QByteArray& text)
         const int page = smallNumber(number);
         const int expected = text_.pages.isEmpty() ? 1 : text_.pages.back().page + 1;
         if (page != expected || page > kMostPages) return broken(QStringLiteral("pages out of order"));
+        if (firstPages_ > 0 && page > firstPages_) return broken(QStringLiteral("a page not asked for"));
         const QString content = UnescapedPdfValue(pageText, &ok);
         if (!ok) return broken(QStringLiteral("a page that is not UTF-8"));
         textSize_ += content.size();

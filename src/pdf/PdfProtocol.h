@@ -13,6 +13,7 @@ namespace Lunovex {
 // ("\\", "\n", "\r", "\t").
 //   asked:    "examine <path>"  what the PDF is and says of its article
 //             "text <path>"     the text of each of its pages
+//             "firstpages <n> <path>"  the text of its first n pages only (n from 1)
 //   answered: "verdict readable|locked|unreadable", then one line per field ("title …", one
 //             "author …" per author, "year 2019", …), then "end";
 //             or "page <n> <text>" for each page in order, then "end";
@@ -53,9 +54,10 @@ QByteArray EscapedPdfValue(const QString& value);
 // The value, or nothing and *ok false when it is escaped wrongly or not UTF-8.
 QString UnescapedPdfValue(const QByteArray& escaped, bool* ok);
 
-QByteArray PdfRequest(PdfTask task, const QString& path);
-// The request a line asks; false for anything else.
-bool ReadPdfRequest(const QByteArray& line, PdfTask* task, QString* path);
+// firstPages (a text's only): so many first pages, 0 for all of them.
+QByteArray PdfRequest(PdfTask task, const QString& path, int firstPages = 0);
+// The request a line asks (*firstPages 0 but for a text of its first pages); false for anything else.
+bool ReadPdfRequest(const QByteArray& line, PdfTask* task, QString* path, int* firstPages);
 
 // The helper's lines for a report (the verdict and the fields, "end" included).
 QList<QByteArray> ExamineAnswerLines(const PdfReport& report);
@@ -69,7 +71,8 @@ class PdfAnswerReader
 public:
     enum class Step { More, Done, Broken };
 
-    explicit PdfAnswerReader(PdfTask task) : task_(task) {}
+    // firstPages: a text asked of only so many first pages (a page past them breaks the answer).
+    explicit PdfAnswerReader(PdfTask task, int firstPages = 0) : task_(task), firstPages_(firstPages) {}
     Step take(const QByteArray& line);
 
     // A broken answer, or one that ended in "failed", has failure set and is NotRead / not whole.
@@ -80,6 +83,7 @@ private:
     Step broken(const QString& why);
 
     PdfTask task_;
+    int firstPages_ = 0;
     bool hasVerdict_ = false;
     bool failed_ = false;
     PdfReport report_;

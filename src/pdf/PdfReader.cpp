@@ -39,30 +39,29 @@ QString endedBecause(int exitCode, QProcess::ExitStatus status)
 
 } // namespace
 
-PdfReader::PdfReader(QObject* parent) : QObject(parent), limit_(new QTimer(this))
-{
-    limit_->setSingleShot(true);
-    connect(limit_, &QTimer::timeout, this, &PdfReader::timedOut);
-}
-
-// The helpers go with the reader, ended here rather than left to their QProcess (which would warn
-// and then wait just the same) or to outlive the program reading a file for no one. The reader goes
-// with the application object, after every window has gone: a killed helper's end is at once.
-PdfReader::~PdfReader()
-{
-    limit_->stop();
-    for (QProcess* helper : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
-        helper->disconnect(this);
-        if (helper->state() == QProcess::NotRunning) continue;
-        helper->kill();
-        helper->waitForFinished(); // after every window has gone
-    }
-}
+PdfReader::PdfReader(QObject* parent)
+    : QObject(parent), checks_(new PdfHelperQueue(this)), texts_(new PdfHelperQueue(this))
+{}
 
 PdfReader& PdfReader::shared()
 {
     if (!g_shared) g_shared = new PdfReader(QCoreApplication::instance());
     return *g_shared;
+}
+
+Task<PdfReport> PdfReader::examine(QString path)
+{
+    return checks_->examine(std::move(path));
+}
+
+Task<PdfPages> PdfReader::firstPagesText(QString path, int pages)
+{
+    return checks_->text(std::move(path), std::max(pages, 1));
+}
+
+Task<PdfPages> PdfReader::text(QString path)
+{
+    return texts_->text(std::move(path), 0);
 }
 
 QString PdfReader::helperProgram()
@@ -75,45 +74,65 @@ QString PdfReader::helperProgram()
     return QDir::cleanPath(dir.filePath(QStringLiteral("../libexec/lunovex/lunovex-pdf-helper")));
 }
 
+PdfHelperQueue::PdfHelperQueue(QObject* parent) : QObject(parent), limit_(new QTimer(this))
+{
+    limit_->setSingleShot(true);
+    connect(limit_, &QTimer::timeout, this, &PdfHelperQueue::timedOut);
+}
+
+// The helpers go with the reader, ended here rather than left to their QProcess (which would warn
+// and then wait just the same) or to outlive the program reading a file for no one. The reader goes
+// with the application object, after every window has gone: a killed helper's end is at once.
+PdfHelperQueue::~PdfHelperQueue()
+{
+    limit_->stop();
+    for (QProcess* helper : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        helper->disconnect(this);
+        if (helper->state() == QProcess::NotRunning) continue;
+        helper->kill();
+        helper->waitForFinished(); // after every window has gone
+    }
+}
+
 // One request, answered by what reading its answer gives (the report, or the pages).
 template <typename T>
-Task<T> PdfReader::ask(PdfTask task, QString path, T (PdfAnswerReader::*read)() const)
+Task<T> PdfHelperQueue::ask(PdfTask task, QString path, int firstPages, T (PdfAnswerReader::*read)() const)
 {
     Pending<T> answer;
     const auto waiter = std::make_shared<int>(0);
-    Job job{task, path, {}, waiter};
+    Job job{task, path, firstPages, {}, waiter};
     job.done = [settle = answer.settler(), read](const PdfAnswerReader& reader) { settle((reader.*read)()); };
     enqueue(std::move(job));
     co_return co_await answer;
 }
 
-Task<PdfReport> PdfReader::examine(QString path)
+Task<PdfReport> PdfHelperQueue::examine(QString path)
 {
-    return ask(PdfTask::Examine, std::move(path), &PdfAnswerReader::report);
+    return ask(PdfTask::Examine, std::move(path), 0, &PdfAnswerReader::report);
 }
 
-Task<PdfPages> PdfReader::text(QString path)
+Task<PdfPages> PdfHelperQueue::text(QString path, int firstPages)
 {
-    return ask(PdfTask::Text, std::move(path), &PdfAnswerReader::text);
+    return ask(PdfTask::Text, std::move(path), firstPages, &PdfAnswerReader::text);
 }
 
-void PdfReader::enqueue(Job job)
+void PdfHelperQueue::enqueue(Job job)
 {
     queue_.push_back(std::move(job));
     // From the event loop: a caller never hears of its answer inside its own call.
-    if (!current_) QTimer::singleShot(0, this, &PdfReader::next);
+    if (!current_) QTimer::singleShot(0, this, &PdfHelperQueue::next);
 }
 
-void PdfReader::next()
+void PdfHelperQueue::next()
 {
     while (!current_ && !queue_.empty()) {
         Job job = std::move(queue_.front());
         queue_.pop_front();
         if (job.waiter.expired()) continue;
         current_ = std::move(job);
-        answer_.emplace(current_->task);
+        answer_.emplace(current_->task, current_->firstPages);
         if (!startHelper()) {
-            failJob(QStringLiteral("the helper %1 cannot be started").arg(helperProgram()));
+            failJob(QStringLiteral("the helper %1 cannot be started").arg(PdfReader::helperProgram()));
             continue;
         }
         // Bytes no one asked for, already come: the helper that sent them is not asked again.
@@ -122,7 +141,7 @@ void PdfReader::next()
             dropHelper();
             startHelper();
         }
-        helper_->write(PdfRequest(current_->task, current_->path));
+        helper_->write(PdfRequest(current_->task, current_->path, current_->firstPages));
         textDeadline_ = Clock::seconds() + double(Timing::current().pdfText.count()) / 1000;
         startLimit();
     }
@@ -130,7 +149,7 @@ void PdfReader::next()
 
 // A file has Timing::pdfFile, a page of its text as long; and all the pages of a text together no
 // longer than Timing::pdfText, so that a file of endless slow pages does not hold the helper for ever.
-void PdfReader::startLimit()
+void PdfHelperQueue::startLimit()
 {
     milliseconds limit = Timing::current().pdfFile;
     if (current_ && current_->task == PdfTask::Text) {
@@ -140,18 +159,18 @@ void PdfReader::startLimit()
     limit_->start(limit);
 }
 
-bool PdfReader::startHelper()
+bool PdfHelperQueue::startHelper()
 {
     if (helper_ && helper_->state() != QProcess::NotRunning) return true;
     dropHelper();
     helper_ = new QProcess(this);
-    helper_->setProgram(helperProgram());
+    helper_->setProgram(PdfReader::helperProgram());
     helper_->setStandardErrorFile(QProcess::nullDevice());
-    connect(helper_, &QProcess::readyReadStandardOutput, this, &PdfReader::readAnswer);
-    connect(helper_, &QProcess::finished, this, &PdfReader::helperEnded);
+    connect(helper_, &QProcess::readyReadStandardOutput, this, &PdfHelperQueue::readAnswer);
+    connect(helper_, &QProcess::finished, this, &PdfHelperQueue::helperEnded);
     connect(helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart && current_) {
-            qCWarning(lcPdf).noquote() << "the PDF helper" << helperProgram() << "cannot be started";
+            qCWarning(lcPdf).noquote() << "the PDF helper" << PdfReader::helperProgram() << "cannot be started";
             QTimer::singleShot(0, this, [this] {
                 if (current_) failJob(QStringLiteral("the helper cannot be started"));
                 next();
@@ -164,7 +183,7 @@ bool PdfReader::startHelper()
     return true;
 }
 
-void PdfReader::readAnswer()
+void PdfHelperQueue::readAnswer()
 {
     if (!helper_) return;
     while (current_ && answer_) {
@@ -200,10 +219,10 @@ void PdfReader::readAnswer()
         qCWarning(lcPdf) << "the PDF helper said more than it was asked";
         dropHelper();
     }
-    if (!current_) QTimer::singleShot(0, this, &PdfReader::next);
+    if (!current_) QTimer::singleShot(0, this, &PdfHelperQueue::next);
 }
 
-void PdfReader::finishJob(PdfAnswerReader answer)
+void PdfHelperQueue::finishJob(PdfAnswerReader answer)
 {
     limit_->stop();
     std::optional<Job> job = std::move(current_);
@@ -217,9 +236,9 @@ void PdfReader::finishJob(PdfAnswerReader answer)
     if (!job->waiter.expired()) job->done(answer);
 }
 
-void PdfReader::failJob(const QString& why)
+void PdfHelperQueue::failJob(const QString& why)
 {
-    PdfAnswerReader failed(current_ ? current_->task : PdfTask::Examine);
+    PdfAnswerReader failed(current_ ? current_->task : PdfTask::Examine, current_ ? current_->firstPages : 0);
     failed.take(FailedAnswerLine(why));
     failed.take(EndAnswerLine());
     if (current_) {
@@ -235,7 +254,7 @@ void PdfReader::failJob(const QString& why)
     }
 }
 
-void PdfReader::helperEnded(int exitCode, QProcess::ExitStatus status)
+void PdfHelperQueue::helperEnded(int exitCode, QProcess::ExitStatus status)
 {
     if (current_) {
         const QString why = endedBecause(exitCode, status);
@@ -243,25 +262,25 @@ void PdfReader::helperEnded(int exitCode, QProcess::ExitStatus status)
         failJob(why);
     }
     dropHelper();
-    QTimer::singleShot(0, this, &PdfReader::next);
+    QTimer::singleShot(0, this, &PdfHelperQueue::next);
 }
 
-void PdfReader::timedOut()
+void PdfHelperQueue::timedOut()
 {
     if (helper_ && current_) abandonJob(QStringLiteral("time-out"));
 }
 
 // The reader gives up on the file now and on its helper with it: whatever that helper still says
 // or however it ends is heard by no one, least of all the next file.
-void PdfReader::abandonJob(const QString& why)
+void PdfHelperQueue::abandonJob(const QString& why)
 {
     qCWarning(lcPdf).noquote() << "the PDF helper was ended while reading" << current_->path << "-" << why;
     failJob(why);
     dropHelper();
-    QTimer::singleShot(0, this, &PdfReader::next);
+    QTimer::singleShot(0, this, &PdfHelperQueue::next);
 }
 
-void PdfReader::dropHelper()
+void PdfHelperQueue::dropHelper()
 {
     if (!helper_) return;
     QProcess* helper = helper_;

@@ -12,6 +12,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <memory>
 
 namespace Lunovex {
@@ -94,7 +95,8 @@ PdfReport ExaminePdf(const QString& path)
     return report;
 }
 
-bool ReadPdfPages(const QString& path, const std::function<void(int, const QString&)>& page, QString* why)
+bool ReadPdfPages(const QString& path, const std::function<void(int, const QString&)>& page, QString* why,
+                  int firstPages)
 {
     quietPoppler();
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
@@ -102,11 +104,12 @@ bool ReadPdfPages(const QString& path, const std::function<void(int, const QStri
         *why = document ? QStringLiteral("locked") : QStringLiteral("unreadable");
         return false;
     }
-    const int pages = document->numPages();
+    int pages = document->numPages();
     if (pages <= 0) {
         *why = QStringLiteral("unreadable");
         return false;
     }
+    if (firstPages > 0) pages = std::min(pages, firstPages);
     for (int i = 0; i < pages; ++i) {
         const std::unique_ptr<Poppler::Page> p(document->page(i));
         page(i + 1, p ? p->text(QRectF()) : QString());

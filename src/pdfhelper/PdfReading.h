@@ -13,10 +13,10 @@ namespace Lunovex {
 // it says of its article, its number of pages included.
 PdfReport ExaminePdf(const QString& path);
 
-// Hands each page's text to page(number, text), in order; false when the file cannot be read (or is
-// locked), with *why said.
+// Hands each page's text to page(number, text), in order, the first firstPages of them only when it is
+// not 0; false when the file cannot be read (or is locked), with *why said.
 bool ReadPdfPages(const QString& path, const std::function<void(int page, const QString& text)>& page,
-                  QString* why);
+                  QString* why, int firstPages = 0);
 
 // The XMP packet's bytes, read from its stream a block at a time and given up on (nothing returned)
 // as soon as it passes LongestXmp(): a packet compressed a thousand to one is never inflated whole.

@@ -15,6 +15,7 @@
 #include "pdfhelper/PdfReading.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <sys/prctl.h>
@@ -91,18 +92,22 @@ void send(const QByteArray& line)
 
 // For the tests: a file whose path holds the text of LUNOVEX_PDF_HELPER_CRASH_ON makes the helper
 // crash, as a fault in Poppler would; one with that of LUNOVEX_PDF_HELPER_STALL_ON makes it wait for
-// ever, as a reader caught in a loop would.
+// ever, as a reader caught in a loop would; one with that of LUNOVEX_PDF_HELPER_HOLD_ON makes it wait
+// for as long as a file of the same name with ".hold" added is there, as a long text holds it.
 bool askedFor(const char* variable, const QString& path)
 {
     const QByteArray marker = qgetenv(variable);
     return !marker.isEmpty() && path.contains(QString::fromUtf8(marker));
 }
 
-void answer(PdfTask task, const QString& path)
+void answer(PdfTask task, const QString& path, int firstPages)
 {
     if (askedFor("LUNOVEX_PDF_HELPER_CRASH_ON", path)) std::abort();
     while (askedFor("LUNOVEX_PDF_HELPER_STALL_ON", path))
         pause();
+    const QByteArray held = QFile::encodeName(path + QStringLiteral(".hold"));
+    while (askedFor("LUNOVEX_PDF_HELPER_HOLD_ON", path) && access(held.constData(), F_OK) == 0)
+        usleep(10'000);
     allowMoreTime();
     try {
         if (task == PdfTask::Examine) {
@@ -117,7 +122,7 @@ void answer(PdfTask task, const QString& path)
                     std::fflush(stdout);
                     allowMoreTime();
                 },
-                &why);
+                &why, firstPages);
             if (!read) send(FailedAnswerLine(why));
             send(EndAnswerLine());
         }
@@ -143,13 +148,14 @@ int main()
     while (std::getline(std::cin, text)) {
         PdfTask task{};
         QString path;
-        if (!ReadPdfRequest(QByteArray::fromStdString(text), &task, &path)) {
+        int firstPages = 0;
+        if (!ReadPdfRequest(QByteArray::fromStdString(text), &task, &path, &firstPages)) {
             send(FailedAnswerLine(QStringLiteral("not a request")));
             send(EndAnswerLine());
             std::fflush(stdout);
             continue;
         }
-        answer(task, path);
+        answer(task, path, firstPages);
     }
     return 0;
 }

@@ -135,6 +135,7 @@ private slots:
         // The helper's own switches for a file that crashes it or never ends.
         qputenv("LUNOVEX_PDF_HELPER_CRASH_ON", "crash-here");
         qputenv("LUNOVEX_PDF_HELPER_STALL_ON", "stall-here");
+        qputenv("LUNOVEX_PDF_HELPER_HOLD_ON", "hold-here");
     }
 
     // Each row: an XMP packet and what comes of it. Values from a file are outside input: what is
@@ -353,27 +354,116 @@ private slots:
     }
 
     // A helper that crashes on a file, or takes longer than its time, costs that file alone: it is
-    // not read, and the next file is read by a helper started anew.
+    // not read, and the next file is read by a helper started anew; so for checks and for texts.
+    void aHelperThatDiesCostsOneFile_data()
+    {
+        QTest::addColumn<bool>("text");
+        QTest::newRow("checks") << false;
+        QTest::newRow("texts") << true;
+    }
     void aHelperThatDiesCostsOneFile()
     {
+        QFETCH(bool, text);
+        // Whether the file was read, and why not.
+        const auto read = [text](const QString& path) -> std::pair<bool, QString> {
+            if (!text) {
+                const PdfReport report = examined(path);
+                return {report.verdict == PdfVerdict::Readable, report.failure};
+            }
+            const std::optional<PdfPages> pages = Test::runFlow(PdfReader::shared().text(path));
+            return {pages && pages->whole, pages ? pages->failure : QStringLiteral("no answer in time")};
+        };
         const QString ordinary = write(QStringLiteral("ordinary.pdf"), MakePdf({1, kPublisherXmp, {}, true}));
-        QCOMPARE(examined(ordinary).verdict, PdfVerdict::Readable);
+        QVERIFY(read(ordinary).first);
         const int started = PdfReader::shared().helpersStarted();
 
-        const PdfReport crashed = examined(write(QStringLiteral("crash-here.pdf"), MakePdf({.pages = 1})));
-        QCOMPARE(crashed.verdict, PdfVerdict::NotRead);
-        QVERIFY2(crashed.failure.contains(QLatin1String("crashed")), qPrintable(crashed.failure));
-        QCOMPARE(examined(ordinary).verdict, PdfVerdict::Readable);
+        const auto crashed = read(write(QStringLiteral("crash-here.pdf"), MakePdf({.pages = 1})));
+        QVERIFY(!crashed.first);
+        QVERIFY2(crashed.second.contains(QLatin1String("crashed")), qPrintable(crashed.second));
+        QVERIFY(read(ordinary).first);
         QCOMPARE(PdfReader::shared().helpersStarted(), started + 1);
 
         const milliseconds limit = Timing::current().pdfFile;
         Timing::current().pdfFile = milliseconds(300);
-        const PdfReport stalled = examined(write(QStringLiteral("stall-here.pdf"), MakePdf({.pages = 1})));
+        const auto stalled = read(write(QStringLiteral("stall-here.pdf"), MakePdf({.pages = 1})));
         Timing::current().pdfFile = limit;
-        QCOMPARE(stalled.verdict, PdfVerdict::NotRead);
-        QCOMPARE(stalled.failure, QStringLiteral("time-out"));
-        QCOMPARE(examined(ordinary).verdict, PdfVerdict::Readable);
+        QVERIFY(!stalled.first);
+        QCOMPARE(stalled.second, QStringLiteral("time-out"));
+        QVERIFY(read(ordinary).first);
         QCOMPARE(PdfReader::shared().helpersStarted(), started + 2);
+    }
+
+    // A check never waits behind a text: while the texts' helper is held on a long PDF, a file is
+    // examined and a first page read; the text then comes whole. A text of its first pages only gives
+    // those, and a helper that sends a page past them is not believed.
+    void aCheckNeverWaitsBehindAText()
+    {
+        const QString manual = write(QStringLiteral("manual-hold-here.pdf"),
+                                     MakePdf({.pages = 3,
+                                              .pageTexts = {QStringLiteral("one"), QStringLiteral("two"),
+                                                            QStringLiteral("three")}}));
+        const QString hold = write(QStringLiteral("manual-hold-here.pdf.hold"), "");
+        const QString paper = write(QStringLiteral("paper.pdf"), MakePdf({.pages = 3,
+                                                                         .pageTexts = {QStringLiteral("first"),
+                                                                                       QStringLiteral("second"),
+                                                                                       QStringLiteral("third")}}));
+        std::optional<PdfPages> held;
+        Flows flows;
+        flows.start(Test::detail::keepValue(PdfReader::shared().text(manual), &held));
+
+        QCOMPARE(examined(paper).verdict, PdfVerdict::Readable);
+        for (const auto& [first, pages] : {std::pair{1, QStringList{"first"}},
+                                           std::pair{5, QStringList{"first", "second", "third"}}}) {
+            const std::optional<PdfPages> text = Test::runFlow(PdfReader::shared().firstPagesText(paper, first));
+            QVERIFY(text && text->whole);
+            QStringList got;
+            for (const PdfPageText& page : text->pages)
+                got.append(page.text.trimmed());
+            QCOMPARE(got, pages);
+        }
+        QVERIFY(!held); // still held: the checks did not wait for it
+        QVERIFY(QFile::remove(hold));
+        QTRY_VERIFY_WITH_TIMEOUT(held.has_value(), 30'000);
+        QVERIFY2(held->whole, qPrintable(held->failure));
+        QCOMPARE(held->pages.size(), 3);
+
+        PdfAnswerReader firstOnly(PdfTask::Text, 1);
+        QCOMPARE(firstOnly.take("page 1 first"), PdfAnswerReader::Step::More);
+        QCOMPARE(firstOnly.take("page 2 second"), PdfAnswerReader::Step::Broken);
+        QVERIFY(!firstOnly.text().whole);
+        QCOMPARE(firstOnly.text().failure, QStringLiteral("a page not asked for"));
+    }
+
+    // What is asked of the helper reads back as it was asked; a text of first pages asks for one at
+    // least, and no more than a PDF may have.
+    void requestsReadBack_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("task");
+        QTest::addColumn<int>("firstPages");
+        QTest::addColumn<QString>("path");
+        const QString odd = QStringLiteral("/tmp/a b\\n\n论文.pdf");
+        QTest::newRow("examine") << PdfRequest(PdfTask::Examine, odd).chopped(1) << true << 0 << 0 << odd;
+        QTest::newRow("text") << PdfRequest(PdfTask::Text, odd).chopped(1) << true << 1 << 0 << odd;
+        QTest::newRow("first pages") << PdfRequest(PdfTask::Text, odd, 2).chopped(1) << true << 1 << 2 << odd;
+        QTest::newRow("no page") << QByteArray("firstpages 0 /tmp/a.pdf") << false << 0 << 0 << QString();
+        QTest::newRow("too many") << QByteArray("firstpages 100001 /tmp/a.pdf") << false << 0 << 0 << QString();
+        QTest::newRow("not a number") << QByteArray("firstpages -1 /tmp/a.pdf") << false << 0 << 0 << QString();
+        QTest::newRow("no path") << QByteArray("firstpages 1") << false << 0 << 0 << QString();
+    }
+    void requestsReadBack()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, taken);
+        PdfTask task{};
+        QString path;
+        int firstPages = -1;
+        QCOMPARE(ReadPdfRequest(line, &task, &path, &firstPages), taken);
+        if (!taken) return;
+        QTEST(int(task), "task");
+        QTEST(firstPages, "firstPages");
+        QTEST(path, "path");
     }
 
     // What the helper answers is held to the same bounds as what it reads: a line it may not send
@@ -478,6 +568,10 @@ private slots:
         // The helper now running ends on a file made to crash it; the next one is the script.
         qputenv("LUNOVEX_PDF_HELPER", QFile::encodeName(script));
         QCOMPARE(asked(QStringLiteral("crash-here.pdf")).verdict, PdfVerdict::NotRead);
+        // The texts' helper too.
+        const std::optional<PdfPages> textCrashed =
+            Test::runFlow(PdfReader::shared().text(dir + QStringLiteral("/crash-here.pdf")));
+        QVERIFY(textCrashed && !textCrashed->whole);
 
         const std::optional<PdfPages> cut =
             Test::runFlow(PdfReader::shared().text(dir + QStringLiteral("/long.pdf")));
