@@ -1356,16 +1356,16 @@ This program helps researchers with access (a personal account or an institution
         <translation>Import cancelled. </translation>
     </message>
     <message>
-        <source>新增%1篇；已在文献库中%2篇；不是PDF文件%3个；无法读取的PDF%4个。</source>
-        <translation>Added: %1; already in the library: %2; not PDF files: %3; PDFs that cannot be read: %4.</translation>
-    </message>
-    <message>
         <source>正在导入PDF：%1/%2</source>
         <translation>Importing PDFs: %1/%2</translation>
     </message>
     <message>
         <source>导入完成：</source>
         <translation>Import finished. </translation>
+    </message>
+    <message>
+        <source>新增%1篇；已在文献库中%2篇；无法打开的文件%3个；不是PDF文件%4个；无法读取的PDF%5个。</source>
+        <translation>Added: %1; already in the library: %2; files that cannot be opened: %3; not PDF files: %4; PDFs that cannot be read: %5.</translation>
     </message>
 </context>
 <context>

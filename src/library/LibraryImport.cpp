@@ -1,8 +1,10 @@
 // The library window, bringing in PDFs the researcher already has: "导入PDF..." (a folder, with its
 // subfolders) and files or folders dropped onto the window. Each PDF becomes a record that names it
 // where it lies (nothing is copied), with what it says of its article and the DOI its first page
-// states when it says none; its text goes into the index at once. A DOI the library has already is
-// not added again; what is not a PDF, or a PDF that cannot be read, is counted and said.
+// states when it says none; its pages are indexed afterwards, in the background, by the window's
+// indexer, so a folder of long manuals comes in quickly. A DOI the library has already is not added
+// again; a file that cannot be read, what is not a PDF, and a PDF that cannot be opened are counted
+// and said.
 
 #include "library/fLibrary.h"
 
@@ -11,11 +13,11 @@
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
 #include "util/Doi.h"
+#include "util/FileTypeSniff.h"
 
 #include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -50,13 +52,6 @@ QStringList FilesToImport(const QStringList& paths)
     }
     files.removeDuplicates();
     return files;
-}
-
-// A PDF begins with its header within its first kilobyte.
-bool StartsLikePdf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(1024).contains("%PDF-");
 }
 
 } // namespace
@@ -114,9 +109,10 @@ void fLibrary::Command8_Click()
 
 QString fLibrary::importSummary() const
 {
-    return tr("新增%1篇；已在文献库中%2篇；不是PDF文件%3个；无法读取的PDF%4个。")
+    return tr("新增%1篇；已在文献库中%2篇；无法打开的文件%3个；不是PDF文件%4个；无法读取的PDF%5个。")
         .arg(imported_.added)
         .arg(imported_.already)
+        .arg(imported_.cannotOpen)
         .arg(imported_.notPdf)
         .arg(imported_.unreadable);
 }
@@ -150,7 +146,14 @@ Task<> fLibrary::importFiles(QStringList paths)
         ProgressBar1->setValue(int(i));
         Label1->setText(tr("正在导入PDF：%1/%2").arg(i + 1).arg(files.size()));
         const QString file = files[i];
-        if (!StartsLikePdf(file)) {
+        // What the file is, by the program's one rule: a file that cannot be read (no permission, an
+        // error of the disk, gone meanwhile) is not taken for one that is no PDF.
+        const BodyLook look = LookAtFile(file);
+        if (!look.read) {
+            ++imported_.cannotOpen;
+            continue;
+        }
+        if (look.kind != QLatin1String("pdf")) {
             ++imported_.notPdf;
             continue;
         }
@@ -159,11 +162,13 @@ Task<> fLibrary::importFiles(QStringList paths)
             ++imported_.unreadable;
             continue;
         }
-        // Its text comes with it: the DOI its first page states, and its pages for the index.
-        PdfPages text;
-        if (report.verdict == PdfVerdict::Readable) text = co_await PdfReader::shared().text(file);
+        // Of its text only the first page, for the DOI it states where the PDF says none; its pages
+        // are indexed after it is added.
         QString doi = report.article.doi;
-        if (doi.isEmpty() && !text.pages.isEmpty()) doi = DoiInText(text.pages.first().text);
+        if (doi.isEmpty() && report.verdict == PdfVerdict::Readable) {
+            const PdfPages first = co_await PdfReader::shared().firstPagesText(file, 1);
+            if (!first.pages.isEmpty()) doi = DoiInText(first.pages.first().text);
+        }
         LibraryRecord record;
         record.key = LibraryKey(doi, QUrl::fromLocalFile(file).toString());
         if (!library_ || library_->find(record.key)) {
@@ -178,13 +183,6 @@ Task<> fLibrary::importFiles(QStringList paths)
         record.filePath = file;
         record.fetchedAt = QDateTime::currentDateTimeUtc();
         library_->add(record);
-        if (report.verdict == PdfVerdict::Readable) {
-            QList<LibraryPage> pages;
-            pages.reserve(text.pages.size());
-            for (PdfPageText& page : text.pages)
-                pages.append(LibraryPage{page.page, std::move(page.text)});
-            library_->writeText(record.key, file, pages, text.whole);
-        }
         ++imported_.added;
     }
     ProgressBar1->setValue(int(files.size()));

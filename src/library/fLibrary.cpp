@@ -209,6 +209,10 @@ void fLibrary::loadRecords()
     // while a transfer runs.
     indexer_ = new TextIndexer(
         library_, [] { return HttpGet::running() > 0; }, this);
+    // A PDF imported is indexed once its record is written.
+    connect(library_, &LibraryStore::written, indexer_, [indexer = indexer_](const QString&, bool ok) {
+        if (ok) indexer->start();
+    });
     // A search shown is asked again as more text comes in (never while typing goes on).
     connect(indexer_, &TextIndexer::recordIndexed, this, [this] {
         if (!Text1->text().trimmed().isEmpty() && !(textSearch_ && textSearch_->running())) searchText();

@@ -103,7 +103,8 @@ private:
     struct ImportCounts
     {
         int added = 0;
-        int already = 0; // its DOI (or its file) is in the library already
+        int already = 0;    // its DOI (or its file) is in the library already
+        int cannotOpen = 0; // no permission, an error of the disk, gone meanwhile
         int notPdf = 0;
         int unreadable = 0;
     } imported_;

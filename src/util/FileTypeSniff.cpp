@@ -232,7 +232,11 @@ QString 打开文件判断文件类型(const QString& path)
 BodyLook LookAtFile(const QString& path)
 {
     const Ends ends = readEnds(path, kBodyTailBytes);
-    if (ends.size < 0) return {};
+    if (ends.size < 0) {
+        BodyLook unread;
+        unread.read = false;
+        return unread;
+    }
     return LookAtBody(ends.head, ends.tail, ends.size);
 }
 

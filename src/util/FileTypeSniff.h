@@ -27,6 +27,7 @@ struct BodyLook
     QString kind;            // as ContentTypeOf says; empty when nothing is told
     qsizetype pdfStart = -1; // where "%PDF-" starts in a PDF's first 1,024 bytes, -1 when nowhere
     bool cutShort = false;   // a PDF whose end is missing
+    bool read = true;        // false: the file could not be read (not there, no permission, an error)
 };
 // head: the first min(size, 10,240) bytes; tail: the last min(size, kBodyTailBytes).
 BodyLook LookAtBody(QByteArrayView head, QByteArrayView tail, qint64 size);

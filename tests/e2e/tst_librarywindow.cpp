@@ -45,6 +45,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 using Lunovex::Test::control;
 using Lunovex::Test::RecordingShell;
 using Lunovex::Test::ScriptedPrompts;
@@ -127,8 +129,10 @@ private slots:
     void initTestCase()
     {
         LibraryStore::setEnabled(true);
-        // The PDF helper's own switch for a file it never ends reading (set before it starts).
+        // The PDF helper's own switches for a file it never ends reading and one it holds (set before it
+        // starts).
         qputenv("LUNOVEX_PDF_HELPER_STALL_ON", "stall-here");
+        qputenv("LUNOVEX_PDF_HELPER_HOLD_ON", "hold-here");
         RegisterFormFactory(FormName::Library, [] { return new fLibrary; });
         folder = Test::freshFolder(QStringLiteral("文献 library"));
         libraryPath = ListKeeper::keptListPath(kLibraryFile);
@@ -631,8 +635,8 @@ private slots:
 
     // "导入PDF..." brings in a folder's PDFs where they lie: with what they say and the DOI their first
     // page states; one whose DOI the library has is not added again; a PDF that cannot be read and a
-    // file that is no PDF are counted and said. Their text is found at once. Files dropped onto the
-    // window come in the same way.
+    // file that is no PDF are counted and said. Their pages are indexed after them, the last page of a
+    // long one too. Files dropped onto the window come in the same way.
     void importsPdfsAlreadyOnDisk()
     {
         const QString from = Test::freshFolder(QStringLiteral("已有的 PDF"));
@@ -644,8 +648,12 @@ private slots:
         const QString stated = Test::writeFile(from + QStringLiteral("/stated.pdf"),
                                                pdf(QStringLiteral("Received 2020. DOI: 10.5555/Imported.1")));
         Test::writeFile(from + QStringLiteral("/known.pdf"), pdf(QStringLiteral("doi:10.5555/LIB.5")));
-        const QString plain =
-            Test::writeFile(from + QStringLiteral("/sub/plain.pdf"), pdf(QStringLiteral("no identifier")));
+        QStringList manual(150);
+        manual[0] = QStringLiteral("no identifier");
+        manual[1] = QStringLiteral("perovskite solar cells");
+        manual[149] = QStringLiteral("lanthanide contraction");
+        const QString plain = Test::writeFile(from + QStringLiteral("/sub/plain.pdf"),
+                                              Test::MakePdf({.pages = 150, .pageTexts = manual}));
         const QString locked =
             Test::writeFile(from + QStringLiteral("/sub/locked.pdf"), Test::MakePdf({.locked = true}));
         Test::writeFile(from + QStringLiteral("/broken.pdf"), "%PDF-1.4\nnot a document at all\n");
@@ -659,7 +667,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
         QCOMPARE(prompts.messages(),
                  QStringList{QStringLiteral(
-                     "导入完成：新增3篇；已在文献库中1篇；不是PDF文件1个；无法读取的PDF1个。")});
+                     "导入完成：新增3篇；已在文献库中1篇；无法打开的文件0个；不是PDF文件1个；无法读取的PDF1个。")});
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 3, 30'000);
         QVERIFY(!control<QProgressBar>(w, "ProgressBar1")->isVisible());
         const auto recordOf = [w](const QString& file) {
@@ -674,6 +682,15 @@ private slots:
         QVERIFY(QFileInfo::exists(stated)); // where it lay, not copied
         control<QLineEdit>(w, "Text1")->setText(QStringLiteral("perovskite"));
         QTRY_VERIFY_WITH_TIMEOUT(!w->searching() && w->model()->rowCount() == 2, 30'000);
+        control<QLineEdit>(w, "Text1")->setText(QStringLiteral("lanthanide"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->searching() && w->model()->rowCount() == 1 &&
+                                     w->model()->record(0).filePath == plain &&
+                                     w->model()->index(0, LibraryModel::ColumnFound)
+                                         .data()
+                                         .toString()
+                                         .startsWith(QStringLiteral("第150页：lanthanide")),
+                                 60'000);
+        control<QLineEdit>(w, "Text1")->clear();
 
         // Dropped: a new file, and the folder again, whose PDFs are all there already.
         const QString dropped =
@@ -690,8 +707,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
         QCOMPARE(prompts.messages(),
                  QStringList{QStringLiteral(
-                     "导入完成：新增1篇；已在文献库中4篇；不是PDF文件1个；无法读取的PDF1个。")});
+                     "导入完成：新增1篇；已在文献库中4篇；无法打开的文件0个；不是PDF文件1个；无法读取的PDF1个。")});
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 4, 30'000);
+    }
+
+    // A file that cannot be read is counted as such, not as one that is no PDF: one gone between the
+    // walk of its folder and its turn, one its owner may not read.
+    void filesThatCannotBeReadAreSaidSo()
+    {
+        const QString from = Test::freshFolder(QStringLiteral("cannot be read"));
+        const auto pdf = [] { return Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("yttrium")}}); };
+        // The helper holds on the first while its ".hold" file is there: the others go meanwhile (the
+        // ".hold" file too, itself one of the folder's files).
+        Test::writeFile(from + QStringLiteral("/a-hold-here.pdf"), pdf());
+        const QString hold = Test::writeFile(from + QStringLiteral("/a-hold-here.pdf.hold"), "");
+        const QString gone = Test::writeFile(from + QStringLiteral("/b-gone.pdf"), pdf());
+        ScriptedPrompts prompts;
+        fLibrary* w = openWindow();
+        prompts.answerText(from);
+        control<QPushButton>(w, "Command9")->click();
+        auto* label = control<QLabel>(w, "Label1");
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("正在导入PDF：1/3"), 30'000);
+        QVERIFY(QFile::remove(gone));
+        QVERIFY(QFile::remove(hold));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
+        QCOMPARE(prompts.messages(),
+                 QStringList{QStringLiteral(
+                     "导入完成：新增1篇；已在文献库中0篇；无法打开的文件2个；不是PDF文件0个；无法读取的PDF0个。")});
+
+        if (geteuid() == 0) QSKIP("running as root, which reads a file whatever its permissions say");
+        const QString other = Test::freshFolder(QStringLiteral("not permitted"));
+        const QString secret = Test::writeFile(other + QStringLiteral("/secret.pdf"), pdf());
+        QVERIFY(QFile::setPermissions(secret, QFileDevice::Permissions()));
+        const auto permitted = qScopeGuard(
+            [secret] { QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        prompts.clear();
+        prompts.answerText(other);
+        control<QPushButton>(w, "Command9")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
+        QCOMPARE(prompts.messages(),
+                 QStringList{QStringLiteral(
+                     "导入完成：新增0篇；已在文献库中0篇；无法打开的文件1个；不是PDF文件0个；无法读取的PDF0个。")});
     }
 
     // A folder of many PDFs shows how far it has come and can be cancelled: what came by then stays.
@@ -716,7 +772,7 @@ private slots:
         QVERIFY(!w->importing());
         QCOMPARE(prompts.messages(),
                  QStringList{QStringLiteral(
-                     "导入已取消。新增20篇；已在文献库中0篇；不是PDF文件0个；无法读取的PDF0个。")});
+                     "导入已取消。新增20篇；已在文献库中0篇；无法打开的文件0个；不是PDF文件0个；无法读取的PDF0个。")});
         QVERIFY(!progress->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 20, 30'000);
     }
@@ -748,7 +804,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!again->importing(), 90'000);
         QCOMPARE(prompts.messages(),
                  QStringList{QStringLiteral(
-                     "导入完成：新增1篇；已在文献库中0篇；不是PDF文件0个；无法读取的PDF0个。")});
+                     "导入完成：新增1篇；已在文献库中0篇；无法打开的文件0个；不是PDF文件0个；无法读取的PDF0个。")});
         control<QLineEdit>(again, "Text1")->setText(QStringLiteral("zirconia"));
         QTRY_VERIFY_WITH_TIMEOUT(!again->searching() && again->model()->rowCount() == 2, 30'000);
         delete again;

@@ -183,6 +183,7 @@ private slots:
         QCOMPARE(look.cutShort, cutShort);
         // Read from a file, the same.
         const BodyLook read = LookAtFile(write(QStringLiteral("look.bin"), content));
+        QVERIFY(read.read);
         QCOMPARE(read.kind, kind);
         QCOMPARE(read.cutShort, cutShort);
         QCOMPARE(PdfLooksWhole(dir + QStringLiteral("/look.bin")), kind == QLatin1String("pdf") && !cutShort);
@@ -225,6 +226,12 @@ private slots:
         QCOMPARE(打开文件判断文件类型(dir + QStringLiteral("/missing.pdf")), QString());
         QCOMPARE(打开文件判断文件类型(dir), QString());
         QCOMPARE(打开文件判断文件类型(QString()), QString());
+        // The look says it could not read them, not that they hold nothing it knows.
+        for (const QString& path : {dir + QStringLiteral("/missing.pdf"), dir, QString()}) {
+            const BodyLook look = LookAtFile(path);
+            QVERIFY(!look.read);
+            QVERIFY(look.kind.isEmpty());
+        }
     }
 
     void unreadableFile()
@@ -235,6 +242,8 @@ private slots:
         QFile::setPermissions(path, QFileDevice::Permissions());
         const QString type = 打开文件判断文件类型(path);
         QVERIFY(type.isEmpty() || type == QLatin1String("pdf"));
+        const BodyLook look = LookAtFile(path);
+        QCOMPARE(look.read, look.kind == QLatin1String("pdf"));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
