@@ -80,9 +80,10 @@ PdfHelperQueue::PdfHelperQueue(QObject* parent) : QObject(parent), limit_(new QT
     connect(limit_, &QTimer::timeout, this, &PdfHelperQueue::timedOut);
 }
 
-// The helpers go with the reader, ended here rather than left to their QProcess (which would warn
-// and then wait just the same) or to outlive the program reading a file for no one. The reader goes
-// with the application object, after every window has gone: a killed helper's end is at once.
+// A queue's helpers go with it (and it with the reader), ended here rather than left to their
+// QProcess (which would warn and then wait just the same) or to outlive the program reading a file
+// for no one. The reader goes with the application object, after every window has gone: a killed
+// helper's end is at once.
 PdfHelperQueue::~PdfHelperQueue()
 {
     limit_->stop();

@@ -634,7 +634,8 @@ private slots:
     }
 
     // "导入PDF..." brings in a folder's PDFs where they lie: with what they say and the DOI their first
-    // page states; one whose DOI the library has is not added again; a PDF that cannot be read and a
+    // page states; one whose DOI the library has, or an earlier file of the folder had, is not added
+    // again; a PDF that cannot be read and a
     // file that is no PDF are counted and said. Their pages are indexed after them, the last page of a
     // long one too. Files dropped onto the window come in the same way.
     void importsPdfsAlreadyOnDisk()
@@ -648,6 +649,8 @@ private slots:
         const QString stated = Test::writeFile(from + QStringLiteral("/stated.pdf"),
                                                pdf(QStringLiteral("Received 2020. DOI: 10.5555/Imported.1")));
         Test::writeFile(from + QStringLiteral("/known.pdf"), pdf(QStringLiteral("doi:10.5555/LIB.5")));
+        Test::writeFile(from + QStringLiteral("/sub/stated again.pdf"),
+                        pdf(QStringLiteral("https://doi.org/10.5555/imported.1")));
         QStringList manual(150);
         manual[0] = QStringLiteral("no identifier");
         manual[1] = QStringLiteral("perovskite solar cells");
@@ -667,7 +670,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
         QCOMPARE(prompts.messages(),
                  QStringList{QStringLiteral(
-                     "导入完成：新增3篇；已在文献库中1篇；无法打开的文件0个；不是PDF文件1个；无法读取的PDF1个。")});
+                     "导入完成：新增3篇；已在文献库中2篇；无法打开的文件0个；不是PDF文件1个；无法读取的PDF1个。")});
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 3, 30'000);
         QVERIFY(!control<QProgressBar>(w, "ProgressBar1")->isVisible());
         const auto recordOf = [w](const QString& file) {
@@ -707,7 +710,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
         QCOMPARE(prompts.messages(),
                  QStringList{QStringLiteral(
-                     "导入完成：新增1篇；已在文献库中4篇；无法打开的文件0个；不是PDF文件1个；无法读取的PDF1个。")});
+                     "导入完成：新增1篇；已在文献库中5篇；无法打开的文件0个；不是PDF文件1个；无法读取的PDF1个。")});
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 4, 30'000);
     }
 
