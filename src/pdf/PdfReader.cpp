@@ -171,7 +171,8 @@ bool PdfHelperQueue::startHelper()
     connect(helper_, &QProcess::finished, this, &PdfHelperQueue::helperEnded);
     connect(helper_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart && current_) {
-            qCWarning(lcPdf).noquote() << "the PDF helper" << PdfReader::helperProgram() << "cannot be started";
+            qCWarning(lcPdf).noquote()
+                << "the PDF helper" << PdfReader::helperProgram() << "cannot be started";
             QTimer::singleShot(0, this, [this] {
                 if (current_) failJob(QStringLiteral("the helper cannot be started"));
                 next();

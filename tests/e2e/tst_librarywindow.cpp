@@ -95,6 +95,21 @@ class LibraryWindowTest : public QObject
         return window;
     }
 
+    // What an import says at its end: how it ended, then how many files were added, were in the
+    // library already, could not be opened, were no PDF, were PDFs that could not be read.
+    static QString importSaid(const QString& ended, int added, int already, int cannotOpen, int notPdf,
+                              int unreadable)
+    {
+        return ended +
+               QStringLiteral(
+                   "新增%1篇；已在文献库中%2篇；无法打开的文件%3个；不是PDF文件%4个；无法读取的PDF%5个。")
+                   .arg(added)
+                   .arg(already)
+                   .arg(cannotOpen)
+                   .arg(notPdf)
+                   .arg(unreadable);
+    }
+
     // Imports the folder through "导入PDF..." until the progress shows at files done.
     bool importUntil(fLibrary* w, ScriptedPrompts& prompts, const QString& from, int at)
     {
@@ -668,9 +683,7 @@ private slots:
         control<QPushButton>(w, "Command9")->click();
         QVERIFY(w->importing());
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
-        QCOMPARE(prompts.messages(),
-                 QStringList{QStringLiteral(
-                     "导入完成：新增3篇；已在文献库中2篇；无法打开的文件0个；不是PDF文件1个；无法读取的PDF1个。")});
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 3, 2, 0, 1, 1)});
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 3, 30'000);
         QVERIFY(!control<QProgressBar>(w, "ProgressBar1")->isVisible());
         const auto recordOf = [w](const QString& file) {
@@ -688,7 +701,8 @@ private slots:
         control<QLineEdit>(w, "Text1")->setText(QStringLiteral("lanthanide"));
         QTRY_VERIFY_WITH_TIMEOUT(!w->searching() && w->model()->rowCount() == 1 &&
                                      w->model()->record(0).filePath == plain &&
-                                     w->model()->index(0, LibraryModel::ColumnFound)
+                                     w->model()
+                                         ->index(0, LibraryModel::ColumnFound)
                                          .data()
                                          .toString()
                                          .startsWith(QStringLiteral("第150页：lanthanide")),
@@ -708,9 +722,7 @@ private slots:
         QApplication::sendEvent(w, &drop);
         QVERIFY(w->importing());
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
-        QCOMPARE(prompts.messages(),
-                 QStringList{QStringLiteral(
-                     "导入完成：新增1篇；已在文献库中5篇；无法打开的文件0个；不是PDF文件1个；无法读取的PDF1个。")});
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 1, 5, 0, 1, 1)});
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 4, 30'000);
     }
 
@@ -734,9 +746,7 @@ private slots:
         QVERIFY(QFile::remove(gone));
         QVERIFY(QFile::remove(hold));
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
-        QCOMPARE(prompts.messages(),
-                 QStringList{QStringLiteral(
-                     "导入完成：新增1篇；已在文献库中0篇；无法打开的文件2个；不是PDF文件0个；无法读取的PDF0个。")});
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 1, 0, 2, 0, 0)});
 
         if (geteuid() == 0) QSKIP("running as root, which reads a file whatever its permissions say");
         const QString other = Test::freshFolder(QStringLiteral("not permitted"));
@@ -748,9 +758,7 @@ private slots:
         prompts.answerText(other);
         control<QPushButton>(w, "Command9")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
-        QCOMPARE(prompts.messages(),
-                 QStringList{QStringLiteral(
-                     "导入完成：新增0篇；已在文献库中0篇；无法打开的文件1个；不是PDF文件0个；无法读取的PDF0个。")});
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 0, 0, 1, 0, 0)});
     }
 
     // A folder of many PDFs shows how far it has come and can be cancelled: what came by then stays.
@@ -773,9 +781,7 @@ private slots:
         QVERIFY(control<QPushButton>(w, "Command8")->isVisible());
         control<QPushButton>(w, "Command8")->click();
         QVERIFY(!w->importing());
-        QCOMPARE(prompts.messages(),
-                 QStringList{QStringLiteral(
-                     "导入已取消。新增20篇；已在文献库中0篇；无法打开的文件0个；不是PDF文件0个；无法读取的PDF0个。")});
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入已取消。"), 20, 0, 0, 0, 0)});
         QVERIFY(!progress->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 20, 30'000);
     }
@@ -805,9 +811,7 @@ private slots:
         prompts.answerText(other);
         control<QPushButton>(again, "Command9")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!again->importing(), 90'000);
-        QCOMPARE(prompts.messages(),
-                 QStringList{QStringLiteral(
-                     "导入完成：新增1篇；已在文献库中0篇；无法打开的文件0个；不是PDF文件0个；无法读取的PDF0个。")});
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 1, 0, 0, 0, 0)});
         control<QLineEdit>(again, "Text1")->setText(QStringLiteral("zirconia"));
         QTRY_VERIFY_WITH_TIMEOUT(!again->searching() && again->model()->rowCount() == 2, 30'000);
         delete again;

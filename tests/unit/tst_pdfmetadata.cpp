@@ -398,23 +398,24 @@ private slots:
     // those, and a helper that sends a page past them is not believed.
     void aCheckNeverWaitsBehindAText()
     {
-        const QString manual = write(QStringLiteral("manual-hold-here.pdf"),
-                                     MakePdf({.pages = 3,
-                                              .pageTexts = {QStringLiteral("one"), QStringLiteral("two"),
-                                                            QStringLiteral("three")}}));
+        const QString manual = write(
+            QStringLiteral("manual-hold-here.pdf"),
+            MakePdf({.pages = 3,
+                     .pageTexts = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}}));
         const QString hold = write(QStringLiteral("manual-hold-here.pdf.hold"), "");
-        const QString paper = write(QStringLiteral("paper.pdf"), MakePdf({.pages = 3,
-                                                                         .pageTexts = {QStringLiteral("first"),
-                                                                                       QStringLiteral("second"),
-                                                                                       QStringLiteral("third")}}));
+        const QString paper = write(QStringLiteral("paper.pdf"),
+                                    MakePdf({.pages = 3,
+                                             .pageTexts = {QStringLiteral("first"), QStringLiteral("second"),
+                                                           QStringLiteral("third")}}));
         std::optional<PdfPages> held;
         Flows flows;
         flows.start(Test::detail::keepValue(PdfReader::shared().text(manual), &held));
 
         QCOMPARE(examined(paper).verdict, PdfVerdict::Readable);
-        for (const auto& [first, pages] : {std::pair{1, QStringList{"first"}},
-                                           std::pair{5, QStringList{"first", "second", "third"}}}) {
-            const std::optional<PdfPages> text = Test::runFlow(PdfReader::shared().firstPagesText(paper, first));
+        for (const auto& [first, pages] :
+             {std::pair{1, QStringList{"first"}}, std::pair{5, QStringList{"first", "second", "third"}}}) {
+            const std::optional<PdfPages> text =
+                Test::runFlow(PdfReader::shared().firstPagesText(paper, first));
             QVERIFY(text && text->whole);
             QStringList got;
             for (const PdfPageText& page : text->pages)
@@ -448,8 +449,10 @@ private slots:
         QTest::newRow("text") << PdfRequest(PdfTask::Text, odd).chopped(1) << true << 1 << 0 << odd;
         QTest::newRow("first pages") << PdfRequest(PdfTask::Text, odd, 2).chopped(1) << true << 1 << 2 << odd;
         QTest::newRow("no page") << QByteArray("firstpages 0 /tmp/a.pdf") << false << 0 << 0 << QString();
-        QTest::newRow("too many") << QByteArray("firstpages 100001 /tmp/a.pdf") << false << 0 << 0 << QString();
-        QTest::newRow("not a number") << QByteArray("firstpages -1 /tmp/a.pdf") << false << 0 << 0 << QString();
+        QTest::newRow("too many") << QByteArray("firstpages 100001 /tmp/a.pdf") << false << 0 << 0
+                                  << QString();
+        QTest::newRow("not a number")
+            << QByteArray("firstpages -1 /tmp/a.pdf") << false << 0 << 0 << QString();
         QTest::newRow("no path") << QByteArray("firstpages 1") << false << 0 << 0 << QString();
     }
     void requestsReadBack()
