@@ -91,8 +91,9 @@ int main(int argc, char** argv)
         pdfBytes += pdf.size();
         files.append(Test::writeFile(folder + QStringLiteral("/%1.pdf").arg(i), pdf));
     }
-    // The helper started and warm before either side is timed.
+    // The helpers (the checks' and the texts') started and warm before either side is timed.
     Test::runFlow(PdfReader::shared().examine(files.first()));
+    Test::runFlow(PdfReader::shared().text(files.first()));
     const double examineMs = Bench::fastestMs(1, [&] {
         for (const QString& file : files)
             Test::runFlow(PdfReader::shared().examine(file));

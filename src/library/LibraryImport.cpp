@@ -159,7 +159,8 @@ Task<> fLibrary::importFiles(QStringList paths)
         }
         const PdfReport report = co_await PdfReader::shared().examine(file);
         if (report.verdict != PdfVerdict::Readable && report.verdict != PdfVerdict::Locked) {
-            ++imported_.unreadable;
+            // One that went while it was examined was not a PDF that could not be read.
+            ++(QFileInfo(file).isFile() ? imported_.unreadable : imported_.cannotOpen);
             continue;
         }
         // Of its text only the first page, for the DOI it states where the PDF says none; its pages

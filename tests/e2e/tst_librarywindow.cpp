@@ -726,15 +726,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 4, 30'000);
     }
 
-    // A file that cannot be read is counted as such, not as one that is no PDF: one gone between the
-    // walk of its folder and its turn, one its owner may not read.
+    // A file that cannot be read is counted as such, not as one that is no PDF nor as a PDF that
+    // cannot be read: one gone between the walk of its folder and its turn, one gone while the PDF
+    // helper looked at it, one its owner may not read.
     void filesThatCannotBeReadAreSaidSo()
     {
         const QString from = Test::freshFolder(QStringLiteral("cannot be read"));
         const auto pdf = [] { return Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("yttrium")}}); };
-        // The helper holds on the first while its ".hold" file is there: the others go meanwhile (the
-        // ".hold" file too, itself one of the folder's files).
-        Test::writeFile(from + QStringLiteral("/a-hold-here.pdf"), pdf());
+        // The helper holds on the first while its ".hold" file is there: it goes meanwhile, and so do
+        // the others (the ".hold" file too, itself one of the folder's files).
+        const QString held = Test::writeFile(from + QStringLiteral("/a-hold-here.pdf"), pdf());
         const QString hold = Test::writeFile(from + QStringLiteral("/a-hold-here.pdf.hold"), "");
         const QString gone = Test::writeFile(from + QStringLiteral("/b-gone.pdf"), pdf());
         ScriptedPrompts prompts;
@@ -743,10 +744,11 @@ private slots:
         control<QPushButton>(w, "Command9")->click();
         auto* label = control<QLabel>(w, "Label1");
         QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("正在导入PDF：1/3"), 30'000);
+        QVERIFY(QFile::remove(held));
         QVERIFY(QFile::remove(gone));
         QVERIFY(QFile::remove(hold));
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
-        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 1, 0, 2, 0, 0)});
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 0, 0, 3, 0, 0)});
 
         if (geteuid() == 0) QSKIP("running as root, which reads a file whatever its permissions say");
         const QString other = Test::freshFolder(QStringLiteral("not permitted"));
