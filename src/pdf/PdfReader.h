@@ -84,8 +84,8 @@ public:
     // What the PDF at path is and says of its article. NotRead (with the failure) when the helper
     // could not tell.
     Task<PdfReport> examine(QString path);
-    // The text of its first pages only (at least one), as soon as a check: read by the checks'
-    // helper, within Timing::pdfFile a page.
+    // The text of its first pages only (at least one), read by the checks' helper (it waits behind
+    // no whole text), within Timing::pdfFile a page.
     Task<PdfPages> firstPagesText(QString path, int pages);
     // The text of each of its pages, within Timing::pdfFile a page and Timing::pdfText in all (what
     // came by then is kept, the text not whole), read by the texts' own helper.
