@@ -451,6 +451,42 @@ private slots:
                     .endsWith(QStringLiteral("see <b>bold</b> &lt; x")));
     }
 
+    // More text indexed asks the search again while the researcher looks at its hits: a hit
+    // selected stays selected as others come in before it, and a row no longer found leaves the
+    // selection without taking another's place.
+    void aSelectionOutlivesNewHits()
+    {
+        LibraryModel model;
+        QList<LibraryRecord> records;
+        for (const char* key : {"a", "b", "c"}) {
+            LibraryRecord r;
+            r.key = QString::fromLatin1(key);
+            r.title = QStringLiteral("Title ") + r.key;
+            r.filePath = folder + QStringLiteral("/%1.pdf").arg(r.key);
+            records.append(r);
+        }
+        model.setRecords(records);
+        model.setFilter(QStringLiteral("zeolite"));
+        model.setTextHits({TextHit{QStringLiteral("b"), 4, QStringLiteral("zeolite")}});
+        QCOMPARE(model.rowCount(), 1);
+        QItemSelectionModel selection(&model);
+        selection.select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const auto selectedKeys = [&] {
+            QStringList keys;
+            for (const QModelIndex& index : selection.selectedRows())
+                keys.append(model.record(index.row()).key);
+            return keys;
+        };
+        model.setTextHits({TextHit{QStringLiteral("a"), 1, QStringLiteral("zeolite")},
+                           TextHit{QStringLiteral("b"), 4, QStringLiteral("zeolite")},
+                           TextHit{QStringLiteral("c"), 2, QStringLiteral("zeolite")}});
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(selectedKeys(), QStringList{QStringLiteral("b")});
+        model.setTextHits({TextHit{QStringLiteral("a"), 1, QStringLiteral("zeolite")}});
+        QCOMPARE(model.rowCount(), 1);
+        QVERIFY(selectedKeys().isEmpty());
+    }
+
     // Double-click opens the PDF; the folder command shows it selected (the folder alone once the
     // file has gone); without a selection each command says to choose.
     void openAndShowInFolder()
