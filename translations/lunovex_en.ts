@@ -1367,6 +1367,10 @@ This program helps researchers with access (a personal account or an institution
         <source>导入完成：</source>
         <translation>Import finished. </translation>
     </message>
+    <message>
+        <source>（全文索引中，还有%1篇）</source>
+        <translation> (indexing the full text: %1 to go)</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fOption</name>

@@ -703,6 +703,18 @@ std::optional<TextToIndex> LibraryStore::nextWithoutText(const QSet<QString>& sk
     return next;
 }
 
+int LibraryStore::countWithoutText() const
+{
+    if (!reader_) return 0;
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.setForwardOnly(true);
+    int count = 0;
+    if (query.exec(QStringLiteral("SELECT count(*) FROM articles WHERE text_state = 0")) && query.next())
+        count = query.value(0).toInt();
+    query.finish();
+    return count;
+}
+
 QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& query, int most)
 {
     QList<TextHit> hits;
