@@ -5,7 +5,9 @@
 // Searching: a library of 10,000 PDFs of 30 pages (300,000 pages, written straight into the index
 // here) asked a two-word query with its snippets, as the library window asks it, against reading
 // every page's text for the two words (what a search without the index would cost).
-// LUNOVEX_BENCH_PDFS=N makes the search library of N PDFs instead (a quicker run).
+// LUNOVEX_BENCH_PDFS=N makes the search library of N PDFs instead (a quicker run);
+// LUNOVEX_BENCH_LIBRARY=path keeps the search library there, and a later run with the same path uses
+// it again instead of making it anew (it takes minutes).
 
 #include "BenchSupport.h"
 
@@ -137,14 +139,16 @@ int main(int argc, char** argv)
     const int pdfs = qEnvironmentVariableIsSet("LUNOVEX_BENCH_PDFS")
                          ? qEnvironmentVariableIntValue("LUNOVEX_BENCH_PDFS")
                          : 10'000;
-    const QString searchPath = folder + QStringLiteral("/search.sqlite");
-    {
+    const QString keptPath = qEnvironmentVariable("LUNOVEX_BENCH_LIBRARY");
+    const QString searchPath = keptPath.isEmpty() ? folder + QStringLiteral("/search.sqlite") : keptPath;
+    const bool makeIt = !QFileInfo::exists(searchPath);
+    if (makeIt) {
         LibraryStore store;
         if (store.open(searchPath) != LibraryStore::Opened::Ready) return 1;
     }
     QElapsedTimer made;
     made.start();
-    {
+    if (makeIt) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
         db.setDatabaseName(searchPath);
         db.open();
@@ -175,12 +179,18 @@ int main(int argc, char** argv)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("made"));
-    std::printf("search library: %d PDFs, %d pages, made in %.0f s, %.0f MB\n", pdfs, pdfs * kPagesPerPdf,
-                Bench::elapsedMs(made) / 1000, QFileInfo(searchPath).size() / 1e6);
-    // Two words of middling frequency (about one page in a hundred holds both), and two rare ones.
+    if (makeIt)
+        std::printf("search library: %d PDFs, %d pages, made in %.0f s, %.0f MB\n", pdfs, pdfs * kPagesPerPdf,
+                    Bench::elapsedMs(made) / 1000, QFileInfo(searchPath).size() / 1e6);
+    else
+        std::printf("search library: %s, kept from an earlier run, %.0f MB\n", qPrintable(searchPath),
+                    QFileInfo(searchPath).size() / 1e6);
+    // Two words of middling frequency (about one page in a hundred holds both), two rare ones, two of
+    // the commonest (on nearly every page, as "the" and "of" are), the same as a phrase, and Chinese.
+    const QString common = words[1] + QLatin1Char(' ') + words[2];
     for (const QString& typed :
-         {words[40] + QLatin1Char(' ') + words[90], words[900] + QLatin1Char(' ') + words[1500],
-          QStringLiteral("供应链 协同优化")}) {
+         {words[40] + QLatin1Char(' ') + words[90], words[900] + QLatin1Char(' ') + words[1500], common,
+          QLatin1Char('"') + common + QLatin1Char('"'), QStringLiteral("供应链 协同优化")}) {
         int found = 0;
         const TextQuery query = TextQueryOf(typed);
         const double searchMs = Bench::fastestMs(

@@ -1367,6 +1367,10 @@ This program helps researchers with access (a personal account or an institution
         <source>新增%1篇；已在文献库中%2篇；无法打开的文件%3个；不是PDF文件%4个；无法读取的PDF%5个。</source>
         <translation>Added: %1; already in the library: %2; files that cannot be opened: %3; not PDF files: %4; PDFs that cannot be read: %5.</translation>
     </message>
+    <message>
+        <source>（全文索引中，还有%1篇）</source>
+        <translation> (indexing the full text: %1 to go)</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fOption</name>

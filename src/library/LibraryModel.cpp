@@ -67,17 +67,25 @@ void LibraryModel::setRows(Rows rows)
 void LibraryModel::sort(int column, Qt::SortOrder order)
 {
     if (column >= ColumnCount) return;
+    keepingPlaces([&] {
+        sortColumn_ = column;
+        sortOrder_ = order;
+        makeOrder();
+        shown_ = matching(allRows());
+    });
+}
+
+// The rows shown keep their place in the model's persistent indexes (a selection follows them, and
+// a row no longer shown leaves it) while change() shows others, or the same in another order.
+void LibraryModel::keepingPlaces(const std::function<void()>& change)
+{
     emit layoutAboutToBeChanged();
-    // The rows shown keep their place in the model's persistent indexes (a selection follows them).
     const QModelIndexList before = persistentIndexList();
     std::vector<int> rowsBefore;
     rowsBefore.reserve(size_t(before.size()));
     for (const QModelIndex& index : before)
         rowsBefore.push_back(shown_[size_t(index.row())]);
-    sortColumn_ = column;
-    sortOrder_ = order;
-    makeOrder();
-    shown_ = matching(allRows());
+    change();
     std::vector<int> placeOf(rows_.size(), -1);
     for (size_t i = 0; i < shown_.size(); ++i)
         placeOf[size_t(shown_[i])] = int(i);
@@ -178,10 +186,10 @@ void LibraryModel::setTextHits(const QList<TextHit>& hits)
             return there != hits_.cend() && same(*there, hit);
         }))
         return;
-    beginResetModel();
-    hits_ = std::move(found);
-    shown_ = matching(allRows());
-    endResetModel();
+    keepingPlaces([&] {
+        hits_ = std::move(found);
+        shown_ = matching(allRows());
+    });
 }
 
 std::vector<int> LibraryModel::allRows() const

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace Lunovex {
@@ -94,6 +95,7 @@ private:
     // Every row, in the order of the sort.
     std::vector<int> allRows() const;
     void makeOrder();
+    void keepingPlaces(const std::function<void()>& change);
 
     std::vector<Row> rows_;
     std::vector<int> order_; // indexes into rows_, in the order of the sort

@@ -214,9 +214,17 @@ void fLibrary::loadRecords()
         if (ok) indexer->start();
     });
     // A search shown is asked again as more text comes in (never while typing goes on).
-    connect(indexer_, &TextIndexer::recordIndexed, this, [this] {
+    const auto countTextToCome = [this] {
+        textToCome_ = library_->countWithoutText();
+        showCount();
+    };
+    connect(indexer_, &TextIndexer::recordIndexed, this, [this, countTextToCome] {
         if (!Text1->text().trimmed().isEmpty() && !(textSearch_ && textSearch_->running())) searchText();
+        countTextToCome();
     });
+    connect(indexer_, &TextIndexer::finished, this, countTextToCome);
+    connect(library_, &LibraryStore::listed, this, countTextToCome);
+    textToCome_ = library_->countWithoutText();
     indexer_->start();
     // Tens of thousands of records are read aside: the window is there at once, the list follows.
     loading_ = true;
@@ -270,7 +278,10 @@ void fLibrary::showCount()
     }
     const int shown = model_->rowCount();
     const int all = model_->recordCount();
-    Label1->setText(shown == all ? tr("共%1条").arg(all) : tr("%1条 / 共%2条").arg(shown).arg(all));
+    QString count = shown == all ? tr("共%1条").arg(all) : tr("%1条 / 共%2条").arg(shown).arg(all);
+    // A search finds in the text of the PDFs indexed so far: how many are still to come is said.
+    if (textToCome_ > 0) count += tr("（全文索引中，还有%1篇）").arg(textToCome_);
+    Label1->setText(count);
 }
 
 // What a command acts on is fixed when it is given: the records, not their rows, which a record

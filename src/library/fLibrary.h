@@ -97,6 +97,7 @@ private:
     QString unavailable_;             // why there is no list, when there is none
     bool loading_ = false;
     TextIndexer* indexer_ = nullptr;
+    int textToCome_ = 0; // records whose text is still to be indexed, as last counted
     QPointer<Flow> textSearch_;
     bool searching_ = false; // a search of the text runs or waits for typing to pause
     QPointer<Flow> import_;

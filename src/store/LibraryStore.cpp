@@ -23,7 +23,7 @@ bool g_enabled = true;
 const QString kDriver = QStringLiteral("QSQLITE");
 // "LNVX": a database of this program's, told apart from any other SQLite file.
 constexpr qint64 kApplicationId = 0x4C4E5658;
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 
 const QString kColumns = QStringLiteral("lookup_key, doi, title, pdf_address, article_address, result_page, "
                                         "file_path, file_size, sha256, fetched_at, file_modified, "
@@ -47,6 +47,12 @@ const QStringList kArticleColumns = {
     QStringLiteral("publisher TEXT NOT NULL DEFAULT ''"),
     QStringLiteral("page_count INTEGER NOT NULL DEFAULT 0"),
 };
+
+// Where each page of the index stands (its record and its number), apart from its text: a search
+// that finds thousands of pages reads this small index for them, not thousands of pages of text
+// (the fifth version).
+const QString kPagePlaceIndex =
+    QStringLiteral("CREATE INDEX page_texts_place ON page_texts (id, lookup_key, page)");
 
 // What the fourth version added: the text of each page, indexed twice: by words (letter case and
 // accents aside) and by three-character pieces, which find words of scripts written without spaces
@@ -73,6 +79,7 @@ const QStringList kTextSchema = {
     QStringLiteral("CREATE TRIGGER articles_out AFTER DELETE ON articles BEGIN "
                    "DELETE FROM page_texts WHERE lookup_key = old.lookup_key; END"),
     QStringLiteral("CREATE INDEX articles_text_state ON articles (text_state, fetched_at)"),
+    kPagePlaceIndex,
 };
 
 const QStringList kCreate =
@@ -104,6 +111,11 @@ QStringList upgradeFrom(int version)
     if (version < 4)
         statements << QStringLiteral("ALTER TABLE articles ADD COLUMN text_state INTEGER NOT NULL DEFAULT 0")
                    << kTextSchema;
+    // The fifth keeps the text as the index now takes it (ligatures as their letters, a Chinese word
+    // broken over two lines as one): every record's text is read again, its older pages found until
+    // then.
+    else if (version < 5)
+        statements << kPagePlaceIndex << QStringLiteral("UPDATE articles SET text_state = 0");
     statements << QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion);
     return statements;
 }
@@ -691,6 +703,18 @@ std::optional<TextToIndex> LibraryStore::nextWithoutText(const QSet<QString>& sk
     return next;
 }
 
+int LibraryStore::countWithoutText() const
+{
+    if (!reader_) return 0;
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.setForwardOnly(true);
+    int count = 0;
+    if (query.exec(QStringLiteral("SELECT count(*) FROM articles WHERE text_state = 0")) && query.next())
+        count = query.value(0).toInt();
+    query.finish();
+    return count;
+}
+
 QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& query, int most)
 {
     QList<TextHit> hits;
@@ -709,10 +733,11 @@ QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& qu
         QString sql;
         if (byWords || byPieces) {
             const QString index = byWords ? QStringLiteral("page_words") : QStringLiteral("page_pieces");
-            sql = QStringLiteral(
-                      "SELECT p.lookup_key, p.page, p.id FROM %1 JOIN page_texts p ON p.id = %1.rowid "
-                      "WHERE %1 MATCH :first")
-                      .arg(index);
+            sql =
+                QStringLiteral(
+                    "SELECT p.lookup_key, p.page, p.id FROM %1 "
+                    "JOIN page_texts p INDEXED BY page_texts_place ON p.id = %1.rowid WHERE %1 MATCH :first")
+                    .arg(index);
             if (byWords && byPieces)
                 sql += QStringLiteral(
                     " AND p.id IN (SELECT rowid FROM page_pieces WHERE page_pieces MATCH :second)");
@@ -721,30 +746,35 @@ QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& qu
         }
         for (int i = 0; i < query.short_.size(); ++i)
             sql += QStringLiteral(" AND instr(lower(p.body), :short%1) > 0").arg(i);
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        bool ok = q.prepare(sql);
-        if (ok) {
-            if (byWords || byPieces)
-                q.bindValue(QStringLiteral(":first"), byWords ? query.words : query.pieces);
-            if (byWords && byPieces) q.bindValue(QStringLiteral(":second"), query.pieces);
-            for (int i = 0; i < query.short_.size(); ++i)
-                q.bindValue(QStringLiteral(":short%1").arg(i), query.short_[i].toLower());
-            ok = q.exec();
-        }
         // Pages come in the order they were written, a PDF's in its order: the first one of each
-        // record is where it is found first.
+        // record is where it is found first; where the words stand together comes before where they
+        // are all, apart.
         QSet<QString> seen;
         QList<qint64> ids;
-        while (ok && q.next() && hits.size() < most) {
-            const QString key = q.value(0).toString();
-            if (seen.contains(key)) continue;
-            seen.insert(key);
-            hits.append(TextHit{key, q.value(1).toInt(), {}});
-            ids.append(q.value(2).toLongLong());
-        }
-        if (!ok) qCInfo(lcLibrary).noquote() << "search failed:" << q.lastError().text();
-        q.finish();
+        qsizetype byPhrase = 0; // the first hits, found by the phrase
+        const auto findPages = [&](const QString& first) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            bool ok = q.prepare(sql);
+            if (ok) {
+                if (byWords || byPieces) q.bindValue(QStringLiteral(":first"), first);
+                if (byWords && byPieces) q.bindValue(QStringLiteral(":second"), query.pieces);
+                for (int i = 0; i < query.short_.size(); ++i)
+                    q.bindValue(QStringLiteral(":short%1").arg(i), query.short_[i].toLower());
+                ok = q.exec();
+            }
+            while (ok && q.next() && hits.size() < most) {
+                const QString key = q.value(0).toString();
+                if (seen.contains(key)) continue;
+                seen.insert(key);
+                hits.append(TextHit{key, q.value(1).toInt(), {}});
+                ids.append(q.value(2).toLongLong());
+            }
+            if (!ok) qCInfo(lcLibrary).noquote() << "search failed:" << q.lastError().text();
+        };
+        if (!query.phrase.isEmpty()) findPages(query.phrase);
+        byPhrase = hits.size();
+        if (hits.size() < most) findPages(byWords ? query.words : query.pieces);
         // The snippets, of the pages shown only: cut around the words where the page holds them as
         // typed (a read of the page by its id), else by the index (accents or letter case apart
         // from what was typed), which costs a search of its own for each.
@@ -755,15 +785,29 @@ QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& qu
             snippet.prepare(QStringLiteral("SELECT snippet(%1, 0, char(1), char(2), char(8230), 12) FROM %1 "
                                            "WHERE %1 MATCH :first AND rowid = :id")
                                 .arg(byWords ? QStringLiteral("page_words") : QStringLiteral("page_pieces")));
-        QSqlQuery body(db);
-        body.setForwardOnly(true);
-        body.prepare(QStringLiteral("SELECT body FROM page_texts WHERE id = ?"));
+        // The pages' text in one read: a statement for each page cost more than reading them.
+        QHash<qint64, QString> texts;
+        texts.reserve(ids.size());
+        {
+            QStringList idList;
+            idList.reserve(ids.size());
+            for (const qint64 id : std::as_const(ids))
+                idList.append(QString::number(id));
+            QSqlQuery body(db);
+            body.setForwardOnly(true);
+            if (body.prepare(QStringLiteral(
+                    "SELECT id, body FROM page_texts WHERE id IN (SELECT value FROM json_each(?))"))) {
+                body.addBindValue(QLatin1Char('[') + idList.join(QLatin1Char(',')) + QLatin1Char(']'));
+                if (body.exec())
+                    while (body.next())
+                        texts.insert(body.value(0).toLongLong(), body.value(1).toString());
+            }
+        }
+        const QRegularExpression together = TogetherPattern(query.together);
         for (int i = 0; i < hits.size(); ++i) {
-            QString text;
-            body.bindValue(0, ids[i]);
-            if (body.exec() && body.next()) text = body.value(0).toString();
-            body.finish();
-            hits[i].snippet = SnippetAround(text, query.terms);
+            const QString text = texts.take(ids[i]);
+            hits[i].snippet =
+                SnippetAround(text, query.terms, i < byPhrase ? together : QRegularExpression());
             if (hits[i].snippet.isEmpty() && indexSnippet) {
                 snippet.bindValue(QStringLiteral(":first"), byWords ? query.words : query.pieces);
                 snippet.bindValue(QStringLiteral(":id"), ids[i]);

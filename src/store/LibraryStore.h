@@ -126,6 +126,8 @@ public:
     // The newest record whose text is still to be indexed, skipping those in skip; none when every
     // one is (or there is no library).
     std::optional<TextToIndex> nextWithoutText(const QSet<QString>& skip = {}) const;
+    // How many records' text is still to be indexed.
+    int countWithoutText() const;
     // The records whose pages hold every term of query (each once, at the first page that does), at
     // most most of them, read through a connection of the caller's own to the library at path: for a
     // thread aside, so that a search over hundreds of thousands of pages never holds up the window.

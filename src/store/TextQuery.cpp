@@ -16,6 +16,19 @@ bool isSpacelessLetter(char32_t c)
            || (c >= 0x20000 && c <= 0x3FFFF); // the supplementary ideographs
 }
 
+// Written without spaces between words, as Chinese and Japanese are (not Korean, which sets them):
+// a space or a line break between two such characters is layout, not a word's end.
+bool joinsWithoutSpace(char32_t c)
+{
+    return (c >= 0x3001 && c <= 0x303F)       // CJK punctuation
+           || (c >= 0x3040 && c <= 0x30FF)    // kana
+           || (c >= 0x3400 && c <= 0x4DBF)    // CJK extension A
+           || (c >= 0x4E00 && c <= 0x9FFF)    // CJK unified ideographs
+           || (c >= 0xF900 && c <= 0xFAFF)    // compatibility ideographs
+           || (c >= 0xFF01 && c <= 0xFF65)    // full-width punctuation
+           || (c >= 0x20000 && c <= 0x3FFFF); // the supplementary ideographs
+}
+
 // A term as an FTS5 string: between double quotes, a quote inside doubled, so that nothing typed is
 // read as the index's own syntax (AND, NEAR, a column name, a star).
 QString quoted(const QString& term)
@@ -25,15 +38,40 @@ QString quoted(const QString& term)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-} // namespace
-
-QString IndexedText(const QString& text)
+// Text as it is read and typed alike: no control characters but the line break and the tab, in its
+// compatibility form.
+QString PlainText(const QString& text)
 {
     QString plain = text;
     for (QChar& c : plain)
         if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
             c = QLatin1Char(' ');
-    return plain;
+    return plain.normalized(QString::NormalizationForm_KC);
+}
+
+} // namespace
+
+QString IndexedText(const QString& text)
+{
+    const QString plain = PlainText(text);
+    // Spaces between two characters that join without them go; any other space stays as it is.
+    const QList<uint> code = plain.toUcs4();
+    if (std::none_of(code.cbegin(), code.cend(), joinsWithoutSpace)) return plain;
+    QList<uint> joined;
+    joined.reserve(code.size());
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (QChar::isSpace(code[i]) && !joined.isEmpty() && joinsWithoutSpace(joined.last())) {
+            qsizetype end = i;
+            while (end < code.size() && QChar::isSpace(code[end]))
+                ++end;
+            if (end < code.size() && joinsWithoutSpace(code[end])) {
+                i = end - 1;
+                continue;
+            }
+        }
+        joined.append(code[i]);
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(joined.constData()), joined.size());
 }
 
 QStringList QueryTerms(const QString& text)
@@ -46,7 +84,9 @@ QStringList QueryTerms(const QString& text)
         if (!term.isEmpty()) terms.append(term);
         current.clear();
     };
-    for (const QChar c : IndexedText(text)) {
+    // What is typed is taken as the index takes text, but for the spaces between Chinese words: there
+    // they part the terms.
+    for (const QChar c : PlainText(text)) {
         if (c == QLatin1Char('"')) {
             flush();
             inQuotes = !inQuotes;
@@ -87,31 +127,83 @@ TextQuery TextQueryOf(const QString& text)
         query.terms.append(term);
     }
     query.words = words.join(QLatin1String(" AND "));
+    if (words.size() >= 2) {
+        for (const QString& term : std::as_const(query.terms))
+            if (!IsSpacelessScript(term)) query.together.append(term);
+        query.phrase = quoted(query.together.join(QLatin1Char(' ')));
+    }
     query.pieces = pieces.join(QLatin1String(" AND "));
     return query;
 }
 
-QString SnippetAround(const QString& body, const QStringList& terms, int context)
+QRegularExpression TogetherPattern(const QStringList& words)
 {
+    // Between two words of the index stands anything but a letter or a digit.
+    static const QString between = QStringLiteral("[^\\p{L}\\p{N}]+");
+    static const QRegularExpression apart(between);
+    QStringList parts;
+    for (const QString& word : words)
+        for (const QString& piece : word.split(apart, Qt::SkipEmptyParts))
+            parts.append(QRegularExpression::escape(piece));
+    if (parts.isEmpty()) return {};
+    return QRegularExpression(parts.join(between), QRegularExpression::CaseInsensitiveOption |
+                                                       QRegularExpression::UseUnicodePropertiesOption);
+}
+
+QString SnippetAround(const QString& body, const QStringList& terms, const QRegularExpression& together,
+                      int context)
+{
+    // Where the snippet is cut: around the words together, else around the first term on the page.
+    const bool byPhrase = !together.pattern().isEmpty() && together.isValid();
     qsizetype at = -1;
-    qsizetype length = 0;
-    for (const QString& term : terms) {
-        const qsizetype found = body.indexOf(term, 0, Qt::CaseInsensitive);
-        if (found >= 0 && (at < 0 || found < at)) {
-            at = found;
-            length = term.size();
+    qsizetype end = -1;
+    if (byPhrase) {
+        const QRegularExpressionMatch found = together.match(body);
+        if (found.hasMatch()) {
+            at = found.capturedStart();
+            end = found.capturedEnd();
+        }
+    }
+    const bool phraseFound = at >= 0;
+    if (!phraseFound) {
+        for (const QString& term : terms) {
+            const qsizetype found = body.indexOf(term, 0, Qt::CaseInsensitive);
+            if (found >= 0 && (at < 0 || found < at)) {
+                at = found;
+                end = found + term.size();
+            }
         }
     }
     if (at < 0) return {};
     const qsizetype from = std::max<qsizetype>(0, at - context);
-    const qsizetype to = std::min(body.size(), at + length + context);
+    const qsizetype to = std::min(body.size(), end + context);
     QString snippet = body.mid(from, to - from);
-    for (const QString& term : terms) {
-        for (qsizetype i = snippet.indexOf(term, 0, Qt::CaseInsensitive); i >= 0;
-             i = snippet.indexOf(term, i + term.size() + 2, Qt::CaseInsensitive)) {
-            snippet.insert(i + term.size(), kFoundEnd);
-            snippet.insert(i, kFoundStart);
+
+    // What is marked: every place the phrase stands, or every place of each term, one mark where they
+    // overlap.
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    if (phraseFound) {
+        for (auto it = together.globalMatch(snippet); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            spans.append({m.capturedStart(), m.capturedEnd()});
         }
+    } else {
+        for (const QString& term : terms)
+            for (qsizetype i = snippet.indexOf(term, 0, Qt::CaseInsensitive); i >= 0 && !term.isEmpty();
+                 i = snippet.indexOf(term, i + term.size(), Qt::CaseInsensitive))
+                spans.append({i, i + term.size()});
+    }
+    std::sort(spans.begin(), spans.end());
+    QList<std::pair<qsizetype, qsizetype>> merged;
+    for (const auto& span : std::as_const(spans)) {
+        if (!merged.isEmpty() && span.first <= merged.last().second)
+            merged.last().second = std::max(merged.last().second, span.second);
+        else
+            merged.append(span);
+    }
+    for (auto span = merged.crbegin(); span != merged.crend(); ++span) {
+        snippet.insert(span->second, kFoundEnd);
+        snippet.insert(span->first, kFoundStart);
     }
     snippet = snippet.simplified();
     if (from > 0) snippet.prepend(QChar(0x2026));

@@ -223,7 +223,8 @@ private slots:
         fLibrary* w = openWindow();
         auto* view = control<QTableView>(w, "ListView1");
         QCOMPARE(view->model()->rowCount(), kRecords);
-        QCOMPARE(control<QLabel>(w, "Label1")->text(), QStringLiteral("共%1条").arg(kRecords));
+        // (and, while their text is read, how many are still to come)
+        QVERIFY(control<QLabel>(w, "Label1")->text().startsWith(QStringLiteral("共%1条").arg(kRecords)));
         // Typed a character at a time; what the keyboard helper cannot type (Chinese) is put in as
         // an input method would.
         auto* box = control<QLineEdit>(w, "Text1");
@@ -231,8 +232,9 @@ private slots:
             c.unicode() < 0x80 ? QTest::keyClick(box, c.toLatin1()) : box->insert(QString(c));
         QCOMPARE(view->model()->rowCount(), shown);
         if (shown != kRecords)
-            QCOMPARE(control<QLabel>(w, "Label1")->text(),
-                     QStringLiteral("%1条 / 共%2条").arg(shown).arg(kRecords));
+            QVERIFY(control<QLabel>(w, "Label1")
+                        ->text()
+                        .startsWith(QStringLiteral("%1条 / 共%2条").arg(shown).arg(kRecords)));
         // The newest first.
         if (shown > 1) QVERIFY(w->model()->record(0).fetchedAt > w->model()->record(1).fetchedAt);
     }
@@ -410,9 +412,19 @@ private slots:
                     return w->model()->index(row, LibraryModel::ColumnFound).data().toString();
             return {};
         };
+        // While PDFs are still to be read (these two, and the other records' files, which are not
+        // there), the count says how many, fewer as they are read.
+        auto* count = control<QLabel>(w, "Label1");
+        const auto toCome = [count] {
+            static const QRegularExpression number(QStringLiteral("全文索引中，还有(\\d+)篇"));
+            return number.match(count->text()).captured(1).toInt();
+        };
+        const int atFirst = toCome();
+        QVERIFY2(atFirst >= 2, qPrintable(count->text()));
         box->setText(QStringLiteral("MEMBRANES graphene"));
         QTRY_VERIFY_WITH_TIMEOUT(
             found(latin).startsWith(QStringLiteral("第3页：The graphene oxide membranes")), 60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(toCome() <= atFirst - 2, 20'000);
         QCOMPARE(w->model()->rowCount(), 1);
         const QModelIndex cell = w->model()->index(0, LibraryModel::ColumnFound);
         QVERIFY(cell.data(LibraryModel::MarkedSnippetRole)
@@ -468,6 +480,42 @@ private slots:
                     .data()
                     .toString()
                     .endsWith(QStringLiteral("see <b>bold</b> &lt; x")));
+    }
+
+    // More text indexed asks the search again while the researcher looks at its hits: a hit
+    // selected stays selected as others come in before it, and a row no longer found leaves the
+    // selection without taking another's place.
+    void aSelectionOutlivesNewHits()
+    {
+        LibraryModel model;
+        QList<LibraryRecord> records;
+        for (const char* key : {"a", "b", "c"}) {
+            LibraryRecord r;
+            r.key = QString::fromLatin1(key);
+            r.title = QStringLiteral("Title ") + r.key;
+            r.filePath = folder + QStringLiteral("/%1.pdf").arg(r.key);
+            records.append(r);
+        }
+        model.setRecords(records);
+        model.setFilter(QStringLiteral("zeolite"));
+        model.setTextHits({TextHit{QStringLiteral("b"), 4, QStringLiteral("zeolite")}});
+        QCOMPARE(model.rowCount(), 1);
+        QItemSelectionModel selection(&model);
+        selection.select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const auto selectedKeys = [&] {
+            QStringList keys;
+            for (const QModelIndex& index : selection.selectedRows())
+                keys.append(model.record(index.row()).key);
+            return keys;
+        };
+        model.setTextHits({TextHit{QStringLiteral("a"), 1, QStringLiteral("zeolite")},
+                           TextHit{QStringLiteral("b"), 4, QStringLiteral("zeolite")},
+                           TextHit{QStringLiteral("c"), 2, QStringLiteral("zeolite")}});
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(selectedKeys(), QStringList{QStringLiteral("b")});
+        model.setTextHits({TextHit{QStringLiteral("a"), 1, QStringLiteral("zeolite")}});
+        QCOMPARE(model.rowCount(), 1);
+        QVERIFY(selectedKeys().isEmpty());
     }
 
     // Double-click opens the PDF; the folder command shows it selected (the folder alone once the

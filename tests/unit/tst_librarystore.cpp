@@ -345,8 +345,10 @@ private slots:
     }
 
     // Pages written for two records, found by what is on them: Latin words whatever their letter case
-    // and accents, Chinese words written without spaces (also of two characters), all the words on one
-    // page, a phrase in quotes as a phrase; the first page that has them, with the words marked.
+    // and accents (and ligatures), Chinese words written without spaces (also of two characters, also
+    // across a line break), all the words on one page, a phrase in quotes as a phrase; the first page
+    // that has them, with the words marked; words typed without quotes first where they stand
+    // together.
     void pageTextIsFound_data()
     {
         QTest::addColumn<QString>("typed");
@@ -365,12 +367,26 @@ private slots:
                                                << "" << 0 << "";
         QTest::newRow("words on two pages") << "graphene café"
                                             << "" << 0 << "";
+        QTest::newRow("words apart, then together") << "network design"
+                                                    << "latin" << 5 << "network design";
+        QTest::newRow("together across a line and a comma") << "water filtration, network"
+                                                            << "latin" << 5 << "water filtration, network";
+        QTest::newRow("a ligature") << "FILTRATION"
+                                    << "latin" << 5 << "filtration";
+        QTest::newRow("full-width letters typed") << "ＣＡＦＥ"
+                                                  << "latin" << 1 << "CAFÉ";
         QTest::newRow("Chinese, three characters") << "供应链"
                                                    << "chinese" << 1 << "供应链";
         QTest::newRow("Chinese, four") << "协同优化"
                                        << "chinese" << 1 << "协同优化";
         QTest::newRow("Chinese, two") << "链条"
                                       << "chinese" << 2 << "链条";
+        QTest::newRow("Chinese across a line break") << "长度测量"
+                                                     << "chinese" << 2 << "长度测量";
+        QTest::newRow("Chinese letter-spaced") << "全文检索"
+                                               << "chinese" << 2 << "全文检索";
+        QTest::newRow("Chinese words typed apart") << "链条 测量"
+                                                   << "chinese" << 2 << "链条";
         QTest::newRow("Chinese and Latin") << "供应链 SCM"
                                            << "chinese" << 1 << "SCM";
         QTest::newRow("not there") << "zeolite"
@@ -402,11 +418,13 @@ private slots:
         store.writeText(QStringLiteral("latin"), file,
                         {{1, QStringLiteral("Supply-chain design of CAFÉ networks; a résumé.")},
                          {2, QString()},
-                         {3, QStringLiteral("We made graphene oxide membranes.\nThe graphene was dry.")}},
+                         {3, QStringLiteral("We made graphene oxide membranes.\nThe graphene was dry.")},
+                         {4, QStringLiteral("The design held; the network was dry.")},
+                         {5, QStringLiteral("A network design for water ﬁltration,\nnetwork by network.")}},
                         true);
         store.writeText(QStringLiteral("chinese"), file,
                         {{1, QStringLiteral("本文研究供应链协同优化问题（SCM）。")},
-                         {2, QStringLiteral("产业链条的长度")}},
+                         {2, QStringLiteral("产业链条的长度\n测量。全 文 检 索")}},
                         true);
         QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
         QVERIFY(written[0][1].toBool() && written[1][1].toBool());
@@ -495,6 +513,42 @@ private slots:
         QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
         QVERIFY(found(QStringLiteral("perovskite")).isEmpty());
         QCOMPARE(store.nextWithoutText()->key, QStringLiteral("newer"));
+    }
+
+    // A library whose text an earlier version indexed keeps it, found as before, and has every
+    // record read again so that its text is kept as the index now takes it.
+    void indexedTextOfTheFourthVersionIsReadAgain()
+    {
+        const QString a = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\n%%EOF\n");
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            store.add(recordOf(QStringLiteral("k"), a));
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+            QSignalSpy written(&store, &LibraryStore::textWritten);
+            store.writeText(QStringLiteral("k"), a, {{2, QStringLiteral("perovskite cells")}}, true);
+            QVERIFY(written.wait(10'000));
+            QVERIFY(!store.nextWithoutText());
+            store.close(milliseconds(10'000));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DROP INDEX page_texts_place")));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 4")));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QCOMPARE(store.nextWithoutText().value_or(TextToIndex{}).key, QStringLiteral("k"));
+        const QList<TextHit> hits =
+            LibraryStore::searchText(path, TextQueryOf(QStringLiteral("cells perovskite")), 100);
+        QCOMPARE(hits.size(), 1);
+        QCOMPARE(hits[0].page, 2);
     }
 
     void noPlaceForALibrary()
