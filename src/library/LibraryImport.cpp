@@ -135,6 +135,8 @@ Task<> fLibrary::importFiles(QStringList paths)
             w->ProgressBar1->hide();
             w->Command8->hide();
             w->Command9->setEnabled(true);
+            w->importProgress_.clear();
+            w->showCount();
             if (w->library_) w->library_->list();
         }
     } showing(this);
@@ -144,7 +146,8 @@ Task<> fLibrary::importFiles(QStringList paths)
     ProgressBar1->setRange(0, int(files.size()));
     for (qsizetype i = 0; i < files.size(); ++i) {
         ProgressBar1->setValue(int(i));
-        Label1->setText(tr("正在导入PDF：%1/%2").arg(i + 1).arg(files.size()));
+        importProgress_ = tr("正在导入PDF：%1/%2").arg(i + 1).arg(files.size());
+        showCount();
         const QString file = files[i];
         // What the file is, by the program's one rule: a file that cannot be read (no permission, an
         // error of the disk, gone meanwhile) is not taken for one that is no PDF.

@@ -243,23 +243,29 @@ Task<> fLibrary::showRecords(QList<LibraryRecord> records)
 
 void fLibrary::searchText()
 {
-    if (textSearch_) textSearch_->stop();
     searching_ = library_ && library_->isOpen();
-    if (searching_) textSearch_ = flows_.start(findInText(Text1->text()));
+    if (!searching_) return;
+    // A search that runs is not let go: the box's newest text is searched as soon as it ends.
+    searchAgain_ = true;
+    if (!(textSearch_ && textSearch_->running())) textSearch_ = flows_.start(findInText());
 }
 
 // Searching hundreds of thousands of pages takes tens of milliseconds: it runs aside, through a
-// connection of its own; a search that a newer one overtakes is let go.
-Task<> fLibrary::findInText(QString text)
+// connection of its own, at the first key; what is typed while it runs is searched when it ends, the
+// newest text only, and the hits are shown once they answer what the box says.
+Task<> fLibrary::findInText()
 {
-    co_await sleepFor(Timing::current().typingPause);
-    const TextQuery query = TextQueryOf(text);
     QList<TextHit> hits;
-    if (!query.isEmpty()) {
-        auto search = [path = library_->path(), query] {
-            return LibraryStore::searchText(path, query, kMostTextHits);
-        };
-        hits = co_await runAside(std::move(search));
+    while (searchAgain_) {
+        searchAgain_ = false;
+        const TextQuery query = TextQueryOf(Text1->text());
+        hits.clear();
+        if (!query.isEmpty()) {
+            auto search = [path = library_->path(), query] {
+                return LibraryStore::searchText(path, query, kMostTextHits);
+            };
+            hits = co_await runAside(std::move(search));
+        }
     }
     model_->setTextHits(hits);
     searching_ = false;
@@ -270,6 +276,11 @@ void fLibrary::showCount()
 {
     if (!unavailable_.isEmpty()) {
         Label1->setText(unavailable_);
+        return;
+    }
+    // An import says how far it has come there until it ends, whatever else changes meanwhile.
+    if (!importProgress_.isEmpty()) {
+        Label1->setText(importProgress_);
         return;
     }
     if (loading_) {

@@ -71,10 +71,10 @@ private:
     // user told to choose, if asked).
     QList<LibraryRecord> selectedRecords(bool sayWhenNone);
     void forgotten(const QStringList& keys, bool ok);
-    // The filter's words looked for in the text of the PDFs too, once typing pauses, and again as
+    // The filter's words looked for in the text of the PDFs too, as they are typed, and again as
     // more PDFs are indexed.
     void searchText();
-    Task<> findInText(QString text);
+    Task<> findInText();
     Task<> importFiles(QStringList paths);
     QString importSummary() const;
 
@@ -97,9 +97,11 @@ private:
     QString unavailable_;             // why there is no list, when there is none
     bool loading_ = false;
     TextIndexer* indexer_ = nullptr;
+    QString importProgress_; // how far an import has come, while one runs
     int textToCome_ = 0; // records whose text is still to be indexed, as last counted
     QPointer<Flow> textSearch_;
-    bool searching_ = false; // a search of the text runs or waits for typing to pause
+    bool searching_ = false;   // a search of the text runs
+    bool searchAgain_ = false; // the box changed since the search that runs began
     QPointer<Flow> import_;
     struct ImportCounts
     {

@@ -441,6 +441,16 @@ private slots:
 
         box->setText(QStringLiteral("协同优化"));
         QTRY_VERIFY_WITH_TIMEOUT(found(chinese).startsWith(QStringLiteral("第2页：供应链协同优化")), 60'000);
+        // Typed key by key, while searches run: what is shown answers the box's last text.
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("dried oxide"));
+        QTRY_VERIFY_WITH_TIMEOUT(found(latin).startsWith(QStringLiteral("第3页：")), 20'000);
+        QVERIFY(w->model()
+                    ->index(0, LibraryModel::ColumnFound)
+                    .data(LibraryModel::MarkedSnippetRole)
+                    .toString()
+                    .contains(kFoundStart + QStringLiteral("oxide") + kFoundEnd));
+        QCOMPARE(w->model()->rowCount(), 1);
         box->setText(QStringLiteral("\"membranes graphene\""));
         QTRY_VERIFY_WITH_TIMEOUT(!w->searching(), 10'000);
         QCOMPARE(w->model()->rowCount(), 0);
