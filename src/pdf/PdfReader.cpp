@@ -100,8 +100,14 @@ template <typename T>
 Task<T> PdfHelperQueue::ask(PdfTask task, QString path, int firstPages, T (PdfAnswerReader::*read)() const)
 {
     Pending<T> answer;
-    const auto waiter = std::make_shared<int>(0);
-    Job job{task, path, firstPages, {}, waiter};
+    // The flow that asks ends with this frame: a file still being read for it is given up then,
+    // and the next one's helper started, rather than the helper reading on for no one.
+    const quint64 serial = ++serial_;
+    const std::shared_ptr<int> waiter(new int(0), [queue = QPointer<PdfHelperQueue>(this), serial](int* p) {
+        delete p;
+        if (queue) QTimer::singleShot(0, queue, [queue, serial] { queue->askerGone(serial); });
+    });
+    Job job{task, path, firstPages, {}, waiter, serial};
     job.done = [settle = answer.settler(), read](const PdfAnswerReader& reader) { settle((reader.*read)()); };
     enqueue(std::move(job));
     co_return co_await answer;
@@ -122,6 +128,12 @@ void PdfHelperQueue::enqueue(Job job)
     queue_.push_back(std::move(job));
     // From the event loop: a caller never hears of its answer inside its own call.
     if (!current_) QTimer::singleShot(0, this, &PdfHelperQueue::next);
+}
+
+void PdfHelperQueue::askerGone(quint64 serial)
+{
+    if (current_ && current_->serial == serial && current_->waiter.expired())
+        abandonJob(QStringLiteral("no one waits for it any more"));
 }
 
 void PdfHelperQueue::next()

@@ -19,7 +19,8 @@ namespace Lunovex {
 // One PDF helper process (pdfhelper/) and the files waiting for it: one long-lived helper serves its
 // files one at a time, in the order asked; one that dies (a crash, a limit, a file that took longer
 // than Timing::pdfFile) costs the file it was reading, is logged with its cause, and another is
-// started for the next file. A flow that ends while its file waits takes its request back.
+// started for the next file. A flow that ends while its file waits takes its request back; one that
+// ends while its file is read has the file given up, and its helper ended.
 class PdfHelperQueue : public QObject
 {
     Q_OBJECT
@@ -42,11 +43,13 @@ private:
         int firstPages = 0; // a text of only so many first pages; 0: all of them
         std::function<void(const PdfAnswerReader&)> done;
         std::weak_ptr<void> waiter; // gone: the flow that asked has ended
+        quint64 serial = 0;
     };
 
     template <typename T>
     Task<T> ask(PdfTask task, QString path, int firstPages, T (PdfAnswerReader::*read)() const);
     void enqueue(Job job);
+    void askerGone(quint64 serial);
     void next();
     bool startHelper();
     void readAnswer();
@@ -66,6 +69,7 @@ private:
     QTimer* limit_ = nullptr;
     double textDeadline_ = 0; // Clock::seconds() by which a text must have come whole
     int started_ = 0;
+    quint64 serial_ = 0;
 };
 
 // The program's side of the PDF helper process: the program itself never opens a PDF. Two helpers,

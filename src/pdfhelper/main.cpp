@@ -93,7 +93,8 @@ void send(const QByteArray& line)
 // For the tests: a file whose path holds the text of LUNOVEX_PDF_HELPER_CRASH_ON makes the helper
 // crash, as a fault in Poppler would; one with that of LUNOVEX_PDF_HELPER_STALL_ON makes it wait for
 // ever, as a reader caught in a loop would; one with that of LUNOVEX_PDF_HELPER_HOLD_ON makes it wait
-// for as long as a file of the same name with ".hold" added is there, as a long text holds it.
+// for as long as a file of the same name with ".hold" added is there, as a long text holds it (and
+// makes one with ".holding" added meanwhile, so that a test knows the file is being read).
 bool askedFor(const char* variable, const QString& path)
 {
     const QByteArray marker = qgetenv(variable);
@@ -106,6 +107,8 @@ void answer(PdfTask task, const QString& path, int firstPages)
     while (askedFor("LUNOVEX_PDF_HELPER_STALL_ON", path))
         pause();
     const QByteArray held = QFile::encodeName(path + QStringLiteral(".hold"));
+    if (askedFor("LUNOVEX_PDF_HELPER_HOLD_ON", path) && access(held.constData(), F_OK) == 0)
+        QFile(path + QStringLiteral(".holding")).open(QIODevice::WriteOnly);
     while (askedFor("LUNOVEX_PDF_HELPER_HOLD_ON", path) && access(held.constData(), F_OK) == 0)
         usleep(10'000);
     allowMoreTime();

@@ -393,6 +393,45 @@ private slots:
         QCOMPARE(PdfReader::shared().helpersStarted(), started + 2);
     }
 
+    // A file whose asker has gone (a window closed, a download stopped) is given up at once, its
+    // helper with it: the next file does not wait for the helper to read on for no one.
+    void aFileNoOneWaitsForIsGivenUp_data()
+    {
+        QTest::addColumn<bool>("text");
+        QTest::newRow("checks") << false;
+        QTest::newRow("texts") << true;
+    }
+    void aFileNoOneWaitsForIsGivenUp()
+    {
+        QFETCH(bool, text);
+        const QString name =
+            text ? QStringLiteral("text-hold-here.pdf") : QStringLiteral("check-hold-here.pdf");
+        const QString held = write(name, MakePdf({.pages = 1, .pageTexts = {QStringLiteral("held")}}));
+        const QString hold = write(name + QStringLiteral(".hold"), "");
+        const auto released = qScopeGuard([hold] { QFile::remove(hold); });
+        const QString ordinary = write(QStringLiteral("ordinary.pdf"), MakePdf({1, kPublisherXmp, {}, true}));
+        // Both limits far beyond the test's: only giving the file up lets the next one be read.
+        const auto restored = qScopeGuard([] { Timing::reset(); });
+        Timing::current().pdfFile = milliseconds(600'000);
+        Timing::current().pdfText = milliseconds(600'000);
+        {
+            std::optional<PdfPages> pages;
+            std::optional<PdfReport> report;
+            Flows flows;
+            if (text)
+                flows.start(Test::detail::keepValue(PdfReader::shared().text(held), &pages));
+            else
+                flows.start(Test::detail::keepValue(PdfReader::shared().examine(held), &report));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(held + QStringLiteral(".holding")), 20'000);
+        }
+        if (text) {
+            const std::optional<PdfPages> pages = Test::runFlow(PdfReader::shared().text(ordinary));
+            QVERIFY(pages && pages->whole);
+        } else {
+            QCOMPARE(examined(ordinary).verdict, PdfVerdict::Readable);
+        }
+    }
+
     // A check never waits behind a text: while the texts' helper is held on a long PDF, a file is
     // examined and a first page read; the text then comes whole. A text of its first pages only gives
     // those, and a helper that sends a page past them is not believed.
