@@ -440,6 +440,52 @@ private slots:
         QVERIFY2(hits[0].snippet.contains(kFoundStart + marked + kFoundEnd), qPrintable(hits[0].snippet));
     }
 
+    // A snippet is cut and marked at whole words and whole characters: the words typed together are
+    // marked where they stand as words (not inside longer ones earlier on the page), and a cut never
+    // parts a character written in two UTF-16 units, nor a letter from its accent.
+    void snippetsKeepWordsAndCharactersWhole_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("terms");
+        QTest::addColumn<bool>("together");
+        QTest::addColumn<QString>("marked");
+        const QString emoji = QStringLiteral("😀").repeated(31);
+        const QString accents = QStringLiteral("e\u0301").repeated(31);
+        QTest::newRow("together, after longer words")
+            << QStringLiteral("The subnetwork designers met. Later the network design was drawn.")
+            << QStringList{QStringLiteral("network"), QStringLiteral("design")} << true
+            << QStringLiteral("network design");
+        QTest::newRow("a character of two units on each side")
+            << emoji + QStringLiteral(" target ") + emoji << QStringList{QStringLiteral("target")} << false
+            << QStringLiteral("target");
+        QTest::newRow("together, between characters of two units")
+            << QStringLiteral("😀") + emoji + QStringLiteral(" water filtration ") + emoji
+            << QStringList{QStringLiteral("water"), QStringLiteral("filtration")} << true
+            << QStringLiteral("water filtration");
+        QTest::newRow("accents on each side")
+            << QStringLiteral("x") + accents + QStringLiteral(" target ") + accents
+            << QStringList{QStringLiteral("target")} << false << QStringLiteral("target");
+    }
+    void snippetsKeepWordsAndCharactersWhole()
+    {
+        QFETCH(QString, body);
+        QFETCH(QStringList, terms);
+        QFETCH(bool, together);
+        QFETCH(QString, marked);
+        const QString snippet =
+            SnippetAround(body, terms, together ? TogetherPattern(terms) : QRegularExpression());
+        QVERIFY2(snippet.contains(kFoundStart + marked + kFoundEnd), qPrintable(snippet));
+        QCOMPARE(snippet.count(kFoundStart), 1);
+        for (qsizetype i = 0; i < snippet.size(); ++i) {
+            const QChar c = snippet.at(i);
+            if (c.isHighSurrogate())
+                QVERIFY2(i + 1 < snippet.size() && snippet.at(i + 1).isLowSurrogate(), qPrintable(snippet));
+            if (c.isLowSurrogate())
+                QVERIFY2(i > 0 && snippet.at(i - 1).isHighSurrogate(), qPrintable(snippet));
+            if (c.isMark()) QVERIFY2(i > 0 && snippet.at(i - 1).isLetter(), qPrintable(snippet));
+        }
+    }
+
     // A PDF's text is outside text: its control characters cannot pose as the marks of the words found,
     // and a NUL does not end the page for the index.
     void pageTextCannotMarkItself()
