@@ -562,7 +562,9 @@ private slots:
     }
 
     // A library whose text an earlier version indexed keeps it, found as before, and has every
-    // record read again so that its text is kept as the index now takes it.
+    // record read again so that its text is kept as the index now takes it: a read that is whole
+    // replaces the older pages, one that is not (the file gone since, on a disk not there now, a
+    // helper that gave up) leaves them, and the record is not asked for again.
     void indexedTextOfTheFourthVersionIsReadAgain()
     {
         const QString a = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\n%%EOF\n");
@@ -570,10 +572,12 @@ private slots:
             LibraryStore store;
             QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
             store.add(recordOf(QStringLiteral("k"), a));
+            store.add(recordOf(QStringLiteral("m"), a));
             QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
             QSignalSpy written(&store, &LibraryStore::textWritten);
             store.writeText(QStringLiteral("k"), a, {{2, QStringLiteral("perovskite cells")}}, true);
-            QVERIFY(written.wait(10'000));
+            store.writeText(QStringLiteral("m"), a, {{2, QStringLiteral("zeolite cages")}}, true);
+            QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
             QVERIFY(!store.nextWithoutText());
             store.close(milliseconds(10'000));
         }
@@ -588,13 +592,26 @@ private slots:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        const auto pagesOf = [this](const QString& typed) {
+            QList<int> pages;
+            for (const TextHit& hit : LibraryStore::searchText(path, TextQueryOf(typed), 100))
+                pages.append(hit.page);
+            return pages;
+        };
         LibraryStore store;
         QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
-        QCOMPARE(store.nextWithoutText().value_or(TextToIndex{}).key, QStringLiteral("k"));
-        const QList<TextHit> hits =
-            LibraryStore::searchText(path, TextQueryOf(QStringLiteral("cells perovskite")), 100);
-        QCOMPARE(hits.size(), 1);
-        QCOMPARE(hits[0].page, 2);
+        QVERIFY(store.nextWithoutText().has_value());
+        QCOMPARE(store.countWithoutText(), 2);
+        QCOMPARE(pagesOf(QStringLiteral("cells perovskite")), QList<int>{2});
+
+        QSignalSpy written(&store, &LibraryStore::textWritten);
+        store.writeText(QStringLiteral("k"), a, {}, false);
+        store.writeText(QStringLiteral("m"), a, {{1, QStringLiteral("zeolite cages, read again")}}, true);
+        QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
+        QVERIFY(written[0][1].toBool() && written[1][1].toBool());
+        QVERIFY(!store.nextWithoutText());
+        QCOMPARE(pagesOf(QStringLiteral("cells perovskite")), QList<int>{2});
+        QCOMPARE(pagesOf(QStringLiteral("zeolite")), QList<int>{1});
     }
 
     void noPlaceForALibrary()
