@@ -10,6 +10,7 @@
 #include "library/SnippetDelegate.h"
 #include "library/fLibrary.h"
 #include "pdf/TextIndexer.h"
+#include "platform/Clock.h"
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
 #include "support/PdfFiles.h"
@@ -834,6 +835,31 @@ private slots:
         QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入已取消。"), 20, 0, 0, 0, 0)});
         QVERIFY(!progress->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 20, 30'000);
+    }
+
+    // Files that are no PDF take no time each, but thousands of them are a long import too: the
+    // window serves its events between two files, so a cancel clicked meanwhile is heard at once.
+    void anImportOfFilesThatAreNoPdfCanBeCancelled()
+    {
+        const QString from = Test::freshFolder(QStringLiteral("no PDFs"));
+        for (int i = 0; i < 300; ++i)
+            Test::writeFile(from + QStringLiteral("/%1.txt").arg(i, 3, 10, QLatin1Char('0')), "a note");
+        const Timing timing = Timing::current();
+        const auto restore = qScopeGuard([timing] { Timing::current() = timing; });
+        Timing::current().stepSlice = milliseconds(0); // the window's turn after every file
+        ScriptedPrompts prompts;
+        fLibrary* w = openWindow();
+        auto* progress = control<QProgressBar>(w, "ProgressBar1");
+        auto* cancel = control<QPushButton>(w, "Command8");
+        // Clicked as a user clicks: an event, served when the window serves its events.
+        connect(progress, &QProgressBar::valueChanged, cancel, [cancel](int value) {
+            if (value == 5) QMetaObject::invokeMethod(cancel, &QPushButton::click, Qt::QueuedConnection);
+        });
+        prompts.answerText(from);
+        control<QPushButton>(w, "Command9")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入已取消。"), 0, 0, 0, 6, 0)});
+        QVERIFY(!progress->isVisible());
     }
 
     // The window closed while an import waits on a PDF: the import ends with it, what came by then
