@@ -39,6 +39,8 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -452,6 +454,60 @@ private slots:
         QCOMPARE(store.open(libraryPath), LibraryStore::Opened::Ready);
         QSignalSpy removed(&store, &LibraryStore::removed);
         store.remove({QStringLiteral("url:") + latin, QStringLiteral("url:") + chinese});
+        QVERIFY(removed.wait(10'000));
+    }
+
+    // The download window indexes too, through a library of its own: a record its indexer reads while
+    // this window is open (one this window's indexer let be, as it was being read) is counted and
+    // searched here as it comes in.
+    void textIndexedByAnotherWindowIsHeard()
+    {
+        {
+            // The library's other records are read already, as a window open long enough reads them.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("marks"));
+            db.setDatabaseName(libraryPath);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("UPDATE articles SET text_state = 2 WHERE text_state = 0")));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("marks"));
+        // The PDF helper holds on its text while the ".hold" file is there.
+        const QString file =
+            Test::writeFile(folder + QStringLiteral("/garnet-hold-here.pdf"),
+                            Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("ytterbium garnet")}}));
+        const QString hold = Test::writeFile(file + QStringLiteral(".hold"), "");
+        const auto released = qScopeGuard([hold] { QFile::remove(hold); });
+        LibraryStore other;
+        QCOMPARE(other.open(libraryPath), LibraryStore::Opened::Ready);
+        LibraryRecord r;
+        r.key = QStringLiteral("url:") + file;
+        r.title = QStringLiteral("garnet");
+        r.filePath = file;
+        r.fetchedAt = QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
+        other.add(r);
+        QVERIFY(Test::serveUntil([&] { return other.pendingWrites() == 0; }, milliseconds(20'000)));
+        TextIndexer reading(&other, {});
+        reading.start(); // takes the record at once, and waits on the helper
+
+        fLibrary* w = openWindow();
+        auto* count = control<QLabel>(w, "Label1");
+        QTRY_VERIFY_WITH_TIMEOUT(!w->indexer()->running(), 20'000);
+        QVERIFY2(count->text().contains(QStringLiteral("全文索引中，还有1篇")), qPrintable(count->text()));
+        control<QLineEdit>(w, "Text1")->setText(QStringLiteral("ytterbium"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->searching(), 20'000);
+        QCOMPARE(w->model()->rowCount(), 0);
+
+        QVERIFY(QFile::remove(hold));
+        QTRY_COMPARE_WITH_TIMEOUT(reading.indexed(), 1, 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->searching() && w->model()->rowCount() == 1, 30'000);
+        QCOMPARE(w->model()->record(0).key, r.key);
+        QVERIFY2(!count->text().contains(QStringLiteral("全文索引中")), qPrintable(count->text()));
+
+        delete w;
+        QSignalSpy removed(&other, &LibraryStore::removed);
+        other.remove({r.key});
         QVERIFY(removed.wait(10'000));
     }
 
