@@ -450,7 +450,8 @@ private slots:
         QTest::addColumn<bool>("together");
         QTest::addColumn<QString>("marked");
         const QString emoji = QStringLiteral("😀").repeated(31);
-        const QString accents = QStringLiteral("e\u0301").repeated(31);
+        // An accent that no single character holds with its letter: it stays apart in the index's text.
+        const QString accents = QStringLiteral("q\u0308").repeated(31);
         QTest::newRow("together, after longer words")
             << QStringLiteral("The subnetwork designers met. Later the network design was drawn.")
             << QStringList{QStringLiteral("network"), QStringLiteral("design")} << true
