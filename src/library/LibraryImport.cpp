@@ -145,6 +145,9 @@ Task<> fLibrary::importFiles(QStringList paths)
     const QStringList files = co_await runAside(std::move(walk));
     ProgressBar1->setRange(0, int(files.size()));
     for (qsizetype i = 0; i < files.size(); ++i) {
+        // A file that is no PDF, or cannot be read, is told without a wait: a folder of thousands of
+        // them still lets the window serve its events (the progress, a cancel) as it goes.
+        co_await breathe();
         ProgressBar1->setValue(int(i));
         importProgress_ = tr("正在导入PDF：%1/%2").arg(i + 1).arg(files.size());
         showCount();

@@ -213,12 +213,13 @@ void fLibrary::loadRecords()
     connect(library_, &LibraryStore::written, indexer_, [indexer = indexer_](const QString&, bool ok) {
         if (ok) indexer->start();
     });
-    // A search shown is asked again as more text comes in (never while typing goes on).
+    // A search shown is asked again as more text comes in (never while typing goes on), whichever
+    // window's indexer read it.
     const auto countTextToCome = [this] {
         textToCome_ = library_->countWithoutText();
         showCount();
     };
-    connect(indexer_, &TextIndexer::recordIndexed, this, [this, countTextToCome] {
+    connect(&TextIndexNews::shared(), &TextIndexNews::recordIndexed, this, [this, countTextToCome] {
         if (!Text1->text().trimmed().isEmpty() && !(textSearch_ && textSearch_->running())) searchText();
         countTextToCome();
     });

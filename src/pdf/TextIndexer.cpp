@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace Lunovex {
@@ -29,7 +30,15 @@ struct Claim
     QString key_;
 };
 
+QPointer<TextIndexNews> g_news;
+
 } // namespace
+
+TextIndexNews& TextIndexNews::shared()
+{
+    if (!g_news) g_news = new TextIndexNews(QCoreApplication::instance());
+    return *g_news;
+}
 
 TextIndexer::TextIndexer(LibraryStore* store, std::function<bool()> yieldTo, QObject* parent)
     : QObject(parent), store_(store), yieldTo_(std::move(yieldTo))
@@ -95,6 +104,7 @@ Task<> TextIndexer::run()
             else
                 ++failed_;
             emit recordIndexed(key, text.whole);
+            emit TextIndexNews::shared().recordIndexed(key, text.whole);
         }
     }
 }

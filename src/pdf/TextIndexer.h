@@ -50,4 +50,22 @@ private:
     Flows flows_; // last: its flow ends before anything it uses goes
 };
 
+// What every indexer of the program writes, heard wherever the index is shown: a window whose own
+// indexer let a record be (another window's was reading it) still hears when its text comes in.
+class TextIndexNews : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The one of the program, made on first use; it goes with the application object.
+    static TextIndexNews& shared();
+
+signals:
+    // Some indexer wrote one record's text (TextIndexer::recordIndexed).
+    void recordIndexed(const QString& key, bool whole);
+
+private:
+    using QObject::QObject;
+};
+
 } // namespace Lunovex

@@ -337,8 +337,22 @@ public:
                 ok = q.exec() && q.next() && q.value(0).toString() == filePath;
                 q.finish();
             }
-            ok = ok && q.prepare(QStringLiteral("DELETE FROM page_texts WHERE lookup_key = ?"));
-            if (ok) {
+            // Pages of this file read before (a library of an earlier version, whose text is read
+            // again) are replaced by a read that is whole only: one that is not (the file gone since, a
+            // disk not there now, a helper that gave up) would leave less to find than before.
+            bool keepOlder = false;
+            if (ok && !whole) {
+                ok = q.prepare(QStringLiteral("SELECT 1 FROM page_texts WHERE lookup_key = ? LIMIT 1"));
+                if (ok) {
+                    q.addBindValue(key);
+                    ok = q.exec();
+                    keepOlder = ok && q.next();
+                    q.finish();
+                }
+            }
+            ok =
+                ok && (keepOlder || q.prepare(QStringLiteral("DELETE FROM page_texts WHERE lookup_key = ?")));
+            if (ok && !keepOlder) {
                 q.addBindValue(key);
                 ok = q.exec();
             }
@@ -346,6 +360,7 @@ public:
                 ok &&
                 q.prepare(QStringLiteral("INSERT INTO page_texts (lookup_key, page, body) VALUES (?, ?, ?)"));
             for (const LibraryPage& page : pages) {
+                if (keepOlder) break;
                 if (!ok || store_->stopping_) {
                     ok = false;
                     break;

@@ -146,8 +146,10 @@ QRegularExpression TogetherPattern(const QStringList& words)
         for (const QString& piece : word.split(apart, Qt::SkipEmptyParts))
             parts.append(QRegularExpression::escape(piece));
     if (parts.isEmpty()) return {};
-    return QRegularExpression(parts.join(between), QRegularExpression::CaseInsensitiveOption |
-                                                       QRegularExpression::UseUnicodePropertiesOption);
+    // Whole words, as the index found them: not the end of one word and the start of another.
+    return QRegularExpression(
+        QStringLiteral("(?<![\\p{L}\\p{N}])") + parts.join(between) + QStringLiteral("(?![\\p{L}\\p{N}])"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 }
 
 QString SnippetAround(const QString& body, const QStringList& terms, const QRegularExpression& together,
@@ -175,8 +177,17 @@ QString SnippetAround(const QString& body, const QStringList& terms, const QRegu
         }
     }
     if (at < 0) return {};
-    const qsizetype from = std::max<qsizetype>(0, at - context);
-    const qsizetype to = std::min(body.size(), end + context);
+    // Cut between whole characters: not inside one written in two UTF-16 units (half of one is no
+    // text, and no pattern reads the snippet then), nor between a letter and its accent.
+    const auto inside = [&body](qsizetype i) {
+        return i > 0 && i < body.size() && (body.at(i).isLowSurrogate() || body.at(i).isMark());
+    };
+    qsizetype from = std::max<qsizetype>(0, at - context);
+    qsizetype to = std::min(body.size(), end + context);
+    while (inside(from))
+        --from;
+    while (inside(to))
+        ++to;
     QString snippet = body.mid(from, to - from);
 
     // What is marked: every place the phrase stands, or every place of each term, one mark where they

@@ -44,7 +44,7 @@ QStringList QueryTerms(const QString& text);
 bool IsSpacelessScript(const QString& term);
 TextQuery TextQueryOf(const QString& text);
 
-// Where words stand together as a phrase finds them: in order, with nothing but spaces and
+// Where words stand together as a phrase finds them: whole words, in order, with nothing but spaces and
 // punctuation between them, letter case aside.
 QRegularExpression TogetherPattern(const QStringList& words);
 

@@ -10,6 +10,7 @@
 #include "library/SnippetDelegate.h"
 #include "library/fLibrary.h"
 #include "pdf/TextIndexer.h"
+#include "platform/Clock.h"
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
 #include "support/PdfFiles.h"
@@ -38,6 +39,8 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -464,6 +467,60 @@ private slots:
         QVERIFY(removed.wait(10'000));
     }
 
+    // The download window indexes too, through a library of its own: a record its indexer reads while
+    // this window is open (one this window's indexer let be, as it was being read) is counted and
+    // searched here as it comes in.
+    void textIndexedByAnotherWindowIsHeard()
+    {
+        {
+            // The library's other records are read already, as a window open long enough reads them.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("marks"));
+            db.setDatabaseName(libraryPath);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("UPDATE articles SET text_state = 2 WHERE text_state = 0")));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("marks"));
+        // The PDF helper holds on its text while the ".hold" file is there.
+        const QString file =
+            Test::writeFile(folder + QStringLiteral("/garnet-hold-here.pdf"),
+                            Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("ytterbium garnet")}}));
+        const QString hold = Test::writeFile(file + QStringLiteral(".hold"), "");
+        const auto released = qScopeGuard([hold] { QFile::remove(hold); });
+        LibraryStore other;
+        QCOMPARE(other.open(libraryPath), LibraryStore::Opened::Ready);
+        LibraryRecord r;
+        r.key = QStringLiteral("url:") + file;
+        r.title = QStringLiteral("garnet");
+        r.filePath = file;
+        r.fetchedAt = QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
+        other.add(r);
+        QVERIFY(Test::serveUntil([&] { return other.pendingWrites() == 0; }, milliseconds(20'000)));
+        TextIndexer reading(&other, {});
+        reading.start(); // takes the record at once, and waits on the helper
+
+        fLibrary* w = openWindow();
+        auto* count = control<QLabel>(w, "Label1");
+        QTRY_VERIFY_WITH_TIMEOUT(!w->indexer()->running(), 20'000);
+        QVERIFY2(count->text().contains(QStringLiteral("全文索引中，还有1篇")), qPrintable(count->text()));
+        control<QLineEdit>(w, "Text1")->setText(QStringLiteral("ytterbium"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->searching(), 20'000);
+        QCOMPARE(w->model()->rowCount(), 0);
+
+        QVERIFY(QFile::remove(hold));
+        QTRY_COMPARE_WITH_TIMEOUT(reading.indexed(), 1, 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->searching() && w->model()->rowCount() == 1, 30'000);
+        QCOMPARE(w->model()->record(0).key, r.key);
+        QVERIFY2(!count->text().contains(QStringLiteral("全文索引中")), qPrintable(count->text()));
+
+        delete w;
+        QSignalSpy removed(&other, &LibraryStore::removed);
+        other.remove({r.key});
+        QVERIFY(removed.wait(10'000));
+    }
+
     // A PDF's words over a cell (its snippet, its title) show as they are written: a tooltip that
     // holds what looks like markup is not read as markup.
     void tooltipsShowTextAsWritten()
@@ -844,6 +901,31 @@ private slots:
         QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入已取消。"), 20, 0, 0, 0, 0)});
         QVERIFY(!progress->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 20, 30'000);
+    }
+
+    // Files that are no PDF take no time each, but thousands of them are a long import too: the
+    // window serves its events between two files, so a cancel clicked meanwhile is heard at once.
+    void anImportOfFilesThatAreNoPdfCanBeCancelled()
+    {
+        const QString from = Test::freshFolder(QStringLiteral("no PDFs"));
+        for (int i = 0; i < 300; ++i)
+            Test::writeFile(from + QStringLiteral("/%1.txt").arg(i, 3, 10, QLatin1Char('0')), "a note");
+        const Timing timing = Timing::current();
+        const auto restore = qScopeGuard([timing] { Timing::current() = timing; });
+        Timing::current().stepSlice = milliseconds(0); // the window's turn after every file
+        ScriptedPrompts prompts;
+        fLibrary* w = openWindow();
+        auto* progress = control<QProgressBar>(w, "ProgressBar1");
+        auto* cancel = control<QPushButton>(w, "Command8");
+        // Clicked as a user clicks: an event, served when the window serves its events.
+        connect(progress, &QProgressBar::valueChanged, cancel, [cancel](int value) {
+            if (value == 5) QMetaObject::invokeMethod(cancel, &QPushButton::click, Qt::QueuedConnection);
+        });
+        prompts.answerText(from);
+        control<QPushButton>(w, "Command9")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入已取消。"), 0, 0, 0, 6, 0)});
+        QVERIFY(!progress->isVisible());
     }
 
     // The window closed while an import waits on a PDF: the import ends with it, what came by then

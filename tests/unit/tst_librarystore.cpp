@@ -440,6 +440,53 @@ private slots:
         QVERIFY2(hits[0].snippet.contains(kFoundStart + marked + kFoundEnd), qPrintable(hits[0].snippet));
     }
 
+    // A snippet is cut and marked at whole words and whole characters: the words typed together are
+    // marked where they stand as words (not inside longer ones earlier on the page), and a cut never
+    // parts a character written in two UTF-16 units, nor a letter from its accent.
+    void snippetsKeepWordsAndCharactersWhole_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("terms");
+        QTest::addColumn<bool>("together");
+        QTest::addColumn<QString>("marked");
+        const QString emoji = QStringLiteral("😀").repeated(31);
+        // An accent that no single character holds with its letter: it stays apart in the index's text.
+        const QString accents = QStringLiteral("q\u0308").repeated(31);
+        QTest::newRow("together, after longer words")
+            << QStringLiteral("The subnetwork designers met. Later the network design was drawn.")
+            << QStringList{QStringLiteral("network"), QStringLiteral("design")} << true
+            << QStringLiteral("network design");
+        QTest::newRow("a character of two units on each side")
+            << emoji + QStringLiteral(" target ") + emoji << QStringList{QStringLiteral("target")} << false
+            << QStringLiteral("target");
+        QTest::newRow("together, between characters of two units")
+            << QStringLiteral("😀") + emoji + QStringLiteral(" water filtration ") + emoji
+            << QStringList{QStringLiteral("water"), QStringLiteral("filtration")} << true
+            << QStringLiteral("water filtration");
+        QTest::newRow("accents on each side")
+            << QStringLiteral("x") + accents + QStringLiteral(" target ") + accents
+            << QStringList{QStringLiteral("target")} << false << QStringLiteral("target");
+    }
+    void snippetsKeepWordsAndCharactersWhole()
+    {
+        QFETCH(QString, body);
+        QFETCH(QStringList, terms);
+        QFETCH(bool, together);
+        QFETCH(QString, marked);
+        const QString snippet =
+            SnippetAround(body, terms, together ? TogetherPattern(terms) : QRegularExpression());
+        QVERIFY2(snippet.contains(kFoundStart + marked + kFoundEnd), qPrintable(snippet));
+        QCOMPARE(snippet.count(kFoundStart), 1);
+        for (qsizetype i = 0; i < snippet.size(); ++i) {
+            const QChar c = snippet.at(i);
+            if (c.isHighSurrogate())
+                QVERIFY2(i + 1 < snippet.size() && snippet.at(i + 1).isLowSurrogate(), qPrintable(snippet));
+            if (c.isLowSurrogate())
+                QVERIFY2(i > 0 && snippet.at(i - 1).isHighSurrogate(), qPrintable(snippet));
+            if (c.isMark()) QVERIFY2(i > 0 && snippet.at(i - 1).isLetter(), qPrintable(snippet));
+        }
+    }
+
     // A PDF's text is outside text: its control characters cannot pose as the marks of the words found,
     // and a NUL does not end the page for the index.
     void pageTextCannotMarkItself()
@@ -516,7 +563,9 @@ private slots:
     }
 
     // A library whose text an earlier version indexed keeps it, found as before, and has every
-    // record read again so that its text is kept as the index now takes it.
+    // record read again so that its text is kept as the index now takes it: a read that is whole
+    // replaces the older pages, one that is not (the file gone since, on a disk not there now, a
+    // helper that gave up) leaves them, and the record is not asked for again.
     void indexedTextOfTheFourthVersionIsReadAgain()
     {
         const QString a = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\n%%EOF\n");
@@ -524,10 +573,12 @@ private slots:
             LibraryStore store;
             QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
             store.add(recordOf(QStringLiteral("k"), a));
+            store.add(recordOf(QStringLiteral("m"), a));
             QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
             QSignalSpy written(&store, &LibraryStore::textWritten);
             store.writeText(QStringLiteral("k"), a, {{2, QStringLiteral("perovskite cells")}}, true);
-            QVERIFY(written.wait(10'000));
+            store.writeText(QStringLiteral("m"), a, {{2, QStringLiteral("zeolite cages")}}, true);
+            QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
             QVERIFY(!store.nextWithoutText());
             store.close(milliseconds(10'000));
         }
@@ -542,13 +593,26 @@ private slots:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        const auto pagesOf = [this](const QString& typed) {
+            QList<int> pages;
+            for (const TextHit& hit : LibraryStore::searchText(path, TextQueryOf(typed), 100))
+                pages.append(hit.page);
+            return pages;
+        };
         LibraryStore store;
         QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
-        QCOMPARE(store.nextWithoutText().value_or(TextToIndex{}).key, QStringLiteral("k"));
-        const QList<TextHit> hits =
-            LibraryStore::searchText(path, TextQueryOf(QStringLiteral("cells perovskite")), 100);
-        QCOMPARE(hits.size(), 1);
-        QCOMPARE(hits[0].page, 2);
+        QVERIFY(store.nextWithoutText().has_value());
+        QCOMPARE(store.countWithoutText(), 2);
+        QCOMPARE(pagesOf(QStringLiteral("cells perovskite")), QList<int>{2});
+
+        QSignalSpy written(&store, &LibraryStore::textWritten);
+        store.writeText(QStringLiteral("k"), a, {}, false);
+        store.writeText(QStringLiteral("m"), a, {{1, QStringLiteral("zeolite cages, read again")}}, true);
+        QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
+        QVERIFY(written[0][1].toBool() && written[1][1].toBool());
+        QVERIFY(!store.nextWithoutText());
+        QCOMPARE(pagesOf(QStringLiteral("cells perovskite")), QList<int>{2});
+        QCOMPARE(pagesOf(QStringLiteral("zeolite")), QList<int>{1});
     }
 
     void noPlaceForALibrary()
