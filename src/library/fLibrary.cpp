@@ -213,14 +213,14 @@ void fLibrary::loadRecords()
     connect(library_, &LibraryStore::written, indexer_, [indexer = indexer_](const QString&, bool ok) {
         if (ok) indexer->start();
     });
-    // A search shown is asked again as more text comes in (never while typing goes on), whichever
-    // window's indexer read it.
+    // A search shown is asked again as more text comes in, whichever window's indexer read it (once
+    // the search that runs has ended, if one runs).
     const auto countTextToCome = [this] {
         textToCome_ = library_->countWithoutText();
         showCount();
     };
     connect(&TextIndexNews::shared(), &TextIndexNews::recordIndexed, this, [this, countTextToCome] {
-        if (!Text1->text().trimmed().isEmpty() && !(textSearch_ && textSearch_->running())) searchText();
+        if (!Text1->text().trimmed().isEmpty()) searchText();
         countTextToCome();
     });
     connect(indexer_, &TextIndexer::finished, this, countTextToCome);
