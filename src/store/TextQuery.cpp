@@ -38,15 +38,36 @@ QString quoted(const QString& term)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
+// Chinese and Japanese punctuation, full-width as it is written: not made ASCII with the letters.
+bool isFullWidthPunctuation(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0xFF01 && u <= 0xFF0F) || (u >= 0xFF1A && u <= 0xFF20) || (u >= 0xFF3B && u <= 0xFF40) ||
+           (u >= 0xFF5B && u <= 0xFF65);
+}
+
 // Text as it is read and typed alike: no control characters but the line break and the tab, in its
-// compatibility form.
+// compatibility form but for full-width punctuation (a snippet of Chinese keeps its "，" and "（").
 QString PlainText(const QString& text)
 {
     QString plain = text;
-    for (QChar& c : plain)
+    bool fullWidth = false;
+    for (QChar& c : plain) {
         if (c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
             c = QLatin1Char(' ');
-    return plain.normalized(QString::NormalizationForm_KC);
+        fullWidth = fullWidth || isFullWidthPunctuation(c);
+    }
+    if (!fullWidth) return plain.normalized(QString::NormalizationForm_KC);
+    QString kept;
+    kept.reserve(plain.size());
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= plain.size(); ++i) {
+        if (i < plain.size() && !isFullWidthPunctuation(plain.at(i))) continue;
+        kept += plain.mid(from, i - from).normalized(QString::NormalizationForm_KC);
+        if (i < plain.size()) kept += plain.at(i);
+        from = i + 1;
+    }
+    return kept;
 }
 
 } // namespace
@@ -153,7 +174,7 @@ QRegularExpression TogetherPattern(const QStringList& words)
 }
 
 QString SnippetAround(const QString& body, const QStringList& terms, const QRegularExpression& together,
-                      int context)
+                      int before, int after)
 {
     // Where the snippet is cut: around the words together, else around the first term on the page.
     const bool byPhrase = !together.pattern().isEmpty() && together.isValid();
@@ -182,8 +203,8 @@ QString SnippetAround(const QString& body, const QStringList& terms, const QRegu
     const auto inside = [&body](qsizetype i) {
         return i > 0 && i < body.size() && (body.at(i).isLowSurrogate() || body.at(i).isMark());
     };
-    qsizetype from = std::max<qsizetype>(0, at - context);
-    qsizetype to = std::min(body.size(), end + context);
+    qsizetype from = std::max<qsizetype>(0, at - before);
+    qsizetype to = std::min(body.size(), end + after);
     while (inside(from))
         --from;
     while (inside(to))

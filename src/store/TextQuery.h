@@ -32,7 +32,8 @@ struct TextQuery
 //   as its text was read): a NUL, which would end the text for the index, and the marks below, which
 //   only a snippet may set, then come from nowhere;
 // - in its compatibility form (NFKC): a ligature is its letters ("ﬁ" is "fi"), a full-width letter or
-//   digit its ordinary one, so that what is typed finds what a PDF's fonts drew;
+//   digit its ordinary one, so that what is typed finds what a PDF's fonts drew (full-width
+//   punctuation, as Chinese is written, stays as it is);
 // - Chinese and Japanese without the spaces and line breaks a PDF's layout puts between their
 //   characters: a line that breaks inside a word, or letter-spaced type, does not split it.
 QString IndexedText(const QString& text);
@@ -54,8 +55,9 @@ inline constexpr QChar kFoundEnd = QChar(0x0002);
 
 // A snippet of body around the first place where the words of together (TogetherPattern) stand,
 // marked as one; else around the first of terms it holds as they are written (letter case aside),
-// each term marked; empty when it holds none so.
+// each term marked; empty when it holds none so. A few characters come before the words, more after:
+// a narrow column shows its start, the words then in sight.
 QString SnippetAround(const QString& body, const QStringList& terms, const QRegularExpression& together = {},
-                      int context = 40);
+                      int before = 12, int after = 80);
 
 } // namespace Lunovex

@@ -385,6 +385,8 @@ private slots:
                                                      << "chinese" << 2 << "长度测量";
         QTest::newRow("Chinese letter-spaced") << "全文检索"
                                                << "chinese" << 2 << "全文检索";
+        QTest::newRow("Chinese punctuation as written") << "优化问题（SCM"
+                                                        << "chinese" << 1 << "优化问题（SCM";
         QTest::newRow("Chinese words typed apart") << "链条 测量"
                                                    << "chinese" << 2 << "链条";
         QTest::newRow("Chinese and Latin") << "供应链 SCM"
