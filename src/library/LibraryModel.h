@@ -67,6 +67,7 @@ public:
     void setTextHits(const QList<TextHit>& hits);
     // Where a record's text holds the words; none (page 0) when it does not.
     TextHit textHit(const QString& key) const { return hits_.value(key); }
+    bool hasTextHits() const { return !hits_.isEmpty(); }
     // A snippet's words as the list shows them: marked, in the role below, for SnippetDelegate.
     static constexpr int MarkedSnippetRole = Qt::UserRole + 1;
     // Drops the records of these keys.

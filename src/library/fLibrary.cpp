@@ -45,17 +45,19 @@ constexpr int kColumnChars[] = {40, 18, 18, 0, 20, 0, 40, 0, 60};
 const char* const kColumnSamples[] = {
     nullptr, nullptr, nullptr, "2026", nullptr, "9999", nullptr, "2026-12-31 23:59", nullptr};
 // The share of the width left after the fixed columns that each of the others takes at most (the
-// title takes the rest), and the fewest letters any of them keeps.
-constexpr double kColumnShare[] = {0, 0.14, 0.12, 0, 0.10, 0, 0.12, 0, 0.16};
+// title takes the rest; the snippets their share only while a search of the text shows them), and
+// the fewest letters any of them keeps.
+constexpr double kColumnShare[] = {0, 0.14, 0.12, 0, 0.10, 0, 0.12, 0, 0.40};
 constexpr int kFewestLetters = 8;
 constexpr int kFewestTitleLetters = 24;
+constexpr int kFewestTitleLettersBesideText = 16;
 // The records a search of the text shows at most (the first pages that hold the words, each with
 // its snippet).
 constexpr int kMostTextHits = 2000;
 
 } // namespace
 
-QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixedWidths)
+QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixedWidths, bool textFound)
 {
     QList<int> widths(LibraryModel::ColumnCount, 0);
     int left = available;
@@ -66,12 +68,22 @@ QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixe
     }
     const int rest = std::max(left, 0);
     for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
-        if (kColumnSamples[column] || column == LibraryModel::ColumnTitle) continue;
+        if (kColumnSamples[column] || column == LibraryModel::ColumnTitle ||
+            column == LibraryModel::ColumnFound)
+            continue;
         const int most = (kColumnChars[column] + 3) * letter;
         widths[column] = std::clamp(int(rest * kColumnShare[column]), kFewestLetters * letter, most);
         left -= widths[column];
     }
-    widths[LibraryModel::ColumnTitle] = std::max(left, kFewestTitleLetters * letter);
+    // The snippets take their share from what the title leaves, which then keeps fewer letters.
+    const int found = LibraryModel::ColumnFound;
+    const int snippets =
+        textFound ? std::min(int(rest * kColumnShare[found]), left - kFewestTitleLettersBesideText * letter)
+                  : 0;
+    widths[found] = std::clamp(snippets, kFewestLetters * letter, (kColumnChars[found] + 3) * letter);
+    left -= widths[found];
+    widths[LibraryModel::ColumnTitle] =
+        std::max(left, (textFound ? kFewestTitleLettersBesideText : kFewestTitleLetters) * letter);
     return widths;
 }
 
@@ -268,7 +280,9 @@ Task<> fLibrary::findInText()
             hits = co_await runAside(std::move(search));
         }
     }
+    const bool hadHits = model_->hasTextHits();
     model_->setTextHits(hits);
+    if (model_->hasTextHits() != hadHits) fitColumns();
     searching_ = false;
     showCount();
 }
@@ -401,7 +415,7 @@ void fLibrary::fitColumns()
     // under it, nor a horizontal one appears once the rows have come.
     const int available =
         ListView1->maximumViewportSize().width() - ListView1->verticalScrollBar()->sizeHint().width();
-    const QList<int> widths = LibraryColumnWidths(available, letter, fixed);
+    const QList<int> widths = LibraryColumnWidths(available, letter, fixed, model_->hasTextHits());
     for (int column = 0; column < LibraryModel::ColumnCount; ++column)
         ListView1->horizontalHeader()->resizeSection(column, widths[column]);
 }

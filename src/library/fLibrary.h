@@ -22,8 +22,9 @@ class TextIndexer;
 // The widths of the library list's columns in a view available pixels wide, letter the width of a
 // Latin letter: the year, the pages and the date as given (fixedWidths, by column); the authors, the
 // journal, the DOI and the file each a share of what is left, between a few letters and as many as
-// they need; the title the rest, never fewer than a couple of dozen letters.
-QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixedWidths);
+// they need; where the words were found a few letters, or, while the text's hits are shown
+// (textFound), the largest share; the title the rest, never fewer than a couple of dozen letters.
+QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixedWidths, bool textFound);
 
 // The library of fetched articles in a window of its own (non-modal): every recorded article with
 // what its PDF says of it, narrowed as one types; a double-click opens the PDF; the selected records
@@ -43,13 +44,13 @@ public:
     bool searching() const { return searching_; }
     TextIndexer* indexer() const { return indexer_; }
 
-    void Command1_Click();         // 打开文件
-    void Command2_Click();         // 打开所在文件夹
+    void Command1_Click(); // 打开文件
+    void Command2_Click(); // 打开所在文件夹
     // 导出RIS... / 导出BibTeX... / 导出CSL-JSON... (with none selected, all shown)
     void exportSelected(ReferenceFormat format);
-    void Command5_Click();         // 删除记录
-    void Command9_Click();         // 导入PDF...
-    void Command8_Click();         // 取消导入
+    void Command5_Click(); // 删除记录
+    void Command9_Click(); // 导入PDF...
+    void Command8_Click(); // 取消导入
     // Brings in the PDFs at these paths (files, and folders with their subfolders) as records.
     void importPaths(const QStringList& paths);
     bool importing() const { return import_ && import_->running(); }
@@ -62,7 +63,8 @@ protected:
 
 private:
     void buildControls();
-    // Gives the title the width first (LibraryColumnWidths); again each time the window is resized.
+    // Gives the title the width first, or the snippets while the text's hits are shown
+    // (LibraryColumnWidths); again each time the window is resized or hits come and go.
     void fitColumns();
     void loadRecords();
     Task<> showRecords(QList<LibraryRecord> records);
@@ -98,7 +100,7 @@ private:
     bool loading_ = false;
     TextIndexer* indexer_ = nullptr;
     QString importProgress_; // how far an import has come, while one runs
-    int textToCome_ = 0; // records whose text is still to be indexed, as last counted
+    int textToCome_ = 0;     // records whose text is still to be indexed, as last counted
     QPointer<Flow> textSearch_;
     bool searching_ = false;   // a search of the text runs
     bool searchAgain_ = false; // the box changed since the search that runs began

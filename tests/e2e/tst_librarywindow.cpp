@@ -47,6 +47,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <numeric>
 
 #include <unistd.h>
 
@@ -364,6 +365,21 @@ private slots:
         }
         // Nothing runs out to the right: the last column ends in sight, beside the scroll bar.
         QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        // While a search of the text shows hits, their snippets take the largest share, the title
+        // what is left of its own (a couple of dozen letters then fewer), and all still fit.
+        for (const int available : {760, 1200}) {
+            QList<int> fixed(LibraryModel::ColumnCount, 0);
+            fixed[LibraryModel::ColumnYear] = fixed[LibraryModel::ColumnPages] = 50;
+            fixed[LibraryModel::ColumnDownloaded] = 120;
+            const QList<int> plain = LibraryColumnWidths(available, 7, fixed, false);
+            const QList<int> found = LibraryColumnWidths(available, 7, fixed, true);
+            QCOMPARE(plain[LibraryModel::ColumnFound], 8 * 7);
+            QVERIFY(found[LibraryModel::ColumnFound] >= 3 * plain[LibraryModel::ColumnFound]);
+            QVERIFY(found[LibraryModel::ColumnTitle] >= 16 * 7);
+            for (const QList<int>& widths : {plain, found})
+                QVERIFY2(std::accumulate(widths.cbegin(), widths.cend(), 0) <= available,
+                         qPrintable(QString::number(available)));
+        }
 
         LibraryModel bare;
         LibraryRecord nothing;
