@@ -265,24 +265,28 @@ void fLibrary::searchText()
 
 // Searching hundreds of thousands of pages takes tens of milliseconds: it runs aside, through a
 // connection of its own, at the first key; what is typed while it runs is searched when it ends, the
-// newest text only, and the hits are shown once they answer what the box says.
+// newest text only. The hits of a search are shown as it ends if they answer what the box says then,
+// even when more text came in meanwhile: news that comes faster than a search answers (a large
+// library indexed in the background) would otherwise hold them back for as long as indexing goes on.
 Task<> fLibrary::findInText()
 {
-    QList<TextHit> hits;
     while (searchAgain_) {
         searchAgain_ = false;
-        const TextQuery query = TextQueryOf(Text1->text());
-        hits.clear();
+        const QString asked = Text1->text();
+        const TextQuery query = TextQueryOf(asked);
+        QList<TextHit> hits;
         if (!query.isEmpty()) {
             auto search = [path = library_->path(), query] {
                 return LibraryStore::searchText(path, query, kMostTextHits);
             };
             hits = co_await runAside(std::move(search));
         }
+        if (Text1->text() != asked) continue;
+        const bool hadHits = model_->hasTextHits();
+        model_->setTextHits(hits);
+        if (model_->hasTextHits() != hadHits) fitColumns();
+        showCount();
     }
-    const bool hadHits = model_->hasTextHits();
-    model_->setTextHits(hits);
-    if (model_->hasTextHits() != hadHits) fitColumns();
     searching_ = false;
     showCount();
 }

@@ -103,7 +103,7 @@ private:
     int textToCome_ = 0;     // records whose text is still to be indexed, as last counted
     QPointer<Flow> textSearch_;
     bool searching_ = false;   // a search of the text runs
-    bool searchAgain_ = false; // the box changed since the search that runs began
+    bool searchAgain_ = false; // the box changed, or more text came in, since the search that runs began
     QPointer<Flow> import_;
     struct ImportCounts
     {

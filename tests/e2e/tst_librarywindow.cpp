@@ -44,6 +44,7 @@
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -535,6 +536,50 @@ private slots:
         QSignalSpy removed(&other, &LibraryStore::removed);
         other.remove({r.key});
         QVERIFY(removed.wait(10'000));
+    }
+
+    // Indexing news that comes faster than a search answers (a long library read in the background,
+    // a short Chinese term that scans every page) does not hold the hits back: those of what the box
+    // says are shown as soon as a search of it ends, not once the news stops; typed on, the box's
+    // newest text is shown in its turn. When the news stops, the searching ends.
+    void hitsShowWhileIndexingNewsKeepsComing()
+    {
+        const int i = 7;
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(libraryPath), LibraryStore::Opened::Ready);
+            QSignalSpy written(&store, &LibraryStore::textWritten);
+            store.writeText(keyOf(i), files[i], {{4, QStringLiteral("lutetium garnet, then cerium garnet")}},
+                            true);
+            QVERIFY(written.wait(10'000));
+            QVERIFY(written[0][1].toBool());
+            store.close(milliseconds(10'000));
+        }
+        fLibrary* w = openWindow();
+        // News at every turn of the event loop: each search ends with more come in meanwhile.
+        QTimer news;
+        news.setInterval(0);
+        connect(&news, &QTimer::timeout,
+                [] { emit TextIndexNews::shared().recordIndexed(QStringLiteral("x"), true); });
+        news.start();
+        const auto shows = [w](const QString& page) {
+            return w->model()->rowCount() == 1 && w->model()->record(0).key == keyOf(i) &&
+                   w->model()->index(0, LibraryModel::ColumnFound).data().toString().startsWith(page);
+        };
+        auto* box = control<QLineEdit>(w, "Text1");
+        box->setText(QStringLiteral("lutetium"));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("第4页：")), 20'000);
+        box->setText(QStringLiteral("cerium garnet"));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("第4页：")) &&
+                                     w->model()
+                                         ->index(0, LibraryModel::ColumnFound)
+                                         .data(LibraryModel::MarkedSnippetRole)
+                                         .toString()
+                                         .contains(kFoundStart + QStringLiteral("cerium garnet") + kFoundEnd),
+                                 20'000);
+        news.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->searching(), 20'000);
+        QVERIFY(shows(QStringLiteral("第4页：")));
     }
 
     // A PDF's words over a cell (its snippet, its title) show as they are written: a tooltip that
