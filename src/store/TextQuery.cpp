@@ -39,11 +39,13 @@ QString quoted(const QString& term)
 }
 
 // Chinese and Japanese punctuation, full-width as it is written: not made ASCII with the letters.
+// The full-width double quote is not kept (typed, it quotes a phrase as the ordinary one does), nor
+// are the half-width forms (U+FF61 on), whose compatibility form is the full-width punctuation.
 bool isFullWidthPunctuation(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 0xFF01 && u <= 0xFF0F) || (u >= 0xFF1A && u <= 0xFF20) || (u >= 0xFF3B && u <= 0xFF40) ||
-           (u >= 0xFF5B && u <= 0xFF65);
+    return u == 0xFF01 || (u >= 0xFF03 && u <= 0xFF0F) || (u >= 0xFF1A && u <= 0xFF20) ||
+           (u >= 0xFF3B && u <= 0xFF40) || (u >= 0xFF5B && u <= 0xFF60);
 }
 
 // Text as it is read and typed alike: no control characters but the line break and the tab, in its

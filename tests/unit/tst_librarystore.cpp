@@ -387,6 +387,12 @@ private slots:
                                                << "chinese" << 2 << "全文检索";
         QTest::newRow("Chinese punctuation as written") << "优化问题（SCM"
                                                         << "chinese" << 1 << "优化问题（SCM";
+        // Half-width forms are made the full-width ones the page holds, and a full-width double
+        // quote typed quotes a phrase as the ordinary one does.
+        QTest::newRow("half-width Chinese punctuation typed") << "测量｡全文"
+                                                              << "chinese" << 2 << "测量。全文";
+        QTest::newRow("a phrase in full-width quotes, turned round") << "＂membranes oxide＂"
+                                                                     << "" << 0 << "";
         QTest::newRow("Chinese words typed apart") << "链条 测量"
                                                    << "chinese" << 2 << "链条";
         QTest::newRow("Chinese and Latin") << "供应链 SCM"
