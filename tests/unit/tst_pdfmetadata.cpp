@@ -414,15 +414,43 @@ private slots:
         const auto restored = qScopeGuard([] { Timing::reset(); });
         Timing::current().pdfFile = milliseconds(600'000);
         Timing::current().pdfText = milliseconds(600'000);
-        {
-            std::optional<PdfPages> pages;
-            std::optional<PdfReport> report;
-            Flows flows;
+        const QString holding = held + QStringLiteral(".holding");
+        const auto ask = [&](Flows& flows, std::optional<PdfPages>& pages, std::optional<PdfReport>& report) {
             if (text)
                 flows.start(Test::detail::keepValue(PdfReader::shared().text(held), &pages));
             else
                 flows.start(Test::detail::keepValue(PdfReader::shared().examine(held), &report));
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(held + QStringLiteral(".holding")), 20'000);
+        };
+        // The same file asked by another flow, waiting its turn: it is not given up with the first.
+        std::optional<PdfPages> laterPages;
+        std::optional<PdfReport> laterReport;
+        Flows later;
+        {
+            std::optional<PdfPages> pages;
+            std::optional<PdfReport> report;
+            Flows flows;
+            ask(flows, pages, report);
+            ask(later, laterPages, laterReport);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(holding), 20'000);
+            QVERIFY(QFile::remove(holding));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(holding), 20'000);
+        QVERIFY(!laterPages && !laterReport);
+        QVERIFY(QFile::remove(hold));
+        QTRY_VERIFY_WITH_TIMEOUT(laterPages || laterReport, 20'000);
+        if (text)
+            QVERIFY2(laterPages->whole, qPrintable(laterPages->failure));
+        else
+            QCOMPARE(laterReport->verdict, PdfVerdict::Readable);
+        // Then the first asker alone: the file after it does not wait for its helper.
+        QVERIFY(QFile::remove(holding));
+        write(name + QStringLiteral(".hold"), "");
+        {
+            std::optional<PdfPages> pages;
+            std::optional<PdfReport> report;
+            Flows flows;
+            ask(flows, pages, report);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(holding), 20'000);
         }
         if (text) {
             const std::optional<PdfPages> pages = Test::runFlow(PdfReader::shared().text(ordinary));
