@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -225,14 +226,22 @@ void fLibrary::loadRecords()
     connect(library_, &LibraryStore::written, indexer_, [indexer = indexer_](const QString&, bool ok) {
         if (ok) indexer->start();
     });
-    // A search shown is asked again as more text comes in, whichever window's indexer read it (once
-    // the search that runs has ended, if one runs).
+    // A search shown is asked again as more text comes in, whichever window's indexer read it, and
+    // the records still to come counted again.
     const auto countTextToCome = [this] {
         textToCome_ = library_->countWithoutText();
         showCount();
     };
-    connect(&TextIndexNews::shared(), &TextIndexNews::recordIndexed, this, [this, countTextToCome] {
+    // At most once a Timing::textNewsSearch: while a large library is indexed, news comes faster than
+    // a search of it ends, and back-to-back searches would hold a core for as long.
+    searchForNews_ = new QTimer(this);
+    searchForNews_->setSingleShot(true);
+    connect(searchForNews_, &QTimer::timeout, this, [this] {
         if (!Text1->text().trimmed().isEmpty()) searchText();
+    });
+    connect(&TextIndexNews::shared(), &TextIndexNews::recordIndexed, this, [this, countTextToCome] {
+        if (!Text1->text().trimmed().isEmpty() && !searchForNews_->isActive())
+            searchForNews_->start(Timing::current().textNewsSearch);
         countTextToCome();
     });
     connect(indexer_, &TextIndexer::finished, this, countTextToCome);

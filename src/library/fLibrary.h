@@ -13,6 +13,7 @@ class QProgressBar;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace Lunovex {
 
@@ -99,8 +100,9 @@ private:
     QString unavailable_;             // why there is no list, when there is none
     bool loading_ = false;
     TextIndexer* indexer_ = nullptr;
-    QString importProgress_; // how far an import has come, while one runs
-    int textToCome_ = 0;     // records whose text is still to be indexed, as last counted
+    QString importProgress_;          // how far an import has come, while one runs
+    QTimer* searchForNews_ = nullptr; // a search asked again for more text indexed, when due
+    int textToCome_ = 0;              // records whose text is still to be indexed, as last counted
     QPointer<Flow> textSearch_;
     bool searching_ = false;   // a search of the text runs
     bool searchAgain_ = false; // the box changed, or more text came in, since the search that runs began

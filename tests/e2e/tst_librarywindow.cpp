@@ -555,8 +555,11 @@ private slots:
             QVERIFY(written[0][1].toBool());
             store.close(milliseconds(10'000));
         }
+        // News asks the search again at once here, and comes at every turn of the event loop: each
+        // search ends with more come in meanwhile.
+        Timing::current().textNewsSearch = milliseconds(0);
+        const auto restored = qScopeGuard([] { Timing::reset(); });
         fLibrary* w = openWindow();
-        // News at every turn of the event loop: each search ends with more come in meanwhile.
         QTimer news;
         news.setInterval(0);
         connect(&news, &QTimer::timeout,
@@ -578,8 +581,18 @@ private slots:
                                          .contains(kFoundStart + QStringLiteral("cerium garnet") + kFoundEnd),
                                  20'000);
         news.stop();
+        // As the program has it, news asks the search again once in a while, not at each record: a
+        // library indexed in the background does not keep a core searching. (The search the last
+        // news asked for ends first.)
+        Timing::current().textNewsSearch = milliseconds(3'600'000);
+        QTest::qWait(50);
         QTRY_VERIFY_WITH_TIMEOUT(!w->searching(), 20'000);
         QVERIFY(shows(QStringLiteral("第4页：")));
+        for (int n = 0; n < 3; ++n) {
+            emit TextIndexNews::shared().recordIndexed(QStringLiteral("x"), true);
+            QCoreApplication::processEvents();
+            QVERIFY(!w->searching());
+        }
     }
 
     // A PDF's words over a cell (its snippet, its title) show as they are written: a tooltip that
