@@ -32,14 +32,10 @@ namespace {
 Task<std::optional<QByteArray>> fetchPageHead(Inet* inet, QString address, QString referer,
                                               std::optional<QString>* slowDown)
 {
-    inet->BodyCeiling = SizeLimitBytes();
-    inet->Execute(address, QStringLiteral("GET"), {},
-                  QStringLiteral("Referer: ") + referer + QStringLiteral("\r\n"));
-    const auto answered = [inet] { return !inet->StillExecuting(); };
-    co_await Until(answered, Timing::current().headerWait).wakeOn(inet, &Inet::StateChanged);
+    co_await AskForHead(*inet, address, referer);
     const QString headers = inet->GetHeader();
     if (headers.isEmpty()) co_return std::nullopt;
-    const int status = headers.section(QStringLiteral("\r\n"), 0, 0).section(QLatin1Char(' '), 1, 1).toInt();
+    const int status = StatusOfHead(headers);
     const QString retryAfter = inet->GetHeader(QStringLiteral("Retry-After"));
     if (AsksToSlowDown(status, retryAfter)) *slowDown = retryAfter;
     if (status != 200) co_return std::nullopt;
@@ -104,10 +100,7 @@ Task<> fFileDownload::readArticlePages()
         const QString referer = record.resultPage.isEmpty() ? UrlSiteRoot(address) : record.resultPage;
 
         Inet inet;
-        if (Globals().ProxyEnabled == 1) {
-            inet.AccessType = Inet::icNamedProxy;
-            inet.Proxy = Globals().ProxyAddress + QLatin1Char(':') + Globals().ProxyPort;
-        }
+        UseProxySetting(inet);
         std::optional<QString> slowDown;
         std::optional<QByteArray> page;
         {

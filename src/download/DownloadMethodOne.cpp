@@ -36,13 +36,10 @@ void fFileDownload::Inet下载当前文件(const DownloadItem& item)
 void fFileDownload::configureConnection(const QString& address)
 {
     const GlobalState& g = Globals();
+    UseProxySetting(*Inet1);
     if (g.ProxyEnabled == 1) {
-        Inet1->AccessType = Inet::icNamedProxy;
         Inet1->RemotePort = g.ProxyPort.toInt();
-        Inet1->Proxy = g.ProxyAddress + QLatin1Char(':') + g.ProxyPort;
     } else {
-        Inet1->AccessType = Inet::icUseDefault;
-        Inet1->Proxy.clear();
         // The port between the host and the first "/" after "scheme://" (positions from the 9th on).
         Inet1->RemotePort = 80;
         const qsizetype slash = address.indexOf(QLatin1Char('/'), 8);

@@ -51,6 +51,32 @@ qint64 SizeLimitBytes()
     return bytes >= 9.0e18 ? std::numeric_limits<qint64>::max() / 2 : qint64(bytes);
 }
 
+void UseProxySetting(Inet& inet)
+{
+    const GlobalState& g = Globals();
+    if (g.ProxyEnabled == 1) {
+        inet.AccessType = Inet::icNamedProxy;
+        inet.Proxy = g.ProxyAddress + QLatin1Char(':') + g.ProxyPort;
+    } else {
+        inet.AccessType = Inet::icUseDefault;
+        inet.Proxy.clear();
+    }
+}
+
+Task<> AskForHead(Inet& inet, QString address, QString referer)
+{
+    inet.BodyCeiling = SizeLimitBytes();
+    inet.Execute(address, QStringLiteral("GET"), {},
+                 QStringLiteral("Referer: ") + referer + QStringLiteral("\r\n"));
+    co_await Until([&inet] { return !inet.StillExecuting(); }, Timing::current().headerWait)
+        .wakeOn(&inet, &Inet::StateChanged);
+}
+
+int StatusOfHead(const QString& headers)
+{
+    return headers.section(QStringLiteral("\r\n"), 0, 0).section(QLatin1Char(' '), 1, 1).toInt();
+}
+
 const char* TransferOutcomeName(TransferOutcome outcome)
 {
     switch (outcome) {
@@ -105,16 +131,12 @@ Task<TransferResult> InetTransfer::run()
     const QString referer = item_.RefererPage().isEmpty() ? UrlSiteRoot(address) : item_.RefererPage();
     // No body is taken past the size limit, not even by the whole fetch below; one the server
     // compressed uninvited is bounded as it decodes.
-    inet_.BodyCeiling = SizeLimitBytes();
-    inet_.Execute(address, QStringLiteral("GET"), {},
-                  QStringLiteral("Referer: ") + referer + QStringLiteral("\r\n"));
-    co_await Until([&] { return !inet_.StillExecuting(); }, Timing::current().headerWait)
-        .wakeOn(&inet_, &Inet::StateChanged);
+    co_await AskForHead(inet_, address, referer);
 
     const QString headers = inet_.GetHeader();
     if (headers.isEmpty()) co_return finish(TransferOutcome::NoAnswer);
     const QString statusLine = headers.section(QStringLiteral("\r\n"), 0, 0);
-    result_.status = statusLine.section(QLatin1Char(' '), 1, 1).toInt();
+    result_.status = StatusOfHead(headers);
     result_.retryAfter = inet_.GetHeader(QStringLiteral("Retry-After"));
     // Not a page to keep, nor a sign that the session lapsed: the row waits for the pause.
     if (AsksToSlowDown(result_.status, result_.retryAfter)) co_return finish(TransferOutcome::Throttled);

@@ -38,6 +38,17 @@ const char* TransferOutcomeName(TransferOutcome outcome);
 // every body by it (one the server compressed uninvited as it decodes).
 qint64 SizeLimitBytes();
 
+class Inet;
+
+// The proxy of the settings (a named proxy, or the system's way when none is set), for a request
+// of the window's Inet control or of one made for a page.
+void UseProxySetting(Inet& inet);
+// Asks address with the Referer a browser would send, no body taken past the size limit, and waits
+// for the answer's head (Timing::headerWait at most): inet's header then holds it, or nothing.
+Task<> AskForHead(Inet& inet, QString address, QString referer);
+// The status of an answer's head as the Inet control gives it ("HTTP/1.1 200 OK\r\n…"), 0 for none.
+int StatusOfHead(const QString& headers);
+
 struct TransferResult
 {
     TransferOutcome outcome = TransferOutcome::NoAnswer;
