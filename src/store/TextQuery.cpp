@@ -20,13 +20,9 @@ bool isSpacelessLetter(char32_t c)
 // a space or a line break between two such characters is layout, not a word's end.
 bool joinsWithoutSpace(char32_t c)
 {
-    return (c >= 0x3001 && c <= 0x303F)       // CJK punctuation
-           || (c >= 0x3040 && c <= 0x30FF)    // kana
-           || (c >= 0x3400 && c <= 0x4DBF)    // CJK extension A
-           || (c >= 0x4E00 && c <= 0x9FFF)    // CJK unified ideographs
-           || (c >= 0xF900 && c <= 0xFAFF)    // compatibility ideographs
-           || (c >= 0xFF01 && c <= 0xFF65)    // full-width punctuation
-           || (c >= 0x20000 && c <= 0x3FFFF); // the supplementary ideographs
+    const bool hangul = c >= 0xAC00 && c <= 0xD7AF;
+    return (isSpacelessLetter(c) && !hangul) || (c >= 0x3001 && c <= 0x303F) // CJK punctuation
+           || (c >= 0xFF01 && c <= 0xFF65);                                  // full-width punctuation
 }
 
 // A term as an FTS5 string: between double quotes, a quote inside doubled, so that nothing typed is
