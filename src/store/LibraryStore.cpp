@@ -350,28 +350,25 @@ public:
                     q.finish();
                 }
             }
-            ok =
-                ok && (keepOlder || q.prepare(QStringLiteral("DELETE FROM page_texts WHERE lookup_key = ?")));
             if (ok && !keepOlder) {
-                q.addBindValue(key);
-                ok = q.exec();
-            }
-            ok =
-                ok &&
-                q.prepare(QStringLiteral("INSERT INTO page_texts (lookup_key, page, body) VALUES (?, ?, ?)"));
-            for (const LibraryPage& page : pages) {
-                if (keepOlder) break;
-                if (!ok || store_->stopping_) {
-                    ok = false;
-                    break;
+                dropPages_->bindValue(0, key);
+                ok = dropPages_->exec();
+                dropPages_->finish();
+                ok = ok && q.prepare(QStringLiteral(
+                               "INSERT INTO page_texts (lookup_key, page, body) VALUES (?, ?, ?)"));
+                for (const LibraryPage& page : pages) {
+                    if (!ok || store_->stopping_) {
+                        ok = false;
+                        break;
+                    }
+                    // A page without a word adds nothing to find.
+                    const QString text = IndexedText(page.text);
+                    if (text.trimmed().isEmpty()) continue;
+                    q.bindValue(0, key);
+                    q.bindValue(1, page.page);
+                    q.bindValue(2, text);
+                    ok = q.exec();
                 }
-                // A page without a word adds nothing to find.
-                const QString text = IndexedText(page.text);
-                if (text.trimmed().isEmpty()) continue;
-                q.bindValue(0, key);
-                q.bindValue(1, page.page);
-                q.bindValue(2, text);
-                ok = q.exec();
             }
             ok = ok && q.prepare(QStringLiteral("UPDATE articles SET text_state = ? WHERE lookup_key = ?"));
             if (ok) {
