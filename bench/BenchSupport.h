@@ -41,10 +41,13 @@ inline double elapsedMs(const QElapsedTimer& timer)
 }
 
 // The fastest of a few runs of work, in milliseconds: the least disturbed by the rest of the machine.
-inline double fastestMs(int rounds, const std::function<void()>& work)
+// prepare, when given, runs before each run, outside the time.
+inline double fastestMs(int rounds, const std::function<void()>& work,
+                        const std::function<void()>& prepare = {})
 {
     double fastest = std::numeric_limits<double>::infinity();
     for (int round = 0; round < rounds; ++round) {
+        if (prepare) prepare();
         QElapsedTimer t;
         t.start();
         work();

@@ -8,7 +8,6 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,16 +68,14 @@ int main(int argc, char** argv)
     std::vector<qint64> keys(kRecords);
     for (int i = 0; i < kRecords; ++i)
         keys[size_t(i)] = (qint64(i) * 7919) % kRecords;
-    double baseline = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-        std::vector<int> order(kRecords);
-        std::iota(order.begin(), order.end(), 0);
-        QElapsedTimer t;
-        t.start();
-        std::stable_sort(order.begin(), order.end(),
-                         [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
-        baseline = std::min(baseline, Bench::elapsedMs(t));
-    }
+    std::vector<int> indexes(kRecords);
+    const double baseline = Bench::fastestMs(
+        kRounds,
+        [&] {
+            std::stable_sort(indexes.begin(), indexes.end(),
+                             [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+        },
+        [&] { std::iota(indexes.begin(), indexes.end(), 0); });
     std::printf("baseline: %d indexes by a number beside them, std::stable_sort: %.2f ms\n", kRecords,
                 baseline);
 
@@ -86,14 +83,8 @@ int main(int argc, char** argv)
     for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
         const QString caption = model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-            double best = 1e9;
-            for (int round = 0; round < kRounds; ++round) {
-                model.sort(-1);
-                QElapsedTimer t;
-                t.start();
-                model.sort(column, order);
-                best = std::min(best, Bench::elapsedMs(t));
-            }
+            const double best = Bench::fastestMs(
+                kRounds, [&] { model.sort(column, order); }, [&] { model.sort(-1); });
             slowest = std::max(slowest, best);
             std::printf("  by %-6s %s: %6.1f ms (%.1fx the baseline)\n", qPrintable(caption),
                         order == Qt::AscendingOrder ? "ascending " : "descending", best, best / baseline);

@@ -101,7 +101,7 @@ int main(int argc, char** argv)
         flows.start(Test::detail::keepValue(PdfReader::shared().text(manual), &manualText));
         checkDuringText = throughHelper(small);
         overlapped = !manualText; // the text was still being read when the checks were done
-        Test::detail::serveUntil([&] { return manualText.has_value(); }, milliseconds(600'000));
+        Test::serveUntil([&] { return manualText.has_value(); }, milliseconds(600'000));
         textMs = Bench::elapsedMs(reading);
         ok &= manualText && manualText->whole && manualText->pages.size() == kManualPages;
     }

@@ -15,6 +15,7 @@
 #include "pdf/TextIndexer.h"
 #include "store/LibraryStore.h"
 #include "support/PdfFiles.h"
+#include "support/RawDatabase.h"
 #include "support/RunFlow.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
@@ -22,7 +23,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -149,11 +149,9 @@ int main(int argc, char** argv)
     QElapsedTimer made;
     made.start();
     if (makeIt) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
-        db.setDatabaseName(searchPath);
-        db.open();
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        Test::RawDatabase library(searchPath);
+        QSqlDatabase& db = library.db();
+        library.run({QStringLiteral("PRAGMA synchronous = OFF")});
         db.transaction();
         QSqlQuery article(db);
         article.prepare(
@@ -176,9 +174,7 @@ int main(int argc, char** argv)
             }
         }
         db.commit();
-        db.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("made"));
     if (makeIt)
         std::printf("search library: %d PDFs, %d pages, made in %.0f s, %.0f MB\n", pdfs, pdfs * kPagesPerPdf,
                     Bench::elapsedMs(made) / 1000, QFileInfo(searchPath).size() / 1e6);
@@ -197,10 +193,8 @@ int main(int argc, char** argv)
             5, [&] { found = int(LibraryStore::searchText(searchPath, query, 2000).size()); });
         const QStringList terms = QueryTerms(typed);
         const double scanMs = Bench::fastestMs(1, [&] {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("scan"));
-            db.setDatabaseName(searchPath);
-            db.open();
-            QSqlQuery scan(db);
+            Test::RawDatabase db(searchPath);
+            QSqlQuery scan(db.db());
             scan.prepare(QStringLiteral(
                 "SELECT count(DISTINCT lookup_key) FROM page_texts WHERE instr(body, ?) > 0 AND "
                 "instr(body, ?) > 0"));
@@ -208,9 +202,6 @@ int main(int argc, char** argv)
             scan.addBindValue(terms.value(1));
             scan.exec();
             scan.finish();
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QStringLiteral("scan"));
         });
         std::printf(
             "search \"%s\": %d records with snippets in %.1f ms (reading every page instead: %.0f ms, "

@@ -13,6 +13,7 @@
 #include "store/ListKeeper.h"
 #include "support/FixtureServer.h"
 #include "support/PdfFiles.h"
+#include "support/RawDatabase.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
@@ -26,8 +27,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include <utility>
@@ -176,18 +175,9 @@ private slots:
         w->close();
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(libraryPath + QStringLiteral("-wal")),
                                  20'000); // written whole
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("later"));
-            db.setDatabaseName(libraryPath);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(
-                q.exec(QStringLiteral("ALTER TABLE articles ADD COLUMN rating INTEGER NOT NULL DEFAULT 0")));
-            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 99")));
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("later"));
+        QVERIFY(Test::alterDatabase(
+            libraryPath, {QStringLiteral("ALTER TABLE articles ADD COLUMN rating INTEGER NOT NULL DEFAULT 0"),
+                          QStringLiteral("PRAGMA user_version = 99")}));
         const QByteArray before = Test::readFile(libraryPath);
 
         prompts.clear();

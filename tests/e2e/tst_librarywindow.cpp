@@ -14,6 +14,7 @@
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
 #include "support/PdfFiles.h"
+#include "support/RawDatabase.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
@@ -39,8 +40,6 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -489,17 +488,9 @@ private slots:
     // searched here as it comes in.
     void textIndexedByAnotherWindowIsHeard()
     {
-        {
-            // The library's other records are read already, as a window open long enough reads them.
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("marks"));
-            db.setDatabaseName(libraryPath);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("UPDATE articles SET text_state = 2 WHERE text_state = 0")));
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("marks"));
+        // The library's other records are read already, as a window open long enough reads them.
+        QVERIFY(Test::alterDatabase(
+            libraryPath, {QStringLiteral("UPDATE articles SET text_state = 2 WHERE text_state = 0")}));
         // The PDF helper holds on its text while the ".hold" file is there.
         const QString file =
             Test::writeFile(folder + QStringLiteral("/garnet-hold-here.pdf"),

@@ -9,6 +9,7 @@
 #include "support/LocalPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
+#include "support/ServerProgram.h"
 #include "support/TestEnvironment.h"
 #include "widgets/ReportList.h"
 
@@ -25,50 +26,12 @@
 
 using Lunovex::Test::deflated;
 using Lunovex::Test::freePort;
-using Lunovex::Test::listening;
 using Lunovex::Test::Route;
 using Lunovex::Test::ScriptedPrompts;
 
 namespace Lunovex {
 
 namespace {
-
-// A server program of Debian's, in the foreground, with a configuration the test wrote; it ends with
-// the test.
-class Daemon
-{
-public:
-    ~Daemon()
-    {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-
-    // Started, and listening on every port; false (with what it said) when it is not.
-    bool start(const QString& program, const QStringList& arguments, const QList<quint16>& ports)
-    {
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(program, arguments);
-        if (!process_.waitForStarted(5000)) return false;
-        return Test::serveUntil(
-                   [&] {
-                       if (process_.state() == QProcess::NotRunning) return true;
-                       for (quint16 port : ports)
-                           if (!listening(port)) return false;
-                       return true;
-                   },
-                   milliseconds(15000)) &&
-               process_.state() == QProcess::Running;
-    }
-    QByteArray said() { return process_.readAll(); }
-
-private:
-    QProcess process_;
-};
 
 // How many lines of a server's log hold needle.
 int linesWith(const QString& log, const QByteArray& needle)
@@ -111,8 +74,8 @@ class RealServersTest : public QObject
     Q_OBJECT
 
     QTemporaryDir place{QDir::tempPath() + QStringLiteral("/lunovex-servers-XXXXXX")};
-    Daemon nginx;
-    Daemon squid;
+    Test::ServerProgram nginx;
+    Test::ServerProgram squid;
     bool haveNginx = false;
     bool haveSquid = false;
     bool haveTls = false;

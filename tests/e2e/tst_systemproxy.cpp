@@ -6,6 +6,7 @@
 #include "support/PageWait.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
+#include "support/ServerProgram.h"
 #include "support/TestEnvironment.h"
 #include "web/Browser.h"
 #include "widgets/ReportList.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -32,13 +32,6 @@ namespace {
 class TinyProxy
 {
 public:
-    ~TinyProxy()
-    {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-
     bool start(const QString& name, const QByteArray& extra = {})
     {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
@@ -50,9 +43,7 @@ public:
                                                    "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n" +
                                                    "MaxClients 20\nLogLevel Info\nLogFile \"" +
                                                    folder.toLocal8Bit() + "/tinyproxy.log\"\n" + extra);
-        process_.start(program, {QStringLiteral("-d"), QStringLiteral("-c"), config});
-        if (!process_.waitForStarted(5000)) return false;
-        return Test::serveUntil([this] { return Test::listening(port_); }, milliseconds(30'000));
+        return server_.start(program, {QStringLiteral("-d"), QStringLiteral("-c"), config}, {port_});
     }
 
     QByteArray address(const QByteArray& user = {}) const
@@ -63,7 +54,7 @@ public:
     quint16 port() const { return port_; }
 
 private:
-    QProcess process_;
+    Test::ServerProgram server_;
     quint16 port_ = 0;
 };
 

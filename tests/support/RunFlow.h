@@ -2,9 +2,7 @@
 
 #include "flow/Flow.h"
 #include "platform/Clock.h"
-
-#include <QEventLoop>
-#include <QTimer>
+#include "support/Serve.h"
 
 #include <optional>
 
@@ -23,19 +21,6 @@ inline Task<> keepEnd(Task<> task, bool* ended)
     *ended = true;
 }
 
-// Serves events (a test may) until done() holds or limit has passed.
-template <typename Done> void serveUntil(Done done, milliseconds limit)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(1);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    if (!done()) loop.exec();
-}
-
 } // namespace detail
 
 // Runs task as a flow of its own and serves events until it has ended: its value, none when it had
@@ -45,7 +30,7 @@ template <typename T> std::optional<T> runFlow(Task<T> task, milliseconds limit 
     std::optional<T> value;
     Flows flows;
     flows.start(detail::keepValue(std::move(task), &value));
-    detail::serveUntil([&] { return value.has_value(); }, limit);
+    serveUntil([&] { return value.has_value(); }, limit);
     return value;
 }
 
@@ -55,7 +40,7 @@ inline bool runFlow(Task<> task, milliseconds limit = milliseconds(60'000))
     bool ended = false;
     Flows flows;
     flows.start(detail::keepEnd(std::move(task), &ended));
-    detail::serveUntil([&] { return ended; }, limit);
+    serveUntil([&] { return ended; }, limit);
     return ended;
 }
 

@@ -3,6 +3,7 @@
 // used moved aside for a new one.
 
 #include "store/LibraryStore.h"
+#include "support/RawDatabase.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
 
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -39,14 +39,9 @@ LibraryRecord recordOf(const QString& key, const QString& file)
 // A database of another program's, made through a connection of the test's own.
 void makeForeignDatabase(const QString& path)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery(db).exec(QStringLiteral("CREATE TABLE notes (x TEXT)"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    Test::RawDatabase db(path);
+    QVERIFY(db.isOpen());
+    db.run({QStringLiteral("CREATE TABLE notes (x TEXT)")});
 }
 
 } // namespace
@@ -95,15 +90,11 @@ private slots:
                  QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex()));
 
         // In WAL mode, as another connection sees it.
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
-            db.setDatabaseName(path);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
-            QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("look"));
+        Test::RawDatabase look(path);
+        QVERIFY(look.isOpen());
+        QSqlQuery q(look.db());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
     }
 
     void oneRecordPerKey()
@@ -196,10 +187,9 @@ private slots:
             store.close(milliseconds(10'000));
         }
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-            db.setDatabaseName(path);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
+            Test::RawDatabase holder(path);
+            QVERIFY(holder.isOpen());
+            QSqlQuery q(holder.db());
             QVERIFY(q.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
             QVERIFY(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
             QVERIFY(q.exec(QStringLiteral("DELETE FROM articles WHERE lookup_key = 'none'")));
@@ -209,9 +199,7 @@ private slots:
             QVERIFY(QDir(dir).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
             q.exec(QStringLiteral("ROLLBACK"));
             q.finish();
-            db.close();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         LibraryStore store;
         QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
         QVERIFY(store.find(QStringLiteral("kept")));
@@ -228,30 +216,21 @@ private slots:
     void olderLibrariesAreUpgraded()
     {
         QFETCH(int, version);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
-            db.setDatabaseName(path);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("PRAGMA application_id = %1").arg(0x4C4E5658)));
-            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE articles (lookup_key TEXT PRIMARY KEY NOT NULL, doi "
-                                          "TEXT NOT NULL, title TEXT "
-                                          "NOT NULL, pdf_address TEXT NOT NULL, article_address TEXT NOT "
-                                          "NULL, result_page TEXT NOT NULL, "
-                                          "file_path TEXT NOT NULL, file_size INTEGER NOT NULL, sha256 TEXT "
-                                          "NOT NULL, fetched_at TEXT "
-                                          "NOT NULL%1)")
-                               .arg(version >= 2 ? QStringLiteral(", file_modified TEXT NOT NULL DEFAULT ''")
-                                                 : QString())));
-            QVERIFY(q.exec(
-                QStringLiteral("INSERT INTO articles (lookup_key, doi, title, pdf_address, article_address, "
-                               "result_page, file_path, file_size, sha256, fetched_at) VALUES ('old', '', "
-                               "'t', 'p', 'a', 'r', '/f.pdf', 9, '', '2026-01-01T00:00:00Z')")));
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        QVERIFY(Test::alterDatabase(
+            path,
+            {QStringLiteral("PRAGMA application_id = %1").arg(0x4C4E5658),
+             QStringLiteral("PRAGMA user_version = %1").arg(version),
+             QStringLiteral("CREATE TABLE articles (lookup_key TEXT PRIMARY KEY NOT NULL, doi "
+                            "TEXT NOT NULL, title TEXT "
+                            "NOT NULL, pdf_address TEXT NOT NULL, article_address TEXT NOT "
+                            "NULL, result_page TEXT NOT NULL, "
+                            "file_path TEXT NOT NULL, file_size INTEGER NOT NULL, sha256 TEXT "
+                            "NOT NULL, fetched_at TEXT "
+                            "NOT NULL%1)")
+                 .arg(version >= 2 ? QStringLiteral(", file_modified TEXT NOT NULL DEFAULT ''") : QString()),
+             QStringLiteral("INSERT INTO articles (lookup_key, doi, title, pdf_address, article_address, "
+                            "result_page, file_path, file_size, sha256, fetched_at) VALUES ('old', '', "
+                            "'t', 'p', 'a', 'r', '/f.pdf', 9, '', '2026-01-01T00:00:00Z')")}));
         LibraryStore store;
         store.setFileReader([](const QString&) {
             ArticleMetadata m;
@@ -590,17 +569,8 @@ private slots:
             QVERIFY(!store.nextWithoutText());
             store.close(milliseconds(10'000));
         }
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
-            db.setDatabaseName(path);
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("DROP INDEX page_texts_place")));
-            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 4")));
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("old"));
+        QVERIFY(Test::alterDatabase(path, {QStringLiteral("DROP INDEX page_texts_place"),
+                                           QStringLiteral("PRAGMA user_version = 4")}));
         const auto pagesOf = [this](const QString& typed) {
             QList<int> pages;
             for (const TextHit& hit : LibraryStore::searchText(path, TextQueryOf(typed), 100))

@@ -3,6 +3,7 @@
 #include "download/SaveNaming.h"
 #include "support/PdfFiles.h"
 #include "support/RunFlow.h"
+#include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "widgets/ReportList.h"
 
@@ -231,7 +232,7 @@ private slots:
             file.write(appended);
         }
         if (removed) QVERIFY(QFile::remove(path));
-        Test::detail::serveUntil([&] { return result.has_value(); }, milliseconds(60'000));
+        Test::serveUntil([&] { return result.has_value(); }, milliseconds(60'000));
         QVERIFY(result);
         QCOMPARE(int(result->verdict), checked);
     }
