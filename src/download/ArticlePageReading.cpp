@@ -32,7 +32,7 @@ namespace {
 Task<std::optional<QByteArray>> fetchPageHead(Inet* inet, QString address, QString referer,
                                               std::optional<QString>* slowDown)
 {
-    co_await AskForHead(*inet, address, referer);
+    co_await AskForHead(inet, address, referer);
     const QString headers = inet->GetHeader();
     if (headers.isEmpty()) co_return std::nullopt;
     const int status = StatusOfHead(headers);

@@ -63,13 +63,13 @@ void UseProxySetting(Inet& inet)
     }
 }
 
-Task<> AskForHead(Inet& inet, QString address, QString referer)
+Task<> AskForHead(Inet* inet, QString address, QString referer)
 {
-    inet.BodyCeiling = SizeLimitBytes();
-    inet.Execute(address, QStringLiteral("GET"), {},
-                 QStringLiteral("Referer: ") + referer + QStringLiteral("\r\n"));
-    co_await Until([&inet] { return !inet.StillExecuting(); }, Timing::current().headerWait)
-        .wakeOn(&inet, &Inet::StateChanged);
+    inet->BodyCeiling = SizeLimitBytes();
+    inet->Execute(address, QStringLiteral("GET"), {},
+                  QStringLiteral("Referer: ") + referer + QStringLiteral("\r\n"));
+    const auto answered = [inet] { return !inet->StillExecuting(); };
+    co_await Until(answered, Timing::current().headerWait).wakeOn(inet, &Inet::StateChanged);
 }
 
 int StatusOfHead(const QString& headers)
@@ -131,7 +131,7 @@ Task<TransferResult> InetTransfer::run()
     const QString referer = item_.RefererPage().isEmpty() ? UrlSiteRoot(address) : item_.RefererPage();
     // No body is taken past the size limit, not even by the whole fetch below; one the server
     // compressed uninvited is bounded as it decodes.
-    co_await AskForHead(inet_, address, referer);
+    co_await AskForHead(&inet_, address, referer);
 
     const QString headers = inet_.GetHeader();
     if (headers.isEmpty()) co_return finish(TransferOutcome::NoAnswer);

@@ -45,7 +45,7 @@ class Inet;
 void UseProxySetting(Inet& inet);
 // Asks address with the Referer a browser would send, no body taken past the size limit, and waits
 // for the answer's head (Timing::headerWait at most): inet's header then holds it, or nothing.
-Task<> AskForHead(Inet& inet, QString address, QString referer);
+Task<> AskForHead(Inet* inet, QString address, QString referer);
 // The status of an answer's head as the Inet control gives it ("HTTP/1.1 200 OK\r\n…"), 0 for none.
 int StatusOfHead(const QString& headers);
 
