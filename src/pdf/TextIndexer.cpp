@@ -90,7 +90,7 @@ Task<> TextIndexer::run()
                         answered = true;
                         written = ok;
                     });
-            store_->writeText(key, next->filePath, pages, text.whole);
+            store_->writeText(*next, pages, text.whole);
             pages.clear();
             const bool came =
                 co_await Until([&answered] { return answered; }).wakeOn(store_, &LibraryStore::textWritten);

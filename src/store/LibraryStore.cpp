@@ -324,17 +324,20 @@ public:
 
     // A record's pages and its mark, together or not at all; a record replaced meanwhile (another file
     // of the same key) or forgotten is left as it is.
-    void writeText(const QString& key, const QString& filePath, const QList<LibraryPage>& pages, bool whole)
+    void writeText(const TextToIndex& file, const QList<LibraryPage>& pages, bool whole)
     {
+        const QString& key = file.key;
         bool ok = !store_->stopping_ && writable();
         if (ok) {
             QSqlDatabase db = QSqlDatabase::database(connection_, false);
             QSqlQuery q(db);
             ok = db.transaction();
-            ok = ok && q.prepare(QStringLiteral("SELECT file_path FROM articles WHERE lookup_key = ?"));
+            ok = ok &&
+                 q.prepare(QStringLiteral("SELECT file_path, sha256 FROM articles WHERE lookup_key = ?"));
             if (ok) {
                 q.addBindValue(key);
-                ok = q.exec() && q.next() && q.value(0).toString() == filePath;
+                ok = q.exec() && q.next() && q.value(0).toString() == file.filePath &&
+                     q.value(1).toString() == file.sha256;
                 q.finish();
             }
             // Pages of this file read before (a library of an earlier version, whose text is read
@@ -683,16 +686,15 @@ void LibraryStore::add(const LibraryRecord& record)
         writer_, [w = writer_, r, serial] { w->write(r, serial); }, Qt::QueuedConnection);
 }
 
-void LibraryStore::writeText(const QString& key, const QString& filePath, const QList<LibraryPage>& pages,
-                             bool whole)
+void LibraryStore::writeText(const TextToIndex& file, const QList<LibraryPage>& pages, bool whole)
 {
     if (!writer_) {
         QMetaObject::invokeMethod(
-            this, [this, key] { emit textWritten(key, false); }, Qt::QueuedConnection);
+            this, [this, key = file.key] { emit textWritten(key, false); }, Qt::QueuedConnection);
         return;
     }
     QMetaObject::invokeMethod(
-        writer_, [w = writer_, key, filePath, pages, whole] { w->writeText(key, filePath, pages, whole); },
+        writer_, [w = writer_, file, pages, whole] { w->writeText(file, pages, whole); },
         Qt::QueuedConnection);
 }
 
@@ -701,7 +703,7 @@ std::optional<TextToIndex> LibraryStore::nextWithoutText(const QSet<QString>& sk
     if (!reader_) return std::nullopt;
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT lookup_key, file_path FROM articles WHERE text_state = 0 "
+    if (!query.exec(QStringLiteral("SELECT lookup_key, file_path, sha256 FROM articles WHERE text_state = 0 "
                                    "ORDER BY fetched_at DESC LIMIT %1")
                         .arg(skip.size() + 1))) {
         qCInfo(lcLibrary).noquote() << "lookup failed:" << query.lastError().text();
@@ -710,7 +712,7 @@ std::optional<TextToIndex> LibraryStore::nextWithoutText(const QSet<QString>& sk
     std::optional<TextToIndex> next;
     while (!next && query.next())
         if (const QString key = query.value(0).toString(); !skip.contains(key))
-            next = TextToIndex{key, query.value(1).toString()};
+            next = TextToIndex{key, query.value(1).toString(), query.value(2).toString()};
     query.finish();
     return next;
 }

@@ -60,11 +60,13 @@ struct TextHit
     QString snippet;
 };
 
-// A record whose text is still to be indexed.
+// A record whose text is still to be indexed: its file, and that file's SHA-256 as it was recorded
+// (a file fetched again under the same name is another file).
 struct TextToIndex
 {
     QString key;
     QString filePath;
+    QString sha256;
 };
 
 // The library of fetched files: an SQLite database (Qt SQL's driver) in WAL mode, one small
@@ -121,8 +123,9 @@ public:
     // The text of each page of a record's PDF, indexed for searching, with the record's mark (whole:
     // every page came; else the PDF could not be read whole and is not tried again), in one
     // transaction on the writer's thread, after the writes asked for before; textWritten() says how it
-    // went. Nothing is written when the record has gone or names another file by then.
-    void writeText(const QString& key, const QString& filePath, const QList<LibraryPage>& pages, bool whole);
+    // went. Nothing is written when the record has gone or names another file by then (another path,
+    // or another body under the same path: the file was fetched again while its text was read).
+    void writeText(const TextToIndex& file, const QList<LibraryPage>& pages, bool whole);
     // The newest record whose text is still to be indexed, skipping those in skip; none when every
     // one is (or there is no library).
     std::optional<TextToIndex> nextWithoutText(const QSet<QString>& skip = {}) const;

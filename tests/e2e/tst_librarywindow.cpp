@@ -540,8 +540,8 @@ private slots:
             LibraryStore store;
             QCOMPARE(store.open(libraryPath), LibraryStore::Opened::Ready);
             QSignalSpy written(&store, &LibraryStore::textWritten);
-            store.writeText(keyOf(i), files[i], {{4, QStringLiteral("lutetium garnet, then cerium garnet")}},
-                            true);
+            store.writeText({keyOf(i), files[i], store.find(keyOf(i)).value_or(LibraryRecord{}).sha256},
+                            {{4, QStringLiteral("lutetium garnet, then cerium garnet")}}, true);
             QVERIFY(written.wait(10'000));
             QVERIFY(written[0][1].toBool());
             store.close(milliseconds(10'000));

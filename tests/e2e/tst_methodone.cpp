@@ -199,6 +199,13 @@ private slots:
         QCOMPARE(w->Inet1->AccessType, int(Inet::icNamedProxy));
         QCOMPARE(w->Inet1->Proxy, QStringLiteral("proxy.example.org:3128"));
         QCOMPARE(w->Inet1->RemotePort, 3128);
+
+        // Turned off again before the next row: the control goes the system's way again.
+        Globals().ProxyEnabled = 0;
+        w->configureConnection(address);
+        QCOMPARE(w->Inet1->AccessType, int(Inet::icUseDefault));
+        QVERIFY(w->Inet1->Proxy.isEmpty());
+        QCOMPARE(w->Inet1->RemotePort, port);
     }
 
     void completeWithAnnouncedLength()

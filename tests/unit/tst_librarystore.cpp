@@ -36,6 +36,13 @@ LibraryRecord recordOf(const QString& key, const QString& file)
     return r;
 }
 
+// The record's file as the indexer is given it, named by path.
+TextToIndex fileOf(const LibraryStore& store, const QString& key, const QString& path)
+{
+    const std::optional<LibraryRecord> record = store.find(key);
+    return {key, path, record ? record->sha256 : QString()};
+}
+
 // A database of another program's, made through a connection of the test's own.
 void makeForeignDatabase(const QString& path)
 {
@@ -402,14 +409,14 @@ private slots:
         store.add(recordOf(QStringLiteral("chinese"), file));
         QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
         QSignalSpy written(&store, &LibraryStore::textWritten);
-        store.writeText(QStringLiteral("latin"), file,
+        store.writeText(fileOf(store, QStringLiteral("latin"), file),
                         {{1, QStringLiteral("Supply-chain design of CAFÉ networks; a résumé.")},
                          {2, QString()},
                          {3, QStringLiteral("We made graphene oxide membranes.\nThe graphene was dry.")},
                          {4, QStringLiteral("The design held; the network was dry.")},
                          {5, QStringLiteral("A network design for water ﬁltration,\nnetwork by network.")}},
                         true);
-        store.writeText(QStringLiteral("chinese"), file,
+        store.writeText(fileOf(store, QStringLiteral("chinese"), file),
                         {{1, QStringLiteral("本文研究供应链协同优化问题（SCM）。")},
                          {2, QStringLiteral("产业链条的长度\n测量。全 文 检 索")}},
                         true);
@@ -485,7 +492,7 @@ private slots:
         QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
         QSignalSpy written(&store, &LibraryStore::textWritten);
         const std::u16string_view text = u"Pay \u0001here\u0002 \u0001now, oxide\u0000 membranes\ttoday."sv;
-        store.writeText(QStringLiteral("k"), file,
+        store.writeText(fileOf(store, QStringLiteral("k"), file),
                         {{1, QString::fromUtf16(text.data(), qsizetype(text.size()))}}, true);
         QVERIFY(written.wait(10'000));
         QVERIFY(written[0][1].toBool());
@@ -523,8 +530,10 @@ private slots:
             QCOMPARE(store.nextWithoutText()->key, QStringLiteral("newer"));
             QCOMPARE(store.nextWithoutText({QStringLiteral("newer")})->key, QStringLiteral("older"));
             QSignalSpy written(&store, &LibraryStore::textWritten);
-            store.writeText(QStringLiteral("newer"), a, {{1, QStringLiteral("perovskite")}}, true);
-            store.writeText(QStringLiteral("older"), b, {{1, QStringLiteral("perovskite")}}, true);
+            store.writeText(fileOf(store, QStringLiteral("newer"), a), {{1, QStringLiteral("perovskite")}},
+                            true);
+            store.writeText(fileOf(store, QStringLiteral("older"), b), {{1, QStringLiteral("perovskite")}},
+                            true);
             QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
             QVERIFY(written[0][1].toBool());
             QVERIFY(!written[1][1].toBool()); // the record names another file
@@ -535,7 +544,8 @@ private slots:
         QCOMPARE(store.nextWithoutText()->key, QStringLiteral("older"));
         QCOMPARE(found(QStringLiteral("perovskite")), QStringList{QStringLiteral("newer")});
         QSignalSpy written(&store, &LibraryStore::textWritten);
-        store.writeText(QStringLiteral("older"), a, {{1, QStringLiteral("perovskite")}}, false);
+        store.writeText(fileOf(store, QStringLiteral("older"), a), {{1, QStringLiteral("perovskite")}},
+                        false);
         QVERIFY(written.wait(10'000));
         QVERIFY(!store.nextWithoutText()); // one not read whole is not tried again
         QCOMPARE(found(QStringLiteral("perovskite")).size(), 2);
@@ -547,6 +557,45 @@ private slots:
         QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
         QVERIFY(found(QStringLiteral("perovskite")).isEmpty());
         QCOMPARE(store.nextWithoutText()->key, QStringLiteral("newer"));
+    }
+
+    // A record fetched again under the same name while its text was read: the text read is of the
+    // file that was replaced, so it is not kept, and the new file is asked for in turn. Fetched again
+    // with the same body, the text read is the new file's too and is kept.
+    void textOfAFileReplacedUnderItsNameIsNotKept()
+    {
+        QFETCH(QByteArray, newBody);
+        QFETCH(bool, kept);
+        const QString a = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nfirst\n%%EOF\n");
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        store.add(recordOf(QStringLiteral("k"), a));
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        const std::optional<TextToIndex> read = store.nextWithoutText();
+        QVERIFY(read);
+
+        Test::writeFile(a + QStringLiteral(".part"), newBody);
+        QVERIFY(QFile::remove(a) && QFile::rename(a + QStringLiteral(".part"), a));
+        LibraryRecord again = recordOf(QStringLiteral("k"), a);
+        again.fetchedAt = again.fetchedAt.addDays(1);
+        store.add(again);
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        QCOMPARE(store.find(QStringLiteral("k"))->fetchedAt, again.fetchedAt); // recorded anew
+
+        QSignalSpy written(&store, &LibraryStore::textWritten);
+        store.writeText(*read, {{1, QStringLiteral("perovskite")}}, true);
+        QVERIFY(written.wait(10'000));
+        QCOMPARE(written[0][1].toBool(), kept);
+        QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("perovskite")), 100).size(),
+                 kept ? 1 : 0);
+        QCOMPARE(store.nextWithoutText().has_value(), !kept);
+    }
+    void textOfAFileReplacedUnderItsNameIsNotKept_data()
+    {
+        QTest::addColumn<QByteArray>("newBody");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another body") << QByteArray("%PDF-1.4\nsecond, longer\n%%EOF\n") << false;
+        QTest::newRow("the same body") << QByteArray("%PDF-1.4\nfirst\n%%EOF\n") << true;
     }
 
     // A library whose text an earlier version indexed keeps it, found as before, and has every
@@ -563,8 +612,10 @@ private slots:
             store.add(recordOf(QStringLiteral("m"), a));
             QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
             QSignalSpy written(&store, &LibraryStore::textWritten);
-            store.writeText(QStringLiteral("k"), a, {{2, QStringLiteral("perovskite cells")}}, true);
-            store.writeText(QStringLiteral("m"), a, {{2, QStringLiteral("zeolite cages")}}, true);
+            store.writeText(fileOf(store, QStringLiteral("k"), a), {{2, QStringLiteral("perovskite cells")}},
+                            true);
+            store.writeText(fileOf(store, QStringLiteral("m"), a), {{2, QStringLiteral("zeolite cages")}},
+                            true);
             QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
             QVERIFY(!store.nextWithoutText());
             store.close(milliseconds(10'000));
@@ -584,8 +635,9 @@ private slots:
         QCOMPARE(pagesOf(QStringLiteral("cells perovskite")), QList<int>{2});
 
         QSignalSpy written(&store, &LibraryStore::textWritten);
-        store.writeText(QStringLiteral("k"), a, {}, false);
-        store.writeText(QStringLiteral("m"), a, {{1, QStringLiteral("zeolite cages, read again")}}, true);
+        store.writeText(fileOf(store, QStringLiteral("k"), a), {}, false);
+        store.writeText(fileOf(store, QStringLiteral("m"), a),
+                        {{1, QStringLiteral("zeolite cages, read again")}}, true);
         QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
         QVERIFY(written[0][1].toBool() && written[1][1].toBool());
         QVERIFY(!store.nextWithoutText());
