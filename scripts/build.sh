@@ -11,9 +11,14 @@ default_dir="$root/build"
 [ "$sanitize" = "ON" ] && default_dir="$root/build-sanitize"
 build_dir="${BUILD_DIR:-$default_dir}"
 
+# A compiler cache, where the machine has one, makes a second tree (a clean clone, another branch)
+# build in minutes rather than a quarter of an hour; nothing needs it.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
 cmake -S "$root" -B "$build_dir" -G Ninja \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
-  -DLUNOVEX_SANITIZE="$sanitize" >/dev/null
+  -DLUNOVEX_SANITIZE="$sanitize" "${launcher[@]}" >/dev/null
 targets=()
 [ $# -gt 0 ] && targets=(--target "$@")
 cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"
