@@ -14,7 +14,11 @@ build_dir="${BUILD_DIR:-$default_dir}"
 # A compiler cache, where the machine has one, makes a second tree (a clean clone, another branch)
 # build in minutes rather than a quarter of an hour; nothing needs it.
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    # Paths inside the tree are hashed relative to it, so that a tree elsewhere finds what this one made.
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+fi
 
 cmake -S "$root" -B "$build_dir" -G Ninja \
   -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
