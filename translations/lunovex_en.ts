@@ -1176,6 +1176,17 @@ This program helps researchers with access (a personal account or an institution
         <source>出错</source>
         <translation>Error</translation>
     </message>
+    <message>
+        <source>下载失败:</source>
+        <translation>Failed: </translation>
+    </message>
+    <message numerus="yes">
+        <source>检查完毕：%n个文件不存在</source>
+        <translation>
+            <numerusform>Checked: %n file is missing</numerusform>
+            <numerusform>Checked: %n files are missing</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>

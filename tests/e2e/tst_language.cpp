@@ -212,19 +212,25 @@ const std::vector<Window>& windows()
                      .arg(600));
              QVERIFY(panel(3)->text().contains(QStringLiteral("journals.marlowvance.example")));
              settle(window);
-             // The countdown shows whole; the reason too, or has all the room the caption and the
-             // counts can give. A cut text is whole in its tooltip.
-             QVERIFY2(panel(2)->width() >= panel(2)->sizeHint().width(), qPrintable(panel(2)->text()));
-             const bool othersYielded = panel(1)->width() == panel(1)->minimumSizeHint().width() &&
-                                        panel(4)->width() == panel(4)->minimumSizeHint().width();
-             QVERIFY2(panel(3)->width() >= panel(3)->sizeHint().width() || othersYielded,
-                      qPrintable(QStringLiteral("the reason has %1 of %2 pixels")
-                                     .arg(panel(3)->width())
-                                     .arg(panel(3)->sizeHint().width())));
+             const auto whole = [&](int n) { return panel(n)->width() >= panel(n)->sizeHint().width(); };
+             const auto room = [&](int n) {
+                 return QStringLiteral("panel %1 \"%2\" has %3 of %4 pixels")
+                     .arg(n)
+                     .arg(panel(n)->text())
+                     .arg(panel(n)->width())
+                     .arg(panel(n)->sizeHint().width());
+             };
+             // The counts are what a person watches during a run: whole, with a long reason shown.
+             QVERIFY2(whole(4), qPrintable(room(4)));
+             // The caption yields first; the countdown and the reason share the rest, a short text
+             // whole, a long one taking what is left. A cut text is whole in its tooltip.
+             const bool captionYielded = panel(1)->width() == panel(1)->minimumSizeHint().width();
+             QVERIFY2((whole(2) && whole(3)) || captionYielded, qPrintable(room(1)));
+             QVERIFY2(whole(2) || (!whole(3) && panel(2)->width() + 2 >= panel(3)->width()),
+                      qPrintable(room(2)));
              for (int n = 1; n <= 4; ++n) {
                  panel(n)->grab(); // paints it, which sets its tooltip
-                 const bool whole = panel(n)->width() >= panel(n)->sizeHint().width();
-                 QCOMPARE(panel(n)->toolTip(), whole ? QString() : panel(n)->text());
+                 QCOMPARE(panel(n)->toolTip(), whole(n) ? QString() : panel(n)->text());
              }
              // The article's name yields its width only once the folder is at its narrowest.
              QVERIFY(list->columnWidth(0) >= list->columnWidth(5));
