@@ -1882,6 +1882,54 @@ This program helps researchers with access (a personal account or an institution
         <source>已下载文献库...</source>
         <translation>Library of downloaded articles...</translation>
     </message>
+    <message>
+        <source>本页没有可下载全文的文章</source>
+        <translation>This page has no article with its full text to take</translation>
+    </message>
+    <message numerus="yes">
+        <source>本页的%n篇全文文章都已在列表中</source>
+        <translation>
+            <numerusform>The full-text article of this page is in the list already</numerusform>
+            <numerusform>All %n full-text articles of this page are in the list already</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>本页加入%1项，另有%2项已在列表中</source>
+        <translation>Added from this page: %1 (already in the list: %2)</translation>
+    </message>
+    <message numerus="yes">
+        <source>本页加入%n项</source>
+        <translation>
+            <numerusform>Added %n entry from this page</numerusform>
+            <numerusform>Added %n entries from this page</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>分析已停止</source>
+        <translation>Analysis stopped</translation>
+    </message>
+    <message>
+        <source>%1：加入下载列表%2项，下载列表中已有%3项，%4项无法加入（不是网址）</source>
+        <translation>%1: added to the download list: %2, already in it: %3, not web addresses: %4</translation>
+    </message>
+    <message>
+        <source>%1：加入下载列表%2项，下载列表中已有%3项</source>
+        <translation>%1: added to the download list: %2, already in it: %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>……等%n项</source>
+        <translation>
+            <numerusform>… %n entry in all</numerusform>
+            <numerusform>… %n entries in all</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>下载列表中已有所选的%n项，没有加入新的项（它们保留原来的保存路径）：</source>
+        <translation>
+            <numerusform>The download list already holds the entry chosen; nothing new was added (it keeps its folder):</numerusform>
+            <numerusform>The download list already holds the %n entries chosen; nothing new was added (they keep their folders):</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::frmAbout</name>
