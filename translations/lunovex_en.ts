@@ -416,6 +416,26 @@
         <source>登录页既非https也不在登录网址的主机上，未填写帐号</source>
         <translation>The login page is neither https nor on the login address&apos;s host: the account was not filled in</translation>
     </message>
+    <message>
+        <source>登录未完成：登录页上没有找到帐号栏、密码栏和其后的登录按钮</source>
+        <translation>Login not done: the login page has no account and password fields with a login button after them</translation>
+    </message>
+    <message>
+        <source>登录未完成：登录页上没有IP登录按钮</source>
+        <translation>Login not done: the login page has no IP login button</translation>
+    </message>
+    <message>
+        <source>登录未完成：按下登录按钮前登录页换成了别的网页，请再试一次</source>
+        <translation>Login not done: the login page went to another page before the login button was pressed; please try again</translation>
+    </message>
+    <message>
+        <source>登录未成功：登录后的网页仍是登录页，请检查帐号和密码</source>
+        <translation>Login failed: the page after the login still asks to sign in; check the account and the password</translation>
+    </message>
+    <message>
+        <source>已登录：登录后的网页不再要求密码</source>
+        <translation>Logged in: the page after the login no longer asks for a password</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::SaveReferences</name>
