@@ -14,9 +14,12 @@
 #include "download/fFileDownload.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
+#include "library/LibraryModel.h"
 #include "library/fLibrary.h"
 #include "platform/Captions.h"
 #include "platform/Prompts.h"
+#include "store/LibraryStore.h"
+#include "store/TextQuery.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "tools/Form_Copy_Move.h"
@@ -29,6 +32,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QGlyphRun>
 #include <QGroupBox>
@@ -42,6 +46,7 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTextDocumentFragment>
@@ -256,6 +261,60 @@ const std::vector<Window>& windows()
          {{"Label2", "筛选：", "Filter:"},
           {"Command3", "导出RIS...", "Export RIS..."},
           {"Label1", "共0条", "0 records"}}},
+        {"library window showing words found in a PDF",
+         [] {
+             auto* w = new fLibrary;
+             LibraryRecord r;
+             r.key = QStringLiteral("doi:10.5555/mv.2026.0412");
+             r.doi = QStringLiteral("10.5555/mv.2026.0412");
+             r.title = QStringLiteral(
+                 "Sea-level rise and coastal erosion: a regression model of shoreline retreat");
+             r.filePath = QDir::tempPath() + QStringLiteral("/Sea-level rise and coastal erosion.pdf");
+             r.fetchedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 30), Qt::UTC);
+             r.article.authors = {QStringLiteral("Okafor, Chidinma"), QStringLiteral("Lindqvist, Per")};
+             r.article.journal = QStringLiteral("Journal of Coastal Research");
+             r.article.year = 2026;
+             r.article.pageCount = 14;
+             w->model()->setRecords({r});
+             // The words found stand far into the snippet, past what the column shows from its start.
+             w->model()->setTextHits(
+                 {TextHit{r.key, 57,
+                          QStringLiteral("from tide gauges along the northern shore were fitted with a ") +
+                              kFoundStart + QStringLiteral("regression model") + kFoundEnd +
+                              QStringLiteral(" whose residuals show no trend over the decades of record")}});
+             return w;
+         },
+         {{"Label2", "筛选：", "Filter:"}},
+         [](QWidget* window) {
+             auto* view = window->findChild<QTableView*>(QStringLiteral("ListView1"));
+             QHeaderView* header = view->horizontalHeader();
+             // Every column has its caption whole; the last ends in sight once scrolled to.
+             for (int column = 0; column < header->count(); ++column)
+                 QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                          qPrintable(view->model()->headerData(column, Qt::Horizontal).toString()));
+             const int last = header->count() - 1;
+             QVERIFY(header->sectionPosition(last) + header->sectionSize(last) -
+                         view->horizontalScrollBar()->maximum() <=
+                     view->viewport()->width());
+             // The words found are drawn in sight: their highlight shows in the snippet's cell.
+             const QModelIndex cell = view->model()->index(0, LibraryModel::ColumnFound);
+             view->scrollTo(cell);
+             settle(window);
+             const QRect seen = view->visualRect(cell).intersected(view->viewport()->rect());
+             QVERIFY(!seen.isEmpty());
+             const QImage shot = view->viewport()->grab().toImage();
+             int highlighted = 0;
+             for (int y = seen.top(); y <= seen.bottom(); ++y)
+                 for (int x = seen.left(); x <= seen.right(); ++x)
+                     if (shot.pixelColor(x * shot.width() / view->viewport()->width(),
+                                         y * shot.height() / view->viewport()->height()) ==
+                         QColor(0xff, 0xe2, 0x7a))
+                         ++highlighted;
+             QVERIFY2(highlighted > 20,
+                      qPrintable(QStringLiteral("%1 pixels of the words found in a cell of %2")
+                                     .arg(highlighted)
+                                     .arg(seen.width())));
+         }},
     };
     return all;
 }
