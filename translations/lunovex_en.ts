@@ -438,6 +438,13 @@
     </message>
 </context>
 <context>
+    <name>Lunovex::Prompts</name>
+    <message>
+        <source>文件夹</source>
+        <translation>Folder</translation>
+    </message>
+</context>
+<context>
     <name>Lunovex::SaveReferences</name>
     <message>
         <source>%1 已存在，要替换吗？</source>

@@ -34,6 +34,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -721,6 +723,36 @@ private slots:
             QVERIFY2(hasChinese(label) != english(), qPrintable(label));
         if (!english())
             QCOMPARE(labels.mid(0, 3), QStringList({"查找范围：", "文件名称(&N)：", "文件类型："}));
+
+        // Its list too, whatever the system's locale: a folder's type, a file's size and every date
+        // in the language's own words and forms.
+        const QString folder = Test::freshFolder(QStringLiteral("dialog"));
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("sub")));
+        const QString file = Test::writeFile(folder + QStringLiteral("/a.pdf"), QByteArray(3000, 'x'));
+        QMap<QString, QStringList> rows;
+        onNextModal([&](QWidget* modal) {
+            auto* view = modal->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+            QVERIFY(view);
+            QAbstractItemModel* model = view->model();
+            QVERIFY(Test::serveUntil([&] { return model->rowCount(view->rootIndex()) >= 2; },
+                                     milliseconds(20'000)));
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                QStringList cells;
+                for (int column = 0; column < model->columnCount(view->rootIndex()); ++column)
+                    cells << model->index(row, column, view->rootIndex()).data().toString();
+                rows[cells.value(0)] = cells;
+            }
+        });
+        Prompts::current().openFileName(nullptr, QStringLiteral("caption"), folder, QString());
+        const QLocale language;
+        QCOMPARE(rows.value(QStringLiteral("sub")).value(2),
+                 english() ? QStringLiteral("Folder") : QStringLiteral("文件夹"));
+        QCOMPARE(rows.value(QStringLiteral("sub")).value(3),
+                 language.toString(QFileInfo(folder + QStringLiteral("/sub")).lastModified(),
+                                   QLocale::ShortFormat));
+        QCOMPARE(rows.value(QStringLiteral("a.pdf")).value(1), language.formattedDataSize(3000));
+        QCOMPARE(rows.value(QStringLiteral("a.pdf")).value(3),
+                 language.toString(QFileInfo(file).lastModified(), QLocale::ShortFormat));
     }
 
     // The browsers' right-click menu (ours) and Chromium's own page for an address that cannot be
