@@ -152,7 +152,26 @@ const std::vector<Window>& windows()
              cover->Form_Load();
              return cover;
          },
-         {{"Command1", "资料检索下载", "Search and download"}, {"Command3", "退出软件", "Quit"}}},
+         {{"Command1", "资料检索下载", "Search and download"}, {"Command3", "退出软件", "Quit"}},
+         [](QWidget* window) {
+             // The notice of a newer version shows whole beside them.
+             auto* notice = window->findChild<QLabel*>(QStringLiteral("Label3"));
+             notice->setText(QCoreApplication::translate("Lunovex::fCover", "有最新版本：V%1可以下载升级。")
+                                 .arg(QStringLiteral("10.0.0")));
+             notice->show();
+             settle(window);
+             QVERIFY2(notice->width() >= notice->sizeHint().width(), qPrintable(notice->text()));
+             // Its two large buttons hold their captions with room on either side, in either language.
+             for (const char* name : {"Command1", "Command3"}) {
+                 auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
+                 const int text = button->fontMetrics().horizontalAdvance(button->text());
+                 QVERIFY2(button->width() - text >= 24,
+                          qPrintable(QStringLiteral("%1: %2 pixels for a caption of %3")
+                                         .arg(button->text())
+                                         .arg(button->width())
+                                         .arg(text)));
+             }
+         }},
         {"search window",
          [] { return new fWebSearch; },
          {{"Command9", "加入本页到列表", "Add this page"},
