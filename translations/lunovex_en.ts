@@ -812,7 +812,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>完成下载:</source>
-        <translation>Ended: </translation>
+        <translation>Finished: </translation>
     </message>
     <message>
         <source>0 无状态可报告。</source>
