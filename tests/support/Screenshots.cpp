@@ -12,7 +12,6 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
 #include "app/fCover.h"
-#include "app/fSeleFileSavePath.h"
 #include "download/fFileDownload.h"
 #include "harvest/fWebSearch.h"
 #include "library/LibraryModel.h"
@@ -22,6 +21,7 @@
 #include "support/PageWait.h"
 #include "support/RunFlow.h"
 #include "support/SampleSite.h"
+#include "support/SaveFolderAnswer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
@@ -83,19 +83,6 @@ void shoot(QWidget* window, const QString& name)
     qInfo().noquote() << "wrote" << path;
 }
 
-// Confirms the save-folder dialog with folder whenever it is up.
-void confirmSaveFolderWhenAsked(QObject* owner, const QString& folder)
-{
-    auto* poll = new QTimer(owner);
-    QObject::connect(poll, &QTimer::timeout, poll, [folder] {
-        auto* dialog = qobject_cast<fSeleFileSavePath*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        control<QComboBox>(dialog, "Combo1")->setEditText(folder);
-        control<QPushButton>(dialog, "Command2")->click();
-    });
-    poll->start(20);
-}
-
 } // namespace
 
 class Screenshots : public QObject
@@ -138,7 +125,7 @@ private slots:
     {
         SaveSetting(Setting::DownloadMethod(), QStringLiteral("2"));
         const QString folder = Test::freshFolder(QStringLiteral("Papers"));
-        confirmSaveFolderWhenAsked(this, folder);
+        Test::confirmSaveFolderWhenAsked(folder);
 
         auto* search = new fWebSearch;
         place(search, QSize(1100, 800));

@@ -73,26 +73,27 @@ QRegularExpression asInMessage(const QString& quoted)
                               QStringLiteral("(?![\\p{L}\\p{N}])"));
 }
 
+// What a pattern's first group catches in a file of the sources, wherever it matches.
+QStringList caught(const QString& path, const QRegularExpression& pattern)
+{
+    QStringList found;
+    for (const QRegularExpressionMatch& m : pattern.globalMatch(sourceFile(path)))
+        found << m.captured(1);
+    return found;
+}
+
 // The logging categories the program has, by their names.
 QStringList logCategories()
 {
-    static const QRegularExpression category(QStringLiteral("Q_LOGGING_CATEGORY\\(\\w+, \"([^\"]+)\""));
-    QStringList names;
-    for (const QRegularExpressionMatch& m :
-         category.globalMatch(sourceFile(QStringLiteral("src/platform/Log.cpp"))))
-        names << m.captured(1);
-    return names;
+    return caught(QStringLiteral("src/platform/Log.cpp"),
+                  QRegularExpression(QStringLiteral("Q_LOGGING_CATEGORY\\(\\w+, \"([^\"]+)\"")));
 }
 
 QStringList fuzzTargets()
 {
-    static const QRegularExpression target(QStringLiteral("^lunovex_add_fuzz_target\\((\\w+)"),
-                                           QRegularExpression::MultilineOption);
-    QStringList names;
-    for (const QRegularExpressionMatch& m :
-         target.globalMatch(sourceFile(QStringLiteral("fuzz/CMakeLists.txt"))))
-        names << m.captured(1);
-    return names;
+    return caught(QStringLiteral("fuzz/CMakeLists.txt"),
+                  QRegularExpression(QStringLiteral("^lunovex_add_fuzz_target\\((\\w+)"),
+                                     QRegularExpression::MultilineOption));
 }
 
 // The manual page as text: its escapes of a hyphen and of a character by its code undone.
