@@ -416,6 +416,33 @@
         <source>登录页既非https也不在登录网址的主机上，未填写帐号</source>
         <translation>The login page is neither https nor on the login address&apos;s host: the account was not filled in</translation>
     </message>
+    <message>
+        <source>登录未完成：登录页上没有找到帐号栏、密码栏和其后的登录按钮</source>
+        <translation>Login not done: the login page has no account and password fields with a login button after them</translation>
+    </message>
+    <message>
+        <source>登录未完成：登录页上没有IP登录按钮</source>
+        <translation>Login not done: the login page has no IP login button</translation>
+    </message>
+    <message>
+        <source>登录未完成：按下登录按钮前登录页换成了别的网页，请再试一次</source>
+        <translation>Login not done: the login page went to another page before the login button was pressed; please try again</translation>
+    </message>
+    <message>
+        <source>登录未成功：登录后的网页仍是登录页，请检查帐号和密码</source>
+        <translation>Login failed: the page after the login still asks to sign in; check the account and the password</translation>
+    </message>
+    <message>
+        <source>已登录：登录后的网页不再要求密码</source>
+        <translation>Logged in: the page after the login no longer asks for a password</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::Prompts</name>
+    <message>
+        <source>文件夹</source>
+        <translation>Folder</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::SaveReferences</name>
@@ -785,7 +812,7 @@ This program helps researchers with access (a personal account or an institution
     </message>
     <message>
         <source>完成下载:</source>
-        <translation>Ended: </translation>
+        <translation>Finished: </translation>
     </message>
     <message>
         <source>0 无状态可报告。</source>
@@ -1175,6 +1202,17 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>出错</source>
         <translation>Error</translation>
+    </message>
+    <message>
+        <source>下载失败:</source>
+        <translation>Failed: </translation>
+    </message>
+    <message numerus="yes">
+        <source>检查完毕：%n个文件不存在</source>
+        <translation>
+            <numerusform>Checked: %n file is missing</numerusform>
+            <numerusform>Checked: %n files are missing</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1870,6 +1908,54 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>已下载文献库...</source>
         <translation>Library of downloaded articles...</translation>
+    </message>
+    <message>
+        <source>本页没有可下载全文的文章</source>
+        <translation>This page has no article with its full text to take</translation>
+    </message>
+    <message numerus="yes">
+        <source>本页的%n篇全文文章都已在列表中</source>
+        <translation>
+            <numerusform>The full-text article of this page is in the list already</numerusform>
+            <numerusform>All %n full-text articles of this page are in the list already</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>本页加入%1项，另有%2项已在列表中</source>
+        <translation>Added from this page: %1 (already in the list: %2)</translation>
+    </message>
+    <message numerus="yes">
+        <source>本页加入%n项</source>
+        <translation>
+            <numerusform>Added %n entry from this page</numerusform>
+            <numerusform>Added %n entries from this page</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>分析已停止</source>
+        <translation>Analysis stopped</translation>
+    </message>
+    <message>
+        <source>%1：加入下载列表%2项，下载列表中已有%3项，%4项无法加入（不是网址）</source>
+        <translation>%1: added to the download list: %2, already in it: %3, not web addresses: %4</translation>
+    </message>
+    <message>
+        <source>%1：加入下载列表%2项，下载列表中已有%3项</source>
+        <translation>%1: added to the download list: %2, already in it: %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>……等%n项</source>
+        <translation>
+            <numerusform>… %n entry in all</numerusform>
+            <numerusform>… %n entries in all</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>下载列表中已有所选的%n项，没有加入新的项（它们保留原来的保存路径）：</source>
+        <translation>
+            <numerusform>The download list already holds the entry chosen; nothing new was added (it keeps its folder):</numerusform>
+            <numerusform>The download list already holds the %n entries chosen; nothing new was added (they keep their folders):</numerusform>
+        </translation>
     </message>
 </context>
 <context>

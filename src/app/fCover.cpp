@@ -38,7 +38,9 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setMinimumSize(118, 34);
+    // The design's size, or the caption with room on either side where it is longer (in English).
+    const QFontMetrics metrics = button->fontMetrics();
+    button->setMinimumSize(std::max(118, metrics.horizontalAdvance(caption) + 2 * metrics.height()), 34);
     return button;
 }
 
@@ -139,11 +141,7 @@ void fCover::buildControls()
     layout->addLayout(top, 1);
     layout->addLayout(bottom);
 
-    // The design's size, or larger where the texts need more (a translation, a larger font).
-    const int width = std::max(680, layout->totalMinimumSize().width());
-    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                                   : layout->totalMinimumSize().height();
-    setFixedSize(width, std::max(400, height));
+    fitToTexts();
 
     connect(Timer1, &QTimer::timeout, this, &fCover::Timer1_Timer);
     uXMLHTTP2 = new uXMLHTTP(this);
@@ -152,6 +150,18 @@ void fCover::buildControls()
     connect(uXMLHTTP2, &uXMLHTTP::OnDateErr, this, [this](QString&) { uXMLHTTP2_OnDateErr(); });
     connect(Command1, &QPushButton::clicked, this, &fCover::Command1_Click);
     connect(Command3, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// The design's size, or larger where the texts need more (a translation, a larger font, the notice
+// of a newer version beside the buttons).
+void fCover::fitToTexts()
+{
+    QLayout* rows = layout();
+    rows->activate();
+    const int width = std::max(680, rows->totalMinimumSize().width());
+    const int height =
+        rows->hasHeightForWidth() ? rows->totalHeightForWidth(width) : rows->totalMinimumSize().height();
+    setFixedSize(width, std::max(400, height));
 }
 
 void fCover::Form_Load()
@@ -197,10 +207,11 @@ void fCover::Command1_Click()
     ShowForm(FormName::WebSearch);
 }
 
-// Label3, once shown, opens the product page.
+// Label3, once shown, opens the product page; the window makes room for it as it shows.
 bool fCover::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Label3 && event->type() == QEvent::MouseButtonRelease) OpenUrl(Product::productPage());
+    if (watched == Label3 && event->type() == QEvent::Show) fitToTexts();
     return QWidget::eventFilter(watched, event);
 }
 

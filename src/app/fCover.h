@@ -34,6 +34,7 @@ protected:
 
 private:
     void buildControls();
+    void fitToTexts();
     Task<> startUp();
     void determineSystemValues();
     void Timer1_Timer();

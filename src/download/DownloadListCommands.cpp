@@ -438,10 +438,18 @@ void fFileDownload::复制名称()
 
 void fFileDownload::检查文件是否存在()
 {
+    if (ListView3->count() == 0) return;
+    // A failed row never had its file: it keeps saying why it failed.
+    int missing = 0;
     ListView3->beginBatch();
-    for (int row = 0; row < ListView3->count(); ++row)
-        if (!IsFilePresent(ItemFilePath(item(row)))) item(row).setProgressWord(RowWord::FileMissing);
+    for (int row = 0; row < ListView3->count(); ++row) {
+        const DownloadItem it = item(row);
+        if (it.state() == Failed || IsFilePresent(ItemFilePath(it))) continue;
+        it.setProgressWord(RowWord::FileMissing);
+        ++missing;
+    }
     ListView3->endBatch();
+    StatusPanels[1]->setText(tr("检查完毕：%n个文件不存在", nullptr, missing));
 }
 
 void fFileDownload::检查并纠正磁盘文件类型()

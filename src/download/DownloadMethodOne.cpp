@@ -167,7 +167,7 @@ void fFileDownload::showOutcome(const DownloadItem& item, const TransferResult& 
 Task<> fFileDownload::finishTransfer(DownloadItem item)
 {
     Inet1->Cancel();
-    StatusPanels[1]->setText(tr("完成下载:") + item.BaseName());
+    showRowEnded(item);
     LastFinishTime = Clock::seconds();
     if (Check6->isChecked()) {
         if (IsWebPageExtension(item.Extension(), WebPageKinds::HtmHtmlXml)) PlayWaveSound(101);

@@ -105,7 +105,7 @@ Task<> fFileDownload::endSlotRow(DownloadItem item, std::unique_ptr<PendingFile>
     if (whole) co_await endFetchedRow(item, std::move(body), item.Extension());
     body.reset();
     if (!item.exists()) co_return;
-    StatusPanels[1]->setText(tr("完成下载:") + item.BaseName());
+    showRowEnded(item);
     if (Check6->isChecked()) {
         if (IsWebPageExtension(item.Extension(), WebPageKinds::HtmHtml)) PlayWaveSound(101);
         if (item.state() == Failed) PlayWaveSound(103);
@@ -118,10 +118,11 @@ void fFileDownload::Downloader1_DownloadError(int slot)
 {
     const std::optional<DownloadItem> it = slotItem_[size_t(slot)];
     if (slot == 0) return;
-    if (it) {
+    if (it && it->exists()) {
         it->setState(Failed);
         if (const Downloader* downloader = Downloader1[size_t(slot)])
             showFailureReason(*it, FailureReasonCode(downloader->failure()));
+        showRowEnded(*it);
     }
     unloadSlot(slot);
     LastFinishTime = Clock::seconds();

@@ -135,9 +135,9 @@ void fFileDownload::buildControls()
             [this](const QString& text) { StatusPanels[2]->setText(text); });
 
     // Status bar: a caption, the current action, the transfer's state report, the counts. The
-    // action (a countdown, the file clicked) and the report (why a row failed) have their room
-    // first; the counts and then the caption yield theirs, cut with their whole text in a tooltip.
-    // Long texts are cut to the panels' width: the window keeps its size.
+    // counts are short and what a person watches during a run: they show whole first. The action (a
+    // countdown, the file clicked) and the report (why a row failed) share what is left; the caption
+    // yields first. A text cut to its panel's width is whole in its tooltip: the window keeps its size.
     auto* panel2 = new StatusPanel(this, QString(), Qt::ElideMiddle);
     panel2->onClick = [this] { StatusPanel2_Click(); };
     auto* counts = new StatusPanel(this);
@@ -146,7 +146,7 @@ void fFileDownload::buildControls()
     auto* bar = Named(new QStatusBar(this), "StatusBar1");
     setStatusBar(bar);
     auto* row = new StatusPanelRow(bar);
-    const int ranks[] = {2, 0, 0, 1}, stretches[] = {1, 3, 0, 1};
+    const int ranks[] = {2, 1, 1, 0}, stretches[] = {1, 3, 0, 1};
     for (int i = 0; i < 4; ++i) {
         StatusPanels[size_t(i)]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i + 1));
         row->addPanel(static_cast<StatusPanel*>(StatusPanels[size_t(i)]), ranks[i], stretches[i]);
@@ -485,6 +485,14 @@ void fFileDownload::showSelectedRowReason()
         StatusPanels[2]->clear();
     }
     reasonShown_ = reason;
+}
+
+void fFileDownload::showRowEnded(const DownloadItem& item)
+{
+    if (!item.exists()) return;
+    // A row that failed, or brought a web page where its file was asked for, did not complete.
+    const bool failed = isProblemRow(item.row());
+    StatusPanels[1]->setText((failed ? tr("下载失败:") : tr("完成下载:")) + item.BaseName());
 }
 
 void fFileDownload::ListView3_DblClick()

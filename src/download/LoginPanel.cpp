@@ -6,6 +6,7 @@
 #include "flow/Wait.h"
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
+#include "util/FileTypeSniff.h"
 #include "web/Browser.h"
 #include "widgets/ControlHelpers.h"
 
@@ -76,6 +77,10 @@ LoginPanel::LoginPanel(QWidget* parent) : QFrame(parent)
     Combo3->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Check1 = Named(new QCheckBox(tr("自动刷新(每分钟)"), this), "Check1");
     Command3 = Named(new QPushButton(tr("关闭(隐藏)"), this), "Command3");
+    LabelLoginOutcome = Named(new QLabel(this), "LabelLoginOutcome");
+    LabelLoginOutcome->setWordWrap(true);
+    LabelLoginOutcome->setTextFormat(Qt::PlainText);
+    LabelLoginOutcome->hide();
     Web1 = Named(new Browser(this), "Web1");
     Timer2 = Named(new QTimer(this), "Timer2");
     Timer2->setInterval(Timing::current().loginRefreshTick);
@@ -109,6 +114,7 @@ LoginPanel::LoginPanel(QWidget* parent) : QFrame(parent)
     rows->addLayout(address);
     rows->addLayout(account);
     rows->addLayout(actions);
+    rows->addWidget(LabelLoginOutcome);
     rows->addWidget(Web1, 1);
     hide();
 
@@ -215,12 +221,46 @@ Task<> LoginPanel::LoginToSite(bool showMessages)
     if (refuseMissingSettings(showMessages)) co_return;
     if (!Command5->isEnabled()) co_return; // a login is running
     const EnabledAgainAtTheEnd loggingIn(Command5);
+    LabelLoginOutcome->hide();
     co_await openLoginPage();
+    QString answer;
     if (Option4->isChecked())
-        co_await fillAccount();
+        answer = co_await fillAccount();
     else
-        co_await clickIpLogin();
+        answer = co_await clickIpLogin();
     co_await sleepFor(Timing::current().loginWaitShort); // lets the login settle
+    co_await tellOutcome(answer);
+}
+
+Task<> LoginPanel::tellOutcome(QString answer)
+{
+    const bool account = Option4->isChecked();
+    if (answer == QLatin1String("none")) {
+        showOutcome(account ? tr("登录未完成：登录页上没有找到帐号栏、密码栏和其后的登录按钮")
+                            : tr("登录未完成：登录页上没有IP登录按钮"),
+                    true);
+        co_return;
+    }
+    if (answer.isEmpty() || answer == QLatin1String("moved")) { // the page went before the script ran
+        showOutcome(tr("登录未完成：按下登录按钮前登录页换成了别的网页，请再试一次"), true);
+        co_return;
+    }
+    if (answer != QLatin1String("pressed")) co_return; // refused: said as it was refused
+    // The page the press brought asks for a password again: the account was not taken.
+    const QString page = co_await Web1->pageSource();
+    if (IsSignInMarkup(page.toUtf8()))
+        showOutcome(tr("登录未成功：登录后的网页仍是登录页，请检查帐号和密码"), true);
+    else
+        showOutcome(tr("已登录：登录后的网页不再要求密码"), false);
+}
+
+void LoginPanel::showOutcome(const QString& text, bool failed)
+{
+    LabelLoginOutcome->setStyleSheet(failed ? QStringLiteral("color: #b03a2e;")
+                                            : QStringLiteral("color: #2a7d4f;"));
+    LabelLoginOutcome->setText(text);
+    LabelLoginOutcome->show();
+    emit statusText(text);
 }
 
 void LoginPanel::startLogin()
@@ -243,14 +283,14 @@ QString LoginPanel::loginHost() const
     return QUrl::fromUserInput(Text1->text().trimmed()).host(QUrl::EncodeUnicode).toLower();
 }
 
-Task<> LoginPanel::fillAccount()
+Task<QString> LoginPanel::fillAccount()
 {
     const Browser::DocumentPlace place = co_await Web1->documentPlace();
-    if (place.isNull()) co_return;
+    if (place.isNull()) co_return QStringLiteral("none");
     const QString refused = tr("登录页既非https也不在登录网址的主机上，未填写帐号");
     if (!mayReceiveAccount(place.url)) {
-        emit statusText(refused);
-        co_return;
+        showOutcome(refused, true);
+        co_return QStringLiteral("refused");
     }
     // The fields are typed into, in the order the page has them, and the button after them pressed,
     // all in the document that was checked: a page that has moved on since gets nothing. Typing lets
@@ -288,19 +328,22 @@ Task<> LoginPanel::fillAccount()
     // refused by the browser for as long as the document lives.
     Web1->setFormSubmissionGate([this](const QUrl& to) { return mayReceiveAccount(to.toString()); });
     const QString answer = co_await pressInDocument(place, body);
-    if (answer == QLatin1String("refused")) emit statusText(refused);
+    if (answer == QLatin1String("refused")) showOutcome(refused, true);
     // The press is done: a document that is still there keeps nothing of the account in its fields
     // (a document that came since has none of ours to empty).
     if (answer == QLatin1String("pressed"))
         co_await Web1->runScript(
             QStringLiteral("(window.typedAccountFields||[]).forEach(function(t){t.value='';});true"));
+    co_return answer;
 }
 
-Task<> LoginPanel::clickIpLogin()
+Task<QString> LoginPanel::clickIpLogin()
 {
     const Browser::DocumentPlace place = co_await Web1->documentPlace();
-    co_await pressInDocument(place, QStringLiteral("var b=document.getElementById('submitip');"
-                                                   "if(!b)return 'none';b.click();return 'pressed';"));
+    if (place.isNull()) co_return QStringLiteral("none");
+    co_return co_await pressInDocument(place,
+                                       QStringLiteral("var b=document.getElementById('submitip');"
+                                                      "if(!b)return 'none';b.click();return 'pressed';"));
 }
 
 // Runs a script that may press the page's button, in the document at place only, and waits for the

@@ -60,8 +60,13 @@ private:
     Task<> openLoginPage();
     Task<> waitForPage(double start);
     bool mayReceiveAccount(const QString& pageAddress) const;
-    Task<> fillAccount();
-    Task<> clickIpLogin();
+    // What the press came to: "pressed", "none" (nothing to fill or press), "refused", "moved".
+    Task<QString> fillAccount();
+    Task<QString> clickIpLogin();
+    // Says in the panel (and the status bar) what the login came to: the page it brought still asks
+    // for a password, nothing could be filled in or pressed, or it went through.
+    Task<> tellOutcome(QString answer);
+    void showOutcome(const QString& text, bool failed);
     Task<QString> pressInDocument(Browser::DocumentPlace place, QString body);
     QString loginHost() const;
 
@@ -79,6 +84,7 @@ private:
     QComboBox* Combo3 = nullptr;
     QCheckBox* Check1 = nullptr;
     QPushButton* Command3 = nullptr;
+    QLabel* LabelLoginOutcome = nullptr; // what the last login came to
     Browser* Web1 = nullptr;
     QTimer* Timer2 = nullptr;
     bool LoginWaiting = false;

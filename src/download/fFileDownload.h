@@ -120,6 +120,8 @@ private:
     // is selected.
     void showFailureReason(const DownloadItem& item, const QString& code);
     void showSelectedRowReason();
+    // Status panel 2 once a row's transfer has ended: whether it ended finished or failed, and its name.
+    void showRowEnded(const DownloadItem& item);
     void ListView3_DblClick();
     void ListView3_ContextMenu(const QPoint& globalPos);
     void StatusPanel2_Click();

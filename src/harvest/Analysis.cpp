@@ -92,26 +92,76 @@ void fWebSearch::analyse(const std::function<bool(int row)>& chosen, bool automa
     Label11->setText(tr("正在分析,请稍候..."));
     PicPanPrograss->show();
     PicPanPrograss->raise();
-    const bool go = ListView1->count() > 0 && ((automatic && Timer1->isActive()) || confirmSaveFolder());
-    analysis_ = flows_.start(handOver(go ? chosen : std::function<bool(int)>()));
+    // The folder is asked for only when an entry will be added: a row the download list holds already
+    // keeps its own, and a folder chosen for it would go nowhere.
+    bool anyNew = false;
+    for (int row = 0; row < ListView1->count() && !anyNew; ++row)
+        anyNew = chosen(row) && !downloadListHolds(row);
+    const bool tick = automatic && Timer1->isActive();
+    const bool go = ListView1->count() > 0 && (!anyNew || tick || confirmSaveFolder());
+    analysis_ = flows_.start(handOver(go ? chosen : std::function<bool(int)>(), tick));
 }
 
 // Hands the chosen entries over one after another, letting the window serve its events between
-// them: "停止" ends the run before its next entry.
-Task<> fWebSearch::handOver(std::function<bool(int row)> chosen)
+// them: "停止" ends the run before its next entry. What the run came to is said in the status bar; a
+// run that added nothing because the download list held every entry says which, unless the
+// automatic mode ran it.
+Task<> fWebSearch::handOver(std::function<bool(int row)> chosen, bool automaticTick)
 {
+    int added = 0, refused = 0;
+    QStringList held; // the titles of the entries the download list held already
+    bool stopped = false;
     if (chosen) {
         const int rows = ListView1->count();
         for (int row = 0; row < rows; ++row) {
             co_await breathe();
-            if (AnalysisStopped) break;
-            if (row < ListView1->count() && chosen(row)) 加入下载列表(row);
+            if (AnalysisStopped) {
+                stopped = true;
+                break;
+            }
+            if (row >= ListView1->count() || !chosen(row)) continue;
+            const QString title = ListView1->text(row);
+            switch (加入下载列表(row)) {
+            case HandOffResult::Added:
+                ++added;
+                break;
+            case HandOffResult::HeldAlready:
+                held << title;
+                break;
+            case HandOffResult::Refused:
+                ++refused;
+                break;
+            }
         }
     }
     PicPanPrograss->hide();
     AnalysisStopped = true;
     Command2->setEnabled(true);
+    if (chosen) {
+        const QString ended = stopped ? tr("分析已停止") : tr("分析完成");
+        showCommandOutcome(
+            refused > 0
+                ? tr("%1：加入下载列表%2项，下载列表中已有%3项，%4项无法加入（不是网址）")
+                      .arg(ended)
+                      .arg(added)
+                      .arg(held.size())
+                      .arg(refused)
+                : tr("%1：加入下载列表%2项，下载列表中已有%3项").arg(ended).arg(added).arg(held.size()));
+        if (added == 0 && !held.isEmpty() && !automaticTick)
+            MsgBox(this, heldAlreadyText(held), PromptIcon::Information);
+    }
     显示下载窗口();
+}
+
+// Which entries the download list held already, the first few by title.
+QString fWebSearch::heldAlreadyText(const QStringList& titles) const
+{
+    constexpr int kTitlesShown = 10;
+    QStringList lines = titles.mid(0, kTitlesShown);
+    if (titles.size() > kTitlesShown) lines << tr("……等%n项", nullptr, int(titles.size()));
+    return tr("下载列表中已有所选的%n项，没有加入新的项（它们保留原来的保存路径）：", nullptr,
+              int(titles.size())) +
+           QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
 }
 
 void fWebSearch::分析未分析项()

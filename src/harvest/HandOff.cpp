@@ -24,7 +24,14 @@ fFileDownload* downloadWindow()
 
 } // namespace
 
-void fWebSearch::加入下载列表(int row)
+bool fWebSearch::downloadListHolds(int row) const
+{
+    // Only a download window that is there holds rows; none is made to ask.
+    const auto* downloads = qobject_cast<fFileDownload*>(FindForm(FormName::FileDownload));
+    return downloads && downloads->list()->contains(ListView1->key(row));
+}
+
+HandOffResult fWebSearch::加入下载列表(int row)
 {
     const QString key = ListView1->key(row);
     const QString title = ListView1->text(row);
@@ -35,7 +42,7 @@ void fWebSearch::加入下载列表(int row)
     if (!Network::IsWebAddress(key)) {
         qCInfo(lcHarvest).noquote() << "an entry whose address is no web address was not handed over";
         SetHandOffState(ListView1, row, HandOffState::Failed);
-        return;
+        return HandOffResult::Refused;
     }
     QString sourcePage = ListView1->tag(row).toString();
     if (!Network::IsWebAddress(sourcePage)) sourcePage.clear();
@@ -45,12 +52,14 @@ void fWebSearch::加入下载列表(int row)
     const QString name = InitialBaseName(title, key, Globals().UseOriginalFileName);
 
     SetHandOffState(ListView1, row, HandOffState::Analysing);
-    downloadWindow()->AddDownloadItem(key, name, type, folder, sourcePage, title, article);
+    // A row the download list holds already keeps its folder and its state: the entry is handed
+    // over all the same, and the caller says so.
+    const bool added = downloadWindow()->AddDownloadItem(key, name, type, folder, sourcePage, title, article);
     // Making the download window may have run a question of its own (a list to restore): the row is
     // found again by its address.
     const int now = ListView1->indexOf(key);
-    if (now < 0) return;
-    SetHandOffState(ListView1, now, HandOffState::Done);
+    if (now >= 0) SetHandOffState(ListView1, now, HandOffState::Done);
+    return added ? HandOffResult::Added : HandOffResult::HeldAlready;
 }
 
 void fWebSearch::显示下载窗口()

@@ -58,7 +58,7 @@ Task<> fWebSearch::addAllPages(QString saveFolder)
     } while (!HarvestStopped);
 
     co_await AddCurrentPage(runSaveFolder_);
-    showHarvestProgress(tr("已读取%1页，共加入%2项").arg(harvestPage_).arg(entriesAdded_ - addedBefore));
+    showCommandOutcome(tr("已读取%1页，共加入%2项").arg(harvestPage_).arg(entriesAdded_ - addedBefore));
     setButtonColour(Command4, palette().color(QPalette::Window));
     Command4->setText(tr("加入全部到列表"));
     HarvestStopped = true;

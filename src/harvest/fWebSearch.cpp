@@ -217,13 +217,20 @@ void fWebSearch::buildHelpMenu()
     page(help, "menu软件定制", tr("软件定制"), Product::makerPage(QStringLiteral("custom/")), true);
 }
 
+void fWebSearch::showCommandOutcome(const QString& text)
+{
+    commandOutcome_ = text;
+    StatusPanels[1]->setText(text);
+}
+
 void fWebSearch::connectBrowserEvents()
 {
     // During a multi-page run the panel tells the run's progress; the browser's own texts (an address
     // under the mouse, "loading…") would overwrite it between the run's steps, so they wait for the run
     // to end.
     connect(WebBrowser1, &Browser::statusTextChanged, this, [this](const QString& text) {
-        if (!(harvest_ && harvest_->running())) StatusPanels[1]->setText(text);
+        if (!(harvest_ && harvest_->running()))
+            StatusPanels[1]->setText(text.isEmpty() ? commandOutcome_ : text);
     });
     connect(WebBrowser1, &QWebEngineView::titleChanged, this, [this] { 记录url(QString()); });
     connect(WebBrowser1, &Browser::beforeNavigate, this, &fWebSearch::WebBrowser1_BeforeNavigate);

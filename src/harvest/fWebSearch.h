@@ -25,6 +25,11 @@ namespace Lunovex {
 class Browser;
 class Dom;
 class ReportList;
+struct ExtractedEntry;
+
+// What handing one harvest entry to the download list came to: a new row, a row the list held
+// already (left as it was), or nothing (an address that is no web address).
+enum class HandOffResult { Added, HeldAlready, Refused };
 
 // The search window: the embedded browser with its history, the harvest list with its commands,
 // taking result pages into the list (one page, or every page by following the pager), the analysis
@@ -60,7 +65,9 @@ public:
 
     // Hands one harvest entry to the download list (creating the download window hidden when
     // needed) and records the outcome in its status.
-    void 加入下载列表(int row);
+    HandOffResult 加入下载列表(int row);
+    // The download window is there and its list holds this entry's address.
+    bool downloadListHolds(int row) const;
     // Shows the download window if it is loaded and hidden.
     void 显示下载窗口();
 
@@ -114,27 +121,35 @@ private:
     void Command4_Click();
     Task<> addAllPages(QString saveFolder);
     QPointer<Flow> harvest_; // a multi-page run, until it has ended (also while a stop winds it down)
-    void showHarvestProgress(const QString& text); // which page, the pause's seconds left, the outcome
+    void showHarvestProgress(const QString& text); // which page, the pause's seconds left
     int harvestPage_ = 0;                          // the result page the running harvest is on, from 1
     // Entries 加入LV1 has put into the list in the window's life: what a run brought in is the
     // difference, whatever the user removed meanwhile.
     int entriesAdded_ = 0;
 
+    // What the last command (an add, a harvest, an analysis) came to, in status panel 2; the
+    // browser's own texts (an address under the mouse) show over it while they last.
+    void showCommandOutcome(const QString& text);
+    QString commandOutcome_;
+
     // ExtractPage.cpp
     Task<int> addEntriesOf(std::shared_ptr<const Dom> page, QString saveFolder); // none: nothing added
+    // Adds the entries of a page; how many the list did not have.
+    int addEntries(const QList<ExtractedEntry>& entries, const QString& saveFolder);
     // The save-folder dialog; false when it was cancelled.
     bool askSaveFolder();
     // The folder extractions record: with ExtractSavePathFlag at 1 the dialog asks first, else none.
     QString extractionSaveFolder();
     void Command9_Click();
-    Task<> addThisPage(QString saveFolder);
+    Task<> addThisPage();
 
     // Analysis.cpp
     QWidget* buildAnalysisBar();
     void buildAnalysisMenu();
     void Command2_Click();
     void analyse(const std::function<bool(int row)>& chosen, bool automatic);
-    Task<> handOver(std::function<bool(int row)> chosen);
+    Task<> handOver(std::function<bool(int row)> chosen, bool automaticTick);
+    QString heldAlreadyText(const QStringList& titles) const;
     QPointer<Flow> analysis_; // an analysis run, until it has ended (also after "停止")
     bool confirmSaveFolder();
     void 分析未分析项();

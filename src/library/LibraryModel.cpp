@@ -279,7 +279,12 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const
     case MarkedSnippetRole:
         if (const auto hit = hits_.constFind(row.record.key);
             index.column() == ColumnFound && hit != hits_.cend())
-            return tr("第%1页：%2").arg(hit->page).arg(hit->snippet);
+            return hit->snippet;
+        return {};
+    case FoundPageRole:
+        if (const auto hit = hits_.constFind(row.record.key);
+            index.column() == ColumnFound && hit != hits_.cend())
+            return tr("第%1页：%2").arg(hit->page).arg(QString());
         return {};
     case Qt::ToolTipRole:
         if (index.column() == ColumnFile) return plainTip(row.record.filePath);

@@ -40,9 +40,9 @@ public:
         LibraryRecord record;
         QString title;
         QString authors;
-        QString lowered;                    // title, authors, journal and DOIs, lower-cased, a line each
-        std::array<int, 5> lineEnds{};      // where each of those lines ends in lowered
-        qint64 fetchedMs = 0;               // when it was fetched, for the sort
+        QString lowered;               // title, authors, journal and DOIs, lower-cased, a line each
+        std::array<int, 5> lineEnds{}; // where each of those lines ends in lowered
+        qint64 fetchedMs = 0;          // when it was fetched, for the sort
         // A line of lowered: the key a text column is sorted by (0 title, 1 authors, 2 journal, 3 the
         // address's DOI, 4 the PDF's).
         QStringView line(int n) const
@@ -68,8 +68,10 @@ public:
     // Where a record's text holds the words; none (page 0) when it does not.
     TextHit textHit(const QString& key) const { return hits_.value(key); }
     bool hasTextHits() const { return !hits_.isEmpty(); }
-    // A snippet's words as the list shows them: marked, in the role below, for SnippetDelegate.
+    // A snippet's words as the list shows them: marked, in the role below, for SnippetDelegate; and
+    // the page they are on ("第N页："), shown before them.
     static constexpr int MarkedSnippetRole = Qt::UserRole + 1;
+    static constexpr int FoundPageRole = Qt::UserRole + 2;
     // Drops the records of these keys.
     void removeKeys(const QStringList& keys);
     // Orders the records by a column (the year and the pages as numbers, the download date as a

@@ -67,21 +67,19 @@ void SaveReferences(QWidget* owner, ReferenceFormat format, const QList<Referenc
     const QString proposed = ProposedExportName(
         !name.isEmpty() || entries.isEmpty() ? name : entries.first().title, QDate::currentDate(), format);
     QString caption;
-    QString filter;
     switch (format) {
     case ReferenceFormat::Ris:
         caption = QCoreApplication::translate("Lunovex::fFileDownload", "导出RIS");
-        filter = QStringLiteral("RIS (*.ris)");
         break;
     case ReferenceFormat::BibTeX:
         caption = QCoreApplication::translate("Lunovex::fFileDownload", "导出BibTeX");
-        filter = QStringLiteral("BibTeX (*.bib)");
         break;
     case ReferenceFormat::CslJson:
         caption = QCoreApplication::translate("Lunovex::fFileDownload", "导出CSL-JSON");
-        filter = QStringLiteral("CSL-JSON (*.json)");
         break;
     }
+    const QString filter =
+        QStringLiteral("%1 (*.%2)").arg(ReferenceFormatName(format), ReferenceExtension(format));
     QString path = AskSaveFileName(owner, QStringLiteral("referenceExport"), caption, proposed, filter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) {

@@ -47,9 +47,9 @@ const char* const kColumnSamples[] = {
     nullptr, nullptr, nullptr, "2026", nullptr, "9999", nullptr, "2026-12-31 23:59", nullptr};
 // The share of the width left after the fixed columns that each of the others takes at most (the
 // title takes the rest; the snippets their share only while a search of the text shows them), and
-// the fewest letters any of them keeps.
+// the fewest letters any of them keeps: enough to read a name, a journal, the start of a DOI.
 constexpr double kColumnShare[] = {0, 0.14, 0.12, 0, 0.10, 0, 0.12, 0, 0.40};
-constexpr int kFewestLetters = 8;
+constexpr int kFewestLetters = 10;
 constexpr int kFewestTitleLetters = 24;
 constexpr int kFewestTitleLettersBesideText = 16;
 // The records a search of the text shows at most (the first pages that hold the words, each with
@@ -58,13 +58,19 @@ constexpr int kMostTextHits = 2000;
 
 } // namespace
 
-QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixedWidths, bool textFound)
+QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixedWidths,
+                               const QList<int>& captionWidths, bool textFound)
 {
+    // No column is narrower than its caption: where the columns need more than the list's width,
+    // the list scrolls sideways rather than hide one.
+    const auto least = [&](int column, int letters) {
+        return std::max(letters * letter, captionWidths.value(column));
+    };
     QList<int> widths(LibraryModel::ColumnCount, 0);
     int left = available;
     for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
         if (!kColumnSamples[column]) continue;
-        widths[column] = fixedWidths.value(column);
+        widths[column] = std::max(fixedWidths.value(column), captionWidths.value(column));
         left -= widths[column];
     }
     const int rest = std::max(left, 0);
@@ -72,19 +78,21 @@ QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixe
         if (kColumnSamples[column] || column == LibraryModel::ColumnTitle ||
             column == LibraryModel::ColumnFound)
             continue;
-        const int most = (kColumnChars[column] + 3) * letter;
-        widths[column] = std::clamp(int(rest * kColumnShare[column]), kFewestLetters * letter, most);
+        const int fewest = least(column, kFewestLetters);
+        const int most = std::max(fewest, (kColumnChars[column] + 3) * letter);
+        widths[column] = std::clamp(int(rest * kColumnShare[column]), fewest, most);
         left -= widths[column];
     }
     // The snippets take their share from what the title leaves, which then keeps fewer letters.
     const int found = LibraryModel::ColumnFound;
-    const int snippets =
-        textFound ? std::min(int(rest * kColumnShare[found]), left - kFewestTitleLettersBesideText * letter)
-                  : 0;
-    widths[found] = std::clamp(snippets, kFewestLetters * letter, (kColumnChars[found] + 3) * letter);
+    const int title = LibraryModel::ColumnTitle;
+    const int fewestTitle = least(title, textFound ? kFewestTitleLettersBesideText : kFewestTitleLetters);
+    const int fewestFound = least(found, kFewestLetters);
+    const int snippets = textFound ? std::min(int(rest * kColumnShare[found]), left - fewestTitle) : 0;
+    widths[found] =
+        std::clamp(snippets, fewestFound, std::max(fewestFound, (kColumnChars[found] + 3) * letter));
     left -= widths[found];
-    widths[LibraryModel::ColumnTitle] =
-        std::max(left, (textFound ? kFewestTitleLettersBesideText : kFewestTitleLetters) * letter);
+    widths[title] = std::max(left, fewestTitle);
     return widths;
 }
 
@@ -424,11 +432,15 @@ void fLibrary::fitColumns()
                                  metrics.horizontalAdvance(QLatin1String(kColumnSamples[column]))) +
                         3 * letter;
     }
+    // Each caption whole, with room for its sort mark.
+    QList<int> captions(LibraryModel::ColumnCount, 0);
+    for (int column = 0; column < LibraryModel::ColumnCount; ++column)
+        captions[column] = ListView1->horizontalHeader()->sectionSizeHint(column);
     // The room with a vertical scroll bar, as a long list has one: the last column then never runs
     // under it, nor a horizontal one appears once the rows have come.
     const int available =
         ListView1->maximumViewportSize().width() - ListView1->verticalScrollBar()->sizeHint().width();
-    const QList<int> widths = LibraryColumnWidths(available, letter, fixed, model_->hasTextHits());
+    const QList<int> widths = LibraryColumnWidths(available, letter, fixed, captions, model_->hasTextHits());
     for (int column = 0; column < LibraryModel::ColumnCount; ++column)
         ListView1->horizontalHeader()->resizeSection(column, widths[column]);
 }

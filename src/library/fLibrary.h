@@ -22,10 +22,13 @@ class TextIndexer;
 
 // The widths of the library list's columns in a view available pixels wide, letter the width of a
 // Latin letter: the year, the pages and the date as given (fixedWidths, by column); the authors, the
-// journal, the DOI and the file each a share of what is left, between a few letters and as many as
-// they need; where the words were found a few letters, or, while the text's hits are shown
+// journal, the DOI and the file each a share of what is left, between ten letters and as many as
+// they need; where the words were found ten letters, or, while the text's hits are shown
 // (textFound), the largest share; the title the rest, never fewer than a couple of dozen letters.
-QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixedWidths, bool textFound);
+// No column is narrower than its caption (captionWidths, by column): where they need more than is
+// available, the list scrolls sideways.
+QList<int> LibraryColumnWidths(int available, int letter, const QList<int>& fixedWidths,
+                               const QList<int>& captionWidths, bool textFound);
 
 // The library of fetched articles in a window of its own (non-modal): every recorded article with
 // what its PDF says of it, narrowed as one types; a double-click opens the PDF; the selected records

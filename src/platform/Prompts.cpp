@@ -6,7 +6,9 @@
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -130,6 +132,43 @@ private:
     QCheckBox* check_ = nullptr;
 };
 
+// Qt's own file dialog in the interface's language in every column: Qt writes a file's size and
+// date in the system's locale, whatever language the program speaks, and calls a folder "Folder" in
+// every language (its Chinese catalogue lacks the word). Here they are written in the default
+// locale, which follows the interface's language.
+class FileColumnsInTheLanguage final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        const QLocale language;
+        switch (index.column()) {
+        case 1:
+            if (!info.isDir()) return language.formattedDataSize(info.size());
+            break;
+        case 2:
+            if (info.isDir()) return QCoreApplication::translate("Lunovex::Prompts", "文件夹");
+            break;
+        default:
+            return language.toString(info.lastModified(), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// A file or folder dialog of Qt's own (the desktop's own follows the desktop) in the language.
+void speakTheLanguage(QFileDialog& dialog)
+{
+    dialog.setProxyModel(new FileColumnsInTheLanguage(&dialog));
+    dialog.setLocale(QLocale());
+}
+
 class DialogPrompts final : public Prompts
 {
 public:
@@ -199,7 +238,11 @@ public:
     QString openFileName(QWidget* owner, const QString& caption, const QString& startFolder,
                          const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(owner, caption, startFolder, filter);
+        QFileDialog dialog(owner, caption, startFolder, filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        speakTheLanguage(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        return dialog.selectedFiles().constFirst();
     }
 
     QString saveFileName(QWidget* owner, const QString& caption, const QString& startPath,
@@ -207,6 +250,7 @@ public:
     {
         QFileDialog dialog(owner, caption, startPath, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        speakTheLanguage(dialog);
         // A filter of one kind ("RIS (*.ris)") gives a name typed without it its extension, before
         // the dialog asks whether an existing file may be replaced.
         static const QRegularExpression onePattern(QStringLiteral("^[^(]*\\(\\*\\.(\\w+)\\)\\s*$"));
@@ -221,6 +265,7 @@ public:
     {
         QFileDialog dialog(owner, prompt, startFolder);
         dialog.setFileMode(QFileDialog::Directory);
+        speakTheLanguage(dialog);
         dialog.setOption(QFileDialog::ShowDirsOnly, !showFiles);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());

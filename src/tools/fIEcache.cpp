@@ -179,6 +179,10 @@ Task<> fIEcache::判断文件在缓存中文件路径()
         if (row < 0 || found[i].size < 0) continue;
         ListView1->setCell(row, ColumnFilePath, found[i].path);
         ListView1->setCell(row, ColumnSize, QString::number(found[i].size));
+        // An address without an extension (a page such as ".../search") takes its file's, which names
+        // the kind the server said it sent, as the all-users view reads it.
+        if (ListView1->cell(row, ColumnType).isEmpty())
+            ListView1->setCell(row, ColumnType, UrlExtension(found[i].path, nullptr));
     }
 }
 

@@ -91,6 +91,19 @@ QString ReferenceAddress(const QString& address)
     return written;
 }
 
+QString ReferenceFormatName(ReferenceFormat format)
+{
+    switch (format) {
+    case ReferenceFormat::Ris:
+        return QStringLiteral("RIS");
+    case ReferenceFormat::BibTeX:
+        return QStringLiteral("BibTeX");
+    case ReferenceFormat::CslJson:
+        return QStringLiteral("CSL-JSON");
+    }
+    return {};
+}
+
 QString RisText(const QList<ReferenceEntry>& entries)
 {
     QString text;

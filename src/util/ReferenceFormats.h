@@ -10,6 +10,10 @@
 namespace Lunovex {
 
 enum class ReferenceFormat { Ris, BibTeX, CslJson };
+// Every format the exports write, and its name as the save dialog's filter gives it.
+inline constexpr ReferenceFormat kReferenceFormats[] = {ReferenceFormat::Ris, ReferenceFormat::BibTeX,
+                                                        ReferenceFormat::CslJson};
+QString ReferenceFormatName(ReferenceFormat format);
 
 // One downloaded article as a reference manager takes it in.
 struct ReferenceEntry

@@ -57,6 +57,9 @@ void AutoSizeListColumns(ReportList* list, int width)
 {
     for (int column = 1; column <= list->columnCount(); ++column)
         SetListColumnWidth(list, column, width);
+    // The columns that share the list's width go on filling it, each in proportion to what it now
+    // holds: a list fitted to few rows (or none) leaves no room empty.
+    if (!list->sharedColumns().isEmpty()) list->shareWidthAmong(list->sharedColumns());
 }
 
 QAction* AddMenuEntry(QMenu* menu, const char* name, const QString& caption)

@@ -396,7 +396,10 @@ void ReportList::widenColumnFor(int column, const QStringList& texts)
     int needed = header()->sectionSizeHint(column);
     for (const QString& text : texts)
         needed = std::max(needed, fontMetrics().horizontalAdvance(text) + margins);
-    if (needed > columnWidth(column)) setColumnWidth(column, needed);
+    if (needed <= columnWidth(column)) return;
+    setColumnWidth(column, needed);
+    // The shared columns give up what this one took.
+    if (!sharedColumns_.contains(column)) shareWidth();
 }
 
 int ReportList::columnCount() const

@@ -34,7 +34,8 @@ public:
     int columnCount() const;
     QString columnCaption(int column) const;
     // Widens a column (never narrows it) so that its caption and each of texts show whole, in the
-    // list's font: for columns whose texts are known beforehand, in whatever language they are.
+    // list's font: for columns whose texts are known beforehand, in whatever language they are. The
+    // shared columns give up the room it takes.
     void widenColumnFor(int column, const QStringList& texts);
 
     // These columns share the list's width: as the list is resized they take the room the other

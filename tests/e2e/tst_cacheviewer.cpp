@@ -97,7 +97,7 @@ class CacheViewerTest : public QObject
         QVERIFY(waitForPage(&browser, url("/loader.html")));
         QTRY_COMPARE_WITH_TIMEOUT(browser.title(), QStringLiteral("fetched"), 20'000);
         const QStringList expected = {url("/loader.html"), url("/paper.pdf"), url("/gz.html"),
-                                      url("/Cookie/session.html")};
+                                      url("/Cookie/session.html"), url("/search")};
         QVERIFY(Test::serveUntil(
             [&] {
                 QStringList found;
@@ -116,12 +116,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(server.start());
-        server.route(
-            QStringLiteral("/loader.html"),
-            cacheable(Route::html("<html><head><title>loading</title></head><body><script>"
-                                  "Promise.all(['/paper.pdf','/gz.html','/Cookie/session.html'].map("
-                                  "u => fetch(u).then(r => r.arrayBuffer())))"
-                                  ".then(() => document.title = 'fetched');</script></body></html>")));
+        server.route(QStringLiteral("/loader.html"),
+                     cacheable(Route::html(
+                         "<html><head><title>loading</title></head><body><script>"
+                         "Promise.all(['/paper.pdf','/gz.html','/Cookie/session.html','/search'].map("
+                         "u => fetch(u).then(r => r.arrayBuffer())))"
+                         ".then(() => document.title = 'fetched');</script></body></html>")));
         Route pdfRoute = cacheable(Route::html(pdf));
         pdfRoute.headers = {{"Content-Type", "application/pdf"}, {"Cache-Control", "max-age=3600"}};
         server.route(QStringLiteral("/paper.pdf"), pdfRoute);
@@ -129,6 +129,8 @@ private slots:
         gz.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
         server.route(QStringLiteral("/gz.html"), gz);
         server.route(QStringLiteral("/Cookie/session.html"), cacheable(Route::html("<html>session</html>")));
+        // A page whose address names no kind of file.
+        server.route(QStringLiteral("/search"), cacheable(Route::html("<html>results</html>")));
         server.route(QStringLiteral("/again.html"),
                      cacheable(Route::html("<html><title>again</title></html>")));
     }
@@ -157,6 +159,10 @@ private slots:
         QCOMPARE(QFileInfo(list->cell(pdfRow, 3)).fileName(), QStringLiteral("paper.pdf"));
         QCOMPARE(readFile(list->cell(gzRow, 3)), gzPage());
         QCOMPARE(list->cell(gzRow, 1), QStringLiteral("html"));
+        // A page whose address has no extension is of the kind its file says, as in the all-users view.
+        const int pageRow = rowOf(list, url("/search"));
+        QVERIFY(pageRow >= 0);
+        QCOMPARE(list->cell(pageRow, 1), QStringLiteral("html"));
         QCOMPARE(control<QLabel>(&viewer, "Label1")->text(),
                  QStringLiteral("共有%1 个文件").arg(list->count()));
 
@@ -208,6 +214,7 @@ private slots:
             20'000);
 
         fIEcache viewer;
+        viewer.show();
         auto* list = control<ReportList>(&viewer, "ListView1");
         control<QPushButton>(&viewer, "Command1")->click();
         QVERIFY(serveUntil([&] { return !viewer.busy(); }, milliseconds(30'000)));
@@ -217,6 +224,12 @@ private slots:
         QVERIFY(serveUntil([&] { return !viewer.busy(); }, milliseconds(30'000)));
         QCOMPARE(rowTexts(list), QStringList{url("/Cookie/session.html")});
         QVERIFY(!QFileInfo::exists(pdfCopy));
+        // Fitted to the one row left, the columns still fill the list.
+        int total = 0;
+        for (int column = 0; column < list->columnCount(); ++column)
+            total += list->columnWidth(column);
+        QCOMPARE(total, list->viewport()->width());
+        viewer.hide();
 
         QVERIFY(open(QStringLiteral("about:blank")));
         QVERIFY(open(url("/again.html")));

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -203,6 +204,68 @@ private slots:
         box->click();
         QVERIFY(!box->isChecked());
         QVERIFY(!search->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+        search->close();
+    }
+
+    // An analysis asks for a folder only when it will add an entry; one the download list holds
+    // already keeps its row and its folder, is counted in the status bar, and a run that added nothing
+    // for that reason names the entries.
+    void entriesTheDownloadListHoldsAreNamed()
+    {
+        SaveSetting(Setting::ExtractSavePathFlag(), QStringLiteral("0")); // ask when analysing
+        ScriptedPrompts prompts;
+        auto* search = new fWebSearch;
+        int asked = 0;
+        QString folder = dir + QStringLiteral("/first");
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            auto* d = qobject_cast<fSeleFileSavePath*>(QApplication::activeModalWidget());
+            if (!d) return;
+            ++asked;
+            d->findChild<QComboBox*>(QStringLiteral("Combo1"))->setEditText(folder);
+            d->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+        });
+        user.start(10);
+        const auto analyseAll = [&] {
+            search->findChild<QAction*>(QStringLiteral("menu全部加入"))->trigger();
+            QVERIFY(Test::serveUntil([&] { return !search->flowsRunning(); }, milliseconds(60'000)));
+        };
+        const auto said = [&] { return Test::control<QLabel>(search, "StatusBar1Panel2")->text(); };
+        for (int i = 0; i < 2; ++i)
+            search->加入LV1(QStringLiteral("Title %1").arg(i), QStringLiteral("https://h/%1").arg(i),
+                            QString(), QStringLiteral("pdf"), QString(), QStringLiteral("ss"));
+        analyseAll();
+        QCOMPARE(asked, 1);
+        QCOMPARE(said(), QStringLiteral("分析完成：加入下载列表2项，下载列表中已有0项"));
+        auto* downloads = qobject_cast<fFileDownload*>(FindForm(QStringLiteral("fFileDownload")));
+        QVERIFY(downloads);
+        QCOMPARE(downloads->list()->count(), 2);
+
+        // Everything chosen is there already: no folder, no row, and the entries are named.
+        folder = dir + QStringLiteral("/second");
+        analyseAll();
+        QCOMPARE(asked, 1);
+        QCOMPARE(downloads->list()->count(), 2);
+        QCOMPARE(downloads->item(0).TargetFolder(), dir + QStringLiteral("/first/"));
+        QCOMPARE(
+            prompts.messages().last(),
+            QStringLiteral(
+                "下载列表中已有所选的2项，没有加入新的项（它们保留原来的保存路径）：\n\nTitle 0\nTitle 1"));
+        QCOMPARE(said(), QStringLiteral("分析完成：加入下载列表0项，下载列表中已有2项"));
+
+        // A new entry beside them: the folder is asked for it, and the others are counted only.
+        search->加入LV1(QStringLiteral("Title 2"), QStringLiteral("https://h/2"), QString(),
+                        QStringLiteral("pdf"), QString(), QStringLiteral("ss"));
+        const qsizetype messages = prompts.messages().size();
+        analyseAll();
+        QCOMPARE(asked, 2);
+        QCOMPARE(downloads->list()->count(), 3);
+        QCOMPARE(downloads->item(2).TargetFolder(), dir + QStringLiteral("/second/"));
+        QCOMPARE(prompts.messages().size(), messages);
+        QCOMPARE(said(), QStringLiteral("分析完成：加入下载列表1项，下载列表中已有2项"));
+
+        prompts.answer(PromptAnswer::Yes);
+        downloads->close();
         search->close();
     }
 

@@ -14,9 +14,12 @@
 #include "download/fFileDownload.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
+#include "library/LibraryModel.h"
 #include "library/fLibrary.h"
 #include "platform/Captions.h"
 #include "platform/Prompts.h"
+#include "store/LibraryStore.h"
+#include "store/TextQuery.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
 #include "tools/Form_Copy_Move.h"
@@ -29,7 +32,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -37,11 +42,13 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTextDocumentFragment>
@@ -145,7 +152,26 @@ const std::vector<Window>& windows()
              cover->Form_Load();
              return cover;
          },
-         {{"Command1", "资料检索下载", "Search and download"}, {"Command3", "退出软件", "Quit"}}},
+         {{"Command1", "资料检索下载", "Search and download"}, {"Command3", "退出软件", "Quit"}},
+         [](QWidget* window) {
+             // The notice of a newer version shows whole beside them.
+             auto* notice = window->findChild<QLabel*>(QStringLiteral("Label3"));
+             notice->setText(QCoreApplication::translate("Lunovex::fCover", "有最新版本：V%1可以下载升级。")
+                                 .arg(QStringLiteral("10.0.0")));
+             notice->show();
+             settle(window);
+             QVERIFY2(notice->width() >= notice->sizeHint().width(), qPrintable(notice->text()));
+             // Its two large buttons hold their captions with room on either side, in either language.
+             for (const char* name : {"Command1", "Command3"}) {
+                 auto* button = window->findChild<QPushButton*>(QString::fromLatin1(name));
+                 const int text = button->fontMetrics().horizontalAdvance(button->text());
+                 QVERIFY2(button->width() - text >= 24,
+                          qPrintable(QStringLiteral("%1: %2 pixels for a caption of %3")
+                                         .arg(button->text())
+                                         .arg(button->width())
+                                         .arg(text)));
+             }
+         }},
         {"search window",
          [] { return new fWebSearch; },
          {{"Command9", "加入本页到列表", "Add this page"},
@@ -212,19 +238,25 @@ const std::vector<Window>& windows()
                      .arg(600));
              QVERIFY(panel(3)->text().contains(QStringLiteral("journals.marlowvance.example")));
              settle(window);
-             // The countdown shows whole; the reason too, or has all the room the caption and the
-             // counts can give. A cut text is whole in its tooltip.
-             QVERIFY2(panel(2)->width() >= panel(2)->sizeHint().width(), qPrintable(panel(2)->text()));
-             const bool othersYielded = panel(1)->width() == panel(1)->minimumSizeHint().width() &&
-                                        panel(4)->width() == panel(4)->minimumSizeHint().width();
-             QVERIFY2(panel(3)->width() >= panel(3)->sizeHint().width() || othersYielded,
-                      qPrintable(QStringLiteral("the reason has %1 of %2 pixels")
-                                     .arg(panel(3)->width())
-                                     .arg(panel(3)->sizeHint().width())));
+             const auto whole = [&](int n) { return panel(n)->width() >= panel(n)->sizeHint().width(); };
+             const auto room = [&](int n) {
+                 return QStringLiteral("panel %1 \"%2\" has %3 of %4 pixels")
+                     .arg(n)
+                     .arg(panel(n)->text())
+                     .arg(panel(n)->width())
+                     .arg(panel(n)->sizeHint().width());
+             };
+             // The counts are what a person watches during a run: whole, with a long reason shown.
+             QVERIFY2(whole(4), qPrintable(room(4)));
+             // The caption yields first; the countdown and the reason share the rest, a short text
+             // whole, a long one taking what is left. A cut text is whole in its tooltip.
+             const bool captionYielded = panel(1)->width() == panel(1)->minimumSizeHint().width();
+             QVERIFY2((whole(2) && whole(3)) || captionYielded, qPrintable(room(1)));
+             QVERIFY2(whole(2) || (!whole(3) && panel(2)->width() + 2 >= panel(3)->width()),
+                      qPrintable(room(2)));
              for (int n = 1; n <= 4; ++n) {
                  panel(n)->grab(); // paints it, which sets its tooltip
-                 const bool whole = panel(n)->width() >= panel(n)->sizeHint().width();
-                 QCOMPARE(panel(n)->toolTip(), whole ? QString() : panel(n)->text());
+                 QCOMPARE(panel(n)->toolTip(), whole(n) ? QString() : panel(n)->text());
              }
              // The article's name yields its width only once the folder is at its narrowest.
              QVERIFY(list->columnWidth(0) >= list->columnWidth(5));
@@ -250,6 +282,60 @@ const std::vector<Window>& windows()
          {{"Label2", "筛选：", "Filter:"},
           {"Command3", "导出RIS...", "Export RIS..."},
           {"Label1", "共0条", "0 records"}}},
+        {"library window showing words found in a PDF",
+         [] {
+             auto* w = new fLibrary;
+             LibraryRecord r;
+             r.key = QStringLiteral("doi:10.5555/mv.2026.0412");
+             r.doi = QStringLiteral("10.5555/mv.2026.0412");
+             r.title = QStringLiteral(
+                 "Sea-level rise and coastal erosion: a regression model of shoreline retreat");
+             r.filePath = QDir::tempPath() + QStringLiteral("/Sea-level rise and coastal erosion.pdf");
+             r.fetchedAt = QDateTime(QDate(2026, 3, 7), QTime(9, 30), Qt::UTC);
+             r.article.authors = {QStringLiteral("Okafor, Chidinma"), QStringLiteral("Lindqvist, Per")};
+             r.article.journal = QStringLiteral("Journal of Coastal Research");
+             r.article.year = 2026;
+             r.article.pageCount = 14;
+             w->model()->setRecords({r});
+             // The words found stand far into the snippet, past what the column shows from its start.
+             w->model()->setTextHits(
+                 {TextHit{r.key, 57,
+                          QStringLiteral("from tide gauges along the northern shore were fitted with a ") +
+                              kFoundStart + QStringLiteral("regression model") + kFoundEnd +
+                              QStringLiteral(" whose residuals show no trend over the decades of record")}});
+             return w;
+         },
+         {{"Label2", "筛选：", "Filter:"}},
+         [](QWidget* window) {
+             auto* view = window->findChild<QTableView*>(QStringLiteral("ListView1"));
+             QHeaderView* header = view->horizontalHeader();
+             // Every column has its caption whole; the last ends in sight once scrolled to.
+             for (int column = 0; column < header->count(); ++column)
+                 QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                          qPrintable(view->model()->headerData(column, Qt::Horizontal).toString()));
+             const int last = header->count() - 1;
+             QVERIFY(header->sectionPosition(last) + header->sectionSize(last) -
+                         view->horizontalScrollBar()->maximum() <=
+                     view->viewport()->width());
+             // The words found are drawn in sight: their highlight shows in the snippet's cell.
+             const QModelIndex cell = view->model()->index(0, LibraryModel::ColumnFound);
+             view->scrollTo(cell);
+             settle(window);
+             const QRect seen = view->visualRect(cell).intersected(view->viewport()->rect());
+             QVERIFY(!seen.isEmpty());
+             const QImage shot = view->viewport()->grab().toImage();
+             int highlighted = 0;
+             for (int y = seen.top(); y <= seen.bottom(); ++y)
+                 for (int x = seen.left(); x <= seen.right(); ++x)
+                     if (shot.pixelColor(x * shot.width() / view->viewport()->width(),
+                                         y * shot.height() / view->viewport()->height()) ==
+                         QColor(0xff, 0xe2, 0x7a))
+                         ++highlighted;
+             QVERIFY2(highlighted > 20,
+                      qPrintable(QStringLiteral("%1 pixels of the words found in a cell of %2")
+                                     .arg(highlighted)
+                                     .arg(seen.width())));
+         }},
     };
     return all;
 }
@@ -656,6 +742,36 @@ private slots:
             QVERIFY2(hasChinese(label) != english(), qPrintable(label));
         if (!english())
             QCOMPARE(labels.mid(0, 3), QStringList({"查找范围：", "文件名称(&N)：", "文件类型："}));
+
+        // Its list too, whatever the system's locale: a folder's type, a file's size and every date
+        // in the language's own words and forms.
+        const QString folder = Test::freshFolder(QStringLiteral("dialog"));
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("sub")));
+        const QString file = Test::writeFile(folder + QStringLiteral("/a.pdf"), QByteArray(3000, 'x'));
+        QMap<QString, QStringList> rows;
+        onNextModal([&](QWidget* modal) {
+            auto* view = modal->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+            QVERIFY(view);
+            QAbstractItemModel* model = view->model();
+            QVERIFY(Test::serveUntil([&] { return model->rowCount(view->rootIndex()) >= 2; },
+                                     milliseconds(20'000)));
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                QStringList cells;
+                for (int column = 0; column < model->columnCount(view->rootIndex()); ++column)
+                    cells << model->index(row, column, view->rootIndex()).data().toString();
+                rows[cells.value(0)] = cells;
+            }
+        });
+        Prompts::current().openFileName(nullptr, QStringLiteral("caption"), folder, QString());
+        const QLocale language;
+        QCOMPARE(rows.value(QStringLiteral("sub")).value(2),
+                 english() ? QStringLiteral("Folder") : QStringLiteral("文件夹"));
+        QCOMPARE(rows.value(QStringLiteral("sub")).value(3),
+                 language.toString(QFileInfo(folder + QStringLiteral("/sub")).lastModified(),
+                                   QLocale::ShortFormat));
+        QCOMPARE(rows.value(QStringLiteral("a.pdf")).value(1), language.formattedDataSize(3000));
+        QCOMPARE(rows.value(QStringLiteral("a.pdf")).value(3),
+                 language.toString(QFileInfo(file).lastModified(), QLocale::ShortFormat));
     }
 
     // The browsers' right-click menu (ours) and Chromium's own page for an address that cannot be

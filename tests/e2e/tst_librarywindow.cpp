@@ -348,8 +348,9 @@ private slots:
         }
     }
 
-    // At 800 by 600 every column starts in sight and the title has the most room; a record whose PDF
-    // and page said nothing says "未知" where its authors, journal and year would be.
+    // At 800 by 600 every column shows its caption whole and a readable share, the title the most;
+    // what does not fit is reached by scrolling sideways, never hidden. A record whose PDF and page
+    // said nothing says "未知" where its authors, journal and year would be.
     void smallWindowAndUnknownValues()
     {
         fLibrary* w = openWindow();
@@ -357,28 +358,43 @@ private slots:
         QTRY_COMPARE(w->width(), 800);
         auto* view = control<QTableView>(w, "ListView1");
         QHeaderView* header = view->horizontalHeader();
+        const int letter =
+            view->fontMetrics().horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyz")) / 26;
         for (int column = 0; column < LibraryModel::ColumnCount; ++column) {
-            QVERIFY2(header->sectionPosition(column) < view->viewport()->width() - 20,
+            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
                      qPrintable(QString::number(column)));
+            QVERIFY2(header->sectionSize(column) >= 4 * letter, qPrintable(QString::number(column)));
             if (column != LibraryModel::ColumnTitle)
                 QVERIFY(header->sectionSize(LibraryModel::ColumnTitle) > header->sectionSize(column));
         }
-        // Nothing runs out to the right: the last column ends in sight, beside the scroll bar.
+        // The last column ends in sight once scrolled to the right (in Chinese, without scrolling).
+        const int last = LibraryModel::ColumnCount - 1;
+        QVERIFY(header->sectionPosition(last) + header->sectionSize(last) -
+                    view->horizontalScrollBar()->maximum() <=
+                view->viewport()->width());
         QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
         // While a search of the text shows hits, their snippets take the largest share, the title
-        // what is left of its own (a couple of dozen letters then fewer), and all still fit.
+        // what is left of its own (a couple of dozen letters then fewer), and all still fit. Columns
+        // whose captions are wide keep them whole, and the list scrolls.
         for (const int available : {760, 1200}) {
             QList<int> fixed(LibraryModel::ColumnCount, 0);
             fixed[LibraryModel::ColumnYear] = fixed[LibraryModel::ColumnPages] = 50;
             fixed[LibraryModel::ColumnDownloaded] = 120;
-            const QList<int> plain = LibraryColumnWidths(available, 7, fixed, false);
-            const QList<int> found = LibraryColumnWidths(available, 7, fixed, true);
-            QCOMPARE(plain[LibraryModel::ColumnFound], 8 * 7);
-            QVERIFY(found[LibraryModel::ColumnFound] >= 3 * plain[LibraryModel::ColumnFound]);
+            const QList<int> captions(LibraryModel::ColumnCount, 40);
+            const QList<int> plain = LibraryColumnWidths(available, 7, fixed, captions, false);
+            const QList<int> found = LibraryColumnWidths(available, 7, fixed, captions, true);
+            QCOMPARE(plain[LibraryModel::ColumnFound], 10 * 7);
+            QVERIFY(found[LibraryModel::ColumnFound] >= 2 * plain[LibraryModel::ColumnFound]);
             QVERIFY(found[LibraryModel::ColumnTitle] >= 16 * 7);
             for (const QList<int>& widths : {plain, found})
                 QVERIFY2(std::accumulate(widths.cbegin(), widths.cend(), 0) <= available,
                          qPrintable(QString::number(available)));
+            QList<int> wide = captions;
+            wide[LibraryModel::ColumnFound] = 130; // "Found in the text" and its sort mark
+            wide[LibraryModel::ColumnDoi] = 100;
+            const QList<int> whole = LibraryColumnWidths(available, 7, fixed, wide, false);
+            for (int column = 0; column < LibraryModel::ColumnCount; ++column)
+                QVERIFY(whole[column] >= wide[column]);
         }
 
         LibraryModel bare;
@@ -390,6 +406,42 @@ private slots:
             QCOMPARE(bare.data(bare.index(0, column), Qt::DisplayRole).toString(), QStringLiteral("未知"));
             QCOMPARE(bare.data(bare.index(0, column), Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
         }
+    }
+
+    // A snippet cut to its cell keeps the words found in sight: whole words around them, before and
+    // after in turn, "…" where text was left out, Chinese cut between its characters; words found
+    // wider than the cell keep their start. (Each character one unit wide here.)
+    void snippetKeepsTheWordsFoundInSight_data()
+    {
+        QTest::addColumn<QString>("marked"); // [ ] stand for the marks of the words found
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fits whole") << "the [graphene] oxide" << 40 << "the [graphene] oxide";
+        QTest::newRow("words around the words found")
+            << "Lorem ipsum dolor sit amet, [graphene] oxide membranes were dried in air." << 20
+            << "…sit amet, [graphene]…";
+        QTest::newRow("Chinese between its characters")
+            << "本文研究了供应链[协同优化]的模型与算法" << 10 << "…应链[协同优化]的模…";
+        QTest::newRow("words found wider than the cell")
+            << "[supercalifragilistic] rest" << 8 << "[superca]…";
+        QTest::newRow("no words found: the start") << "alpha beta gamma delta" << 12 << "alpha beta…";
+        QTest::newRow("a phrase found cut at its words")
+            << "[one] [cerium garnet] end" << 12 << "[one] [cerium]…";
+    }
+    void snippetKeepsTheWordsFoundInSight()
+    {
+        QFETCH(QString, marked);
+        QFETCH(int, room);
+        QFETCH(QString, shown);
+        const auto withMarks = [](QString text) {
+            return text.replace(QLatin1Char('['), kFoundStart).replace(QLatin1Char(']'), kFoundEnd);
+        };
+        const auto width = [](const QString& text) {
+            return int(text.size() - text.count(kFoundStart) - text.count(kFoundEnd));
+        };
+        const QString fitted = SnippetInRoom(withMarks(marked), room, width);
+        QCOMPARE(fitted, withMarks(shown));
+        QVERIFY(width(fitted) <= room);
     }
 
     // The filter finds records by the text of their PDFs as well, which the window indexes as it opens

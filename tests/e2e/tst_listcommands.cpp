@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "download/FailureReason.h"
 #include "download/SaveNaming.h"
 #include "download/UrlReplace.h"
 #include "download/fFileDownload.h"
@@ -320,9 +321,17 @@ private slots:
 
         Test::writeFile(dir + QStringLiteral("done1.pdf"),
                         "<html><head><title>x</title></head><body></body></html>");
+        // A row that failed (a sign-in page came) never had a file: it keeps saying why.
+        fill({{"c", "signin", "htm", Failed, "", "", ""}});
+        w->item(2).setFailureReason(FailureReasonCode(FileFault::SignInPage, QStringLiteral("example.org")));
+        w->item(2).setProgressWord(RowWord::SignInNeeded);
         trigger("menu检查文件是否存在");
         QCOMPARE(w->item(0).ProgressText(), QStringLiteral("100%"));
         QCOMPARE(w->item(1).ProgressText(), QStringLiteral("不存在"));
+        QCOMPARE(w->item(2).ProgressText(), QStringLiteral("需要登录"));
+        QVERIFY(!w->item(2).FailureReason().isEmpty());
+        QCOMPARE(Test::control<QLabel>(w, "StatusBar1Panel2")->text(),
+                 QStringLiteral("检查完毕：1个文件不存在"));
         trigger("menu检查并纠正磁盘文件类型");
         QCOMPARE(prompts->messages().last(), QStringLiteral("纠正文件类型：1个."));
         QCOMPARE(w->item(0).Extension(), QStringLiteral("htm"));

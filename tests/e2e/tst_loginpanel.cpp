@@ -112,6 +112,10 @@ private slots:
     {
         QVERIFY(server.start());
         server.route(QStringLiteral("/lp/done"), Route::html(kWelcome));
+        server.route(QStringLiteral("/lp/again"),
+                     Route::html(page("<p>Wrong password</p><form action='/lp/again' method='post'>"
+                                      "<input name='username'><input name='password' type='password'>"
+                                      "<input type='submit'></form>")));
         Timing& t = Timing::current();
         t.loginWaitLong = milliseconds(5000);
         t.loginWaitShort = milliseconds(200);
@@ -177,25 +181,35 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("ipLogin");
         QTest::addColumn<QByteArray>("submitted"); // the form sent, empty: nothing sent
+        QTest::addColumn<QString>("outcome");      // what the panel says the login came to
         const QByteArray form = "<form action='/lp/done' method='post'>";
+        const QString loggedIn = QStringLiteral("已登录：登录后的网页不再要求密码");
+        const QString noFields = QStringLiteral("登录未完成：登录页上没有找到帐号栏、密码栏和其后的登录按钮");
         QTest::newRow("account fields, then the button")
             << form + "<input name='UserName'><input name='Password' type='password'><input "
                       "type='submit'></form>"
-            << false << QByteArray("UserName=reader&Password=s3cret");
+            << false << QByteArray("UserName=reader&Password=s3cret") << loggedIn;
         QTest::newRow("the button before the fields")
             << form + "<input type='submit'><input name='user'><input name='passwd' type='password'></form>"
-            << false << QByteArray();
+            << false << QByteArray() << noFields;
         QTest::newRow("a single account field")
-            << form + "<input name='user'><input type='submit'></form>" << false << QByteArray();
+            << form + "<input name='user'><input type='submit'></form>" << false << QByteArray() << noFields;
         QTest::newRow("IP login") << form + "<input type='hidden' name='via' value='ip'><input type='submit' "
                                             "id='submitip'></form>"
-                                  << true << QByteArray("via=ip");
+                                  << true << QByteArray("via=ip") << loggedIn;
         QTest::newRow("IP login without its button")
-            << form + "<input type='submit' id='other'></form>" << true << QByteArray();
+            << form + "<input type='submit' id='other'></form>" << true << QByteArray()
+            << QStringLiteral("登录未完成：登录页上没有IP登录按钮");
         QTest::newRow("a page that throws and alerts")
             << "<script>alert('x'); throw new Error('no');</script>" + form +
                    "<input name='userid'><input name='pass'><input type='submit'></form>"
-            << false << QByteArray("userid=reader&pass=s3cret");
+            << false << QByteArray("userid=reader&pass=s3cret") << loggedIn;
+        // A wrong password: the site answers with its sign-in page again.
+        QTest::newRow("the sign-in page again")
+            << QByteArray("<form action='/lp/again' method='post'><input name='username'><input "
+                          "name='password' type='password'><input type='submit'></form>")
+            << false << QByteArray()
+            << QStringLiteral("登录未成功：登录后的网页仍是登录页，请检查帐号和密码");
     }
 
     void loginPages()
@@ -203,11 +217,13 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, ipLogin);
         QFETCH(QByteArray, submitted);
+        QFETCH(QString, outcome);
         const QString path = QStringLiteral("/lp/form%1.html").arg(++pageNumber);
         server.route(path, Route::html(page(body)));
         setAccount(server.url(path));
         if (ipLogin) c<QRadioButton>("Option5")->setChecked(true);
         const int before = server.requestsFor(QStringLiteral("/lp/done")).size();
+        c<QPushButton>("Command1")->click(); // the panel, where its outcome is read
 
         QElapsedTimer timer;
         timer.start();
@@ -223,6 +239,11 @@ private slots:
             QCOMPARE(sent.first().method, QByteArray("POST"));
             QCOMPARE(sent.first().body, submitted);
         }
+        // Said in the panel, and in the status bar where an automatic login is seen.
+        auto* said = c<QLabel>("LabelLoginOutcome");
+        QVERIFY(said->isVisible());
+        QCOMPARE(said->text(), outcome);
+        QCOMPARE(c<QLabel>("StatusBar1Panel3")->text(), outcome);
     }
 
     // The typed http address sends the browser to another host: the account stays here.

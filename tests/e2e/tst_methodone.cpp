@@ -480,6 +480,11 @@ private slots:
                  host + QStringLiteral(" 送来的是网页（登录页或出错页），不是所要的文件"));
         QCOMPARE(w->item(1).FailureReason(), login);
         QCOMPARE(control<QLabel>(w, "StatusBar1Panel3")->text(), login);
+        // Status panel 2 says the row ended failed, not that it completed.
+        auto* ended = control<QLabel>(w, "StatusBar1Panel2");
+        QVERIFY2(Test::serveUntil([&] { return ended->text() == QStringLiteral("下载失败:lapsed"); },
+                                  milliseconds(10'000)),
+                 qPrintable(ended->text()));
     }
 
     void closingDuringATransferWaitsForIt()

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -230,6 +231,11 @@ private slots:
         QCOMPARE(w->item(3).state(), Failed); // cut short, and the whole-file attempt too
         QCOMPARE(w->item(4).state(), Failed); // an empty answer is not the article
         QCOMPARE(w->item(5).ProgressText(), QStringLiteral("大文件，跳过"));
+        // Status panel 2 says how a transfer ended: every one here failed but the file too large.
+        auto* panel = control<QLabel>(w, "StatusBar1Panel2");
+        QVERIFY2(Test::serveUntil([&] { return panel->text().startsWith(QStringLiteral("下载失败:")); },
+                                  milliseconds(20000)),
+                 qPrintable(panel->text()));
         // A row that does not end with its file leaves nothing under its name: not even the
         // placeholder that kept the name taken while it ran.
         for (const char* name : {"loop", "stall", "cut", "empty", "big"})

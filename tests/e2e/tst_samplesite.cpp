@@ -13,6 +13,7 @@
 #include "support/PageWait.h"
 #include "support/RunFlow.h"
 #include "support/SampleSite.h"
+#include "support/SaveFolderAnswer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
@@ -37,6 +38,7 @@
 #include <QXmlStreamReader>
 
 using namespace Lunovex;
+using Lunovex::Test::confirmSaveFolderWhenAsked;
 using Lunovex::Test::control;
 using Lunovex::Test::FixtureServer;
 using Lunovex::Test::ReceivedRequest;
@@ -47,20 +49,6 @@ using Lunovex::Test::waitForPage;
 namespace {
 
 const QString kSite = QStringLiteral(LUNOVEX_FIXTURES "/sample-site");
-
-// Confirms the save-folder dialog with folder as soon as it is up.
-void confirmSaveFolderWhenAsked(const QString& folder)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, folder] {
-        auto* dialog = qobject_cast<fSeleFileSavePath*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        control<QComboBox>(dialog, "Combo1")->setEditText(folder);
-        control<QPushButton>(dialog, "Command2")->click();
-        poll->deleteLater();
-    });
-    poll->start(10);
-}
 
 // The title and DOI of every record bibutils reads from a file (ris2xml or bib2xml), titles whole.
 QList<QPair<QString, QString>> readWithBibutils(const QString& tool, const QString& file)

@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 #include "app/Settings.h"
+#include "app/fSeleFileSavePath.h"
 #include "harvest/HarvestColumns.h"
 #include "harvest/fWebSearch.h"
 #include "net/Inet.h"
@@ -12,6 +13,7 @@
 #include "web/Browser.h"
 #include "widgets/ReportList.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -322,9 +324,39 @@ private slots:
                                                     list->columnWidth(HarvestStatus) - 8) == status,
                      qPrintable(status));
         }
-        w->findChild<QPushButton*>(QStringLiteral("Command9"))->click(); // the same page again: nothing new
+        // The add says what it brought in, and the list, fitted to two rows, still fills its width.
+        auto* said = w->findChild<QLabel*>(QStringLiteral("StatusBar1Panel2"));
+        QCOMPARE(said->text(), QStringLiteral("本页加入2项"));
+        int total = 0;
+        for (int column = 0; column < list->columnCount(); ++column)
+            if (!list->isColumnHidden(column)) total += list->columnWidth(column);
+        QCOMPARE(total, list->viewport()->width());
+
+        // The same page again: nothing new, said so, and no folder asked for it.
+        Globals().ExtractSavePathFlag = 1;
+        int folderAsked = 0;
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (auto* d = qobject_cast<fSeleFileSavePath*>(QApplication::activeModalWidget())) {
+                ++folderAsked;
+                d->reject();
+            }
+        });
+        user.start(10);
+        w->findChild<QPushButton*>(QStringLiteral("Command9"))->click();
         QVERIFY(Test::serveUntil([&] { return !w->flowsRunning(); }, milliseconds(20'000)));
         QCOMPARE(list->count(), 2);
+        QCOMPARE(folderAsked, 0);
+        QCOMPARE(said->text(), QStringLiteral("本页的2篇全文文章都已在列表中"));
+        // A page without a full-text article.
+        loaded.clear();
+        browser->navigate(server.url(QStringLiteral("/target")));
+        QVERIFY(loaded.wait(30000));
+        w->findChild<QPushButton*>(QStringLiteral("Command9"))->click();
+        QVERIFY(Test::serveUntil([&] { return !w->flowsRunning(); }, milliseconds(20'000)));
+        QCOMPARE(folderAsked, 0);
+        QCOMPARE(said->text(), QStringLiteral("本页没有可下载全文的文章"));
+        Globals().ExtractSavePathFlag = 0;
 
         // The session the browser got lets the transfers through, with the browser's user agent.
         QVERIFY(Test::serveUntil(

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs a test on an X display of its own with a window manager, for what only a window manager
-# shows (a window maximised on the screen): Xvfb at 1600x1000 with openbox, both gone afterwards.
+# shows (a window maximised on the screen): Xvfb at 1600x1000 (or LUNOVEX_TEST_SCREEN) with openbox,
+# both gone afterwards.
 #   on-screen.sh <test executable> [test functions...]
 set -euo pipefail
 xvfb="" wm=""
 trap 'kill $wm $xvfb 2>/dev/null || true; wait 2>/dev/null || true' EXIT
 # Xvfb picks a free display and writes its number once it listens; it comes through a pipe, so that
 # nothing is left behind when ctest kills a test that ran out of time.
-exec 3< <(exec Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>/dev/null)
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 "${LUNOVEX_TEST_SCREEN:-1600x1000}x24" -nolisten tcp 2>/dev/null)
 xvfb=$!
 number=""
 # Until Xvfb names its display or ends (the pipe closes); a busy machine may take a while.

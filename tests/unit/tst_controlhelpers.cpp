@@ -202,6 +202,35 @@ private slots:
                 list.fontMetrics().horizontalAdvance(QStringLiteral("a rather long file name.pdf")));
     }
 
+    // Fitted to what a few rows (or none) hold, columns that share the list's width go on filling it,
+    // each in proportion to what it holds.
+    void fittedColumnsStillFillTheList_data()
+    {
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("no rows") << QStringList();
+        QTest::newRow("short rows") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("a long row") << QStringList{QString(40, QLatin1Char('x'))};
+    }
+    void fittedColumnsStillFillTheList()
+    {
+        QFETCH(QStringList, titles);
+        ReportList list;
+        list.addColumn(QStringLiteral("标题"), 300);
+        list.addColumn(QStringLiteral("类型"), 50);
+        list.addColumn(QStringLiteral("保存路径"), 200);
+        list.shareWidthAmong({0, 2});
+        for (const QString& title : std::as_const(titles))
+            list.addRow(title, title);
+        list.resize(700, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        AutoSizeListColumns(&list, kFitContentsAndHeader);
+        const int total = list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2);
+        QCOMPARE(total, list.viewport()->width());
+        if (!titles.isEmpty())
+            QVERIFY(list.columnWidth(0) >= list.fontMetrics().horizontalAdvance(titles.constFirst()));
+    }
+
     // A status bar's panels: a caption (rank 2), the current action and a reason (rank 0), the
     // counts (rank 1); what must be read has its room first, the shorter of two whole first, else
     // an even part each.
