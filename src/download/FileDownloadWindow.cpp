@@ -489,7 +489,9 @@ void fFileDownload::showSelectedRowReason()
 
 void fFileDownload::showRowEnded(const DownloadItem& item)
 {
-    if (!item.exists()) return;
+    // A row that waits again (the publisher asked for a pause) has not ended: the pause's countdown
+    // stays in sight.
+    if (!item.exists() || (item.state() != Finished && item.state() != Failed)) return;
     // A row that failed, or brought a web page where its file was asked for, did not complete.
     const bool failed = isProblemRow(item.row());
     StatusPanels[1]->setText((failed ? tr("下载失败:") : tr("完成下载:")) + item.BaseName());

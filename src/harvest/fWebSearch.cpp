@@ -37,6 +37,8 @@
 #include <QStringConverter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace Lunovex {
 
 namespace {
@@ -231,6 +233,13 @@ void fWebSearch::connectBrowserEvents()
     connect(WebBrowser1, &Browser::statusTextChanged, this, [this](const QString& text) {
         if (!(harvest_ && harvest_->running()))
             StatusPanels[1]->setText(text.isEmpty() ? commandOutcome_ : text);
+    });
+    // What a command came to is said of the page it was given ("本页加入12项"): another page takes
+    // it away.
+    connect(WebBrowser1, &QWebEngineView::urlChanged, this, [this] {
+        const QString said = std::exchange(commandOutcome_, QString());
+        if (!said.isEmpty() && !(harvest_ && harvest_->running()) && StatusPanels[1]->text() == said)
+            StatusPanels[1]->clear();
     });
     connect(WebBrowser1, &QWebEngineView::titleChanged, this, [this] { 记录url(QString()); });
     connect(WebBrowser1, &Browser::beforeNavigate, this, &fWebSearch::WebBrowser1_BeforeNavigate);

@@ -128,7 +128,8 @@ private:
     int entriesAdded_ = 0;
 
     // What the last command (an add, a harvest, an analysis) came to, in status panel 2; the
-    // browser's own texts (an address under the mouse) show over it while they last.
+    // browser's own texts (an address under the mouse) show over it while they last, and another
+    // page takes it away.
     void showCommandOutcome(const QString& text);
     QString commandOutcome_;
 

@@ -352,6 +352,8 @@ private slots:
         loaded.clear();
         browser->navigate(server.url(QStringLiteral("/target")));
         QVERIFY(loaded.wait(30000));
+        // What was said of the page before is not said of this one.
+        QCOMPARE(said->text(), QString());
         w->findChild<QPushButton*>(QStringLiteral("Command9"))->click();
         QVERIFY(Test::serveUntil([&] { return !w->flowsRunning(); }, milliseconds(20'000)));
         QCOMPARE(folderAsked, 0);

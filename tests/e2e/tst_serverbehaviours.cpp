@@ -775,11 +775,14 @@ private slots:
         w->AddDownloadItem(server.url(path), QStringLiteral("paced"), QStringLiteral("pdf"), dir, QString());
         const DownloadItem it = w->item(0);
         bool pauseShown = false;
+        QString saidWhileWaiting; // a row that waits again has not ended: never "完成下载"
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
-            pauseShown |= w->findChild<QLabel*>(QStringLiteral("StatusBar1Panel2"))
-                              ->text()
-                              .startsWith(QStringLiteral("服务器要求暂停下载"));
+            const QString said = w->findChild<QLabel*>(QStringLiteral("StatusBar1Panel2"))->text();
+            pauseShown |= said.startsWith(QStringLiteral("服务器要求暂停下载"));
+            if (it.state() == Waiting &&
+                (said.startsWith(QStringLiteral("完成下载")) || said.startsWith(QStringLiteral("下载失败"))))
+                saidWhileWaiting = said;
         });
         watch.start(10);
         w->StartDownloads();
@@ -788,6 +791,7 @@ private slots:
         QCOMPARE(askedAt.size(), 2);
         QVERIFY(askedAt[1] - askedAt[0] >= 900);
         QVERIFY(pauseShown);
+        QVERIFY2(saidWhileWaiting.isEmpty(), qPrintable(saidWhileWaiting));
         // The pause is over once the next request goes: its countdown no longer shows.
         QVERIFY2(!shownAtRetry.startsWith(QStringLiteral("服务器要求暂停下载")), qPrintable(shownAtRetry));
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("paced.pdf")});
