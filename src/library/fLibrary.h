@@ -99,7 +99,7 @@ private:
     QPushButton* Command9 = nullptr; // 导入PDF...
     QProgressBar* ProgressBar1 = nullptr;
     LibraryModel* model_ = nullptr;
-    LibraryStore* library_ = nullptr; // none when the program keeps no library
+    QPointer<Library> library_; // the program's; none when it keeps no library
     QString unavailable_;             // why there is no list, when there is none
     bool loading_ = false;
     TextIndexer* indexer_ = nullptr;

@@ -40,7 +40,7 @@ TextIndexNews& TextIndexNews::shared()
     return *g_news;
 }
 
-TextIndexer::TextIndexer(LibraryStore* store, std::function<bool()> yieldTo, QObject* parent)
+TextIndexer::TextIndexer(Library* store, std::function<bool()> yieldTo, QObject* parent)
     : QObject(parent), store_(store), yieldTo_(std::move(yieldTo))
 {}
 
@@ -84,7 +84,7 @@ Task<> TextIndexer::run()
             const QString key = next->key;
             // The connection goes with this step's frame, also when the flow is ended while it waits.
             QObject listener;
-            connect(store_, &LibraryStore::textWritten, &listener,
+            connect(store_, &Library::textWritten, &listener,
                     [&written, &answered, key](const QString& k, bool ok) {
                         if (k != key) return;
                         answered = true;
@@ -93,7 +93,7 @@ Task<> TextIndexer::run()
             store_->writeText(*next, pages, text.whole);
             pages.clear();
             const bool came =
-                co_await Until([&answered] { return answered; }).wakeOn(store_, &LibraryStore::textWritten);
+                co_await Until([&answered] { return answered; }).wakeOn(store_, &Library::textWritten);
             if (!came || !written) {
                 qCInfo(lcLibrary).noquote() << "text not indexed:" << key;
                 continue;

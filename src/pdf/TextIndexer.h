@@ -22,7 +22,7 @@ class TextIndexer : public QObject
     Q_OBJECT
 
 public:
-    TextIndexer(LibraryStore* store, std::function<bool()> yieldTo, QObject* parent = nullptr);
+    TextIndexer(Library* store, std::function<bool()> yieldTo, QObject* parent = nullptr);
     ~TextIndexer() override;
 
     // Indexes what is still to be indexed; a record added meanwhile is found before it ends.
@@ -40,7 +40,7 @@ signals:
 private:
     Task<> run();
 
-    LibraryStore* store_;
+    Library* store_;
     std::function<bool()> yieldTo_;
     QSet<QString> tried_; // the records the library would not take the text of, this time
     bool again_ = false;  // records were added while it ran

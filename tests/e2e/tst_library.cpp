@@ -120,6 +120,8 @@ private slots:
     void init()
     {
         ResetGlobals();
+        // Each case begins with no library: the program's is closed (its writes done) first.
+        CloseProgramLibrary();
         for (const char* suffix : {"", "-wal", "-shm"})
             QFile::remove(libraryPath + QLatin1String(suffix));
     }
@@ -173,6 +175,7 @@ private slots:
         auto* w = new fFileDownload;
         fetch(paths, Test::freshFolder(QStringLiteral("later-1")), w);
         w->close();
+        CloseProgramLibrary();
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(libraryPath + QStringLiteral("-wal")),
                                  20'000); // written whole
         QVERIFY(Test::alterDatabase(

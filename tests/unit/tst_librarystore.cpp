@@ -535,8 +535,12 @@ private slots:
             store.writeText(fileOf(store, QStringLiteral("older"), b), {{1, QStringLiteral("perovskite")}},
                             true);
             QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
-            QVERIFY(written[0][1].toBool());
-            QVERIFY(!written[1][1].toBool()); // the record names another file
+            // Texts of two records may end in either order: each is told by its key.
+            QHash<QString, bool> ok;
+            for (const QList<QVariant>& said : std::as_const(written))
+                ok.insert(said[0].toString(), said[1].toBool());
+            QVERIFY(ok.value(QStringLiteral("newer")));
+            QVERIFY(!ok.value(QStringLiteral("older"), true)); // the record names another file
             store.close(milliseconds(10'000));
         }
         LibraryStore store;
