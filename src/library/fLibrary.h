@@ -117,6 +117,7 @@ private:
         int cannotOpen = 0; // no permission, an error of the disk, gone meanwhile
         int notPdf = 0;
         int unreadable = 0;
+        int withoutDoi = 0; // added, filed by its file: its first page left its DOI in doubt
     } imported_;
     Flows flows_; // last: its flows end before anything they use goes
 };

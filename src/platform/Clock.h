@@ -61,6 +61,7 @@ struct Timing
     milliseconds pdfFile{30'000};       // the PDF helper: longest time for one file (for its text, one page)
     milliseconds pdfText{300'000};      // the PDF helper: longest time for the whole text of one file
     milliseconds indexYield{1'000};     // text indexing: how often it looks again whether transfers are done
+    milliseconds indexAwayLook{10'000}; // text indexing: how often it looks whether a file not there is back
     milliseconds textNewsSearch{
         1'000}; // the library's filter: how often more text indexed asks a search shown again
     milliseconds desktopAnswer{25'000}; // the desktop's opener, file manager: what it says later is no answer
