@@ -95,6 +95,7 @@ Task<> TextIndexer::run()
             // Transfers come first: the helper's reading and the index's writing wait for them.
             while (yieldTo_ && yieldTo_())
                 co_await sleepFor(Timing::current().indexYield);
+            if (!store_) co_return;
             const std::optional<TextToIndex> next = store_->nextWithoutText(tried_ + claimed());
             if (!next) break;
             tried_.insert(next->key);
@@ -120,8 +121,9 @@ Task<> TextIndexer::run()
             bool answered = false;
             const QString key = next->key;
             // The connection goes with this step's frame, also when the flow is ended while it waits.
+            if (!store_) co_return;
             QObject listener;
-            connect(store_, &Library::textWritten, &listener,
+            connect(store_.data(), &Library::textWritten, &listener,
                     [&written, &answered, key](const QString& k, bool ok) {
                         if (k != key) return;
                         answered = true;
@@ -129,8 +131,9 @@ Task<> TextIndexer::run()
                     });
             store_->writeText(*next, pages, text.whole);
             pages.clear();
-            const bool came =
-                co_await Until([&answered] { return answered; }).wakeOn(store_, &Library::textWritten);
+            const bool came = co_await Until([this, &answered] { return answered || !store_; })
+                                  .wakeOn(store_.data(), &Library::textWritten);
+            if (!store_) co_return;
             if (!came || !written) {
                 qCInfo(lcLibrary).noquote() << "text not indexed:" << key;
                 continue;

@@ -49,7 +49,7 @@ private:
     void waitForFile(const TextToIndex& file);
     void lookForFiles();
 
-    Library* store_;
+    QPointer<Library> store_; // the program's, which may end before a window that is closing
     std::function<bool()> yieldTo_;
     QSet<QString> tried_; // the records the library would not take the text of, this time
     QHash<QString, QString> away_; // records whose file is not there now, by key: their file

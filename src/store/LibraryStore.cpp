@@ -687,6 +687,12 @@ private:
         if (refusal == Refusal::None) refusal = Refusal::DiskError;
         qCInfo(lcLibrary).noquote() << "cannot write now, tried again:" << error.text();
         if (db().isOpen()) QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));
+        // A file SQLite could only open for reading is opened again for the next try: its rights
+        // may be back by then.
+        if (refusal == Refusal::ReadOnly || refusal == Refusal::DiskError) {
+            insert_.reset();
+            dropConnection(connection_);
+        }
         report(refusal);
         return Step::Wait;
     }
@@ -785,6 +791,8 @@ private:
         // The step may have queued jobs: find it again.
         const auto at = std::find_if(jobs_.begin(), jobs_.end(), [id](const Job& j) { return j.id == id; });
         if (step == Step::Wait) {
+            // The job refused is the first tried again: the order given is kept.
+            lastRun_ = 0;
             refusedUntil_.setRemainingTime(Timing::current().libraryRetry);
             return false;
         }

@@ -116,7 +116,8 @@ QList<StatedDoi> DoisOnLines(const QString& text)
             const QString lead = before.right(24).trimmed();
             const bool labelled = lead.endsWith(QLatin1String("doi")) || lead.endsWith(QLatin1String("doi:")) ||
                                   lead.endsWith(QLatin1String("doi.org/")) ||
-                                  lead.endsWith(QLatin1String("doi.org/doi:"));
+                                  lead.endsWith(QLatin1String("doi.org/doi:")) ||
+                                  lead.endsWith(QStringLiteral("doi："));
             found.append({doi, before, labelled});
             offset += at + doi.size();
             rest = line.mid(offset);
@@ -165,8 +166,10 @@ QString OwnDoiOnFirstPage(const QString& text)
             if (s.doi.toLower() == lower) return s.doi;
         return QString();
     };
-    // The one DOI of a page that speaks of another article anywhere may be that article's.
-    if (distinct.size() == 1 && !MarkedAsAnother(text.toLower())) return original(distinct.first());
+    // A page that speaks of another article without marking which DOI is that article's leaves its
+    // own in doubt.
+    if (MarkedAsAnother(text.toLower()) && marked.isEmpty()) return {};
+    if (distinct.size() == 1 && marked.isEmpty()) return original(distinct.first());
     if (labelled.size() == 1) return original(labelled.first());
     return {};
 }

@@ -11,11 +11,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QThread>
 
+#include <optional>
 #include <string_view>
+
+#include <unistd.h>
 
 using namespace Lunovex;
 using namespace std::literals;
@@ -41,6 +47,18 @@ TextToIndex fileOf(const LibraryStore& store, const QString& key, const QString&
 {
     const std::optional<LibraryRecord> record = store.find(key);
     return {key, path, record ? record->sha256 : QString()};
+}
+
+// How many rows a table of the library holds, read through a connection of the test's own.
+int countRows(const QString& path, const QString& table)
+{
+    Test::RawDatabase db(path);
+    int count = -1;
+    {
+        QSqlQuery q(db.db());
+        if (q.exec(QStringLiteral("SELECT count(*) FROM ") + table) && q.next()) count = q.value(0).toInt();
+    }
+    return count;
 }
 
 // A database of another program's, made through a connection of the test's own.
@@ -658,6 +676,199 @@ private slots:
         store.add(recordOf(QStringLiteral("k"), blocked));
         QVERIFY(!store.find(QStringLiteral("k")));
         QCOMPARE(Test::readFile(blocked), QByteArray("keep"));
+    }
+
+    // A write the library refuses for now is never let go: another program holding the file past the
+    // busy wait, a read-only file system, a full disk. The state says why while it lasts; the record
+    // is found meanwhile, and written, in order, once the library takes it again.
+    void aWriteRefusedForNowIsKeptAndWrittenLater_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("held by another program") << "busy" << QStringLiteral("文献库正被其他程序使用");
+        QTest::newRow("a read-only file system") << "read-only" << QStringLiteral("文献库文件只读，或没有写入的权限");
+        QTest::newRow("a full disk") << "full" << QStringLiteral("磁盘已满");
+    }
+    void aWriteRefusedForNowIsKeptAndWrittenLater()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, said);
+        Timing::current().libraryRetry = milliseconds(50);
+        const auto restore = qScopeGuard([] { Timing::reset(); });
+        if (refusal == QLatin1String("read-only") && ::geteuid() == 0)
+            QSKIP("run as root, every file can be written: an ordinary user's run shows a read-only library");
+        // A small file system of the test's own for a full disk, where the machine lets the test mount one.
+        const QString mount = dir + QStringLiteral("/small");
+        QDir().mkpath(mount);
+        const bool mounted = refusal == QLatin1String("full") &&
+                             QProcess::execute(QStringLiteral("mount"),
+                                               {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                QStringLiteral("size=2m"), QStringLiteral("tmpfs"), mount}) == 0;
+        if (refusal == QLatin1String("full") && !mounted)
+            QSKIP("this machine does not let the test mount a small file system to fill");
+        const auto unmount = qScopeGuard([&] {
+            if (mounted) QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mount});
+        });
+        const QString at = mounted ? mount + QStringLiteral("/library.sqlite") : path;
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        {
+            LibraryStore first;
+            QCOMPARE(first.open(at), LibraryStore::Opened::Ready);
+        }
+        if (refusal == QLatin1String("read-only")) QVERIFY(QFile::setPermissions(at, QFile::ReadOwner));
+        LibraryStore store;
+        QCOMPARE(store.open(at), LibraryStore::Opened::Ready);
+        std::optional<Test::RawDatabase> other;
+        std::optional<QSqlQuery> holding;
+        const QString filler = mount + QStringLiteral("/filler");
+        if (refusal == QLatin1String("busy")) {
+            other.emplace(at);
+            holding.emplace(other->db());
+            QVERIFY(holding->exec(QStringLiteral("BEGIN IMMEDIATE")));
+        } else if (refusal == QLatin1String("full")) {
+            QFile fill(filler);
+            QVERIFY(fill.open(QIODevice::WriteOnly));
+            const QByteArray block(16 * 1024, 'x');
+            while (fill.write(block) == block.size() && fill.flush()) {}
+        }
+        QSignalSpy written(&store, &LibraryStore::written);
+        store.add(recordOf(QStringLiteral("first"), file));
+        store.add(recordOf(QStringLiteral("second"), file));
+        QVERIFY(Test::serveUntil([&] { return store.state() == LibraryState::CannotWrite; }, milliseconds(20'000)));
+        QCOMPARE(store.cannotWrite(), said);
+        QCOMPARE(LibraryStateText(store), QStringLiteral("文献库无法写入：") + said +
+                                              QStringLiteral("。新的记录已保留，能写入时自动写入。"));
+        Test::serveFor(milliseconds(300)); // tried again meanwhile, and refused again
+        QVERIFY(written.isEmpty());
+        QCOMPARE(store.pendingWrites(), 2);
+        QVERIFY(store.find(QStringLiteral("first")));
+
+        if (refusal == QLatin1String("busy")) {
+            QVERIFY(holding->exec(QStringLiteral("ROLLBACK")));
+            holding.reset();
+        } else if (refusal == QLatin1String("read-only")) {
+            QVERIFY(QFile::setPermissions(at, QFile::ReadOwner | QFile::WriteOwner));
+        } else {
+            QVERIFY(QFile::remove(filler));
+        }
+        QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(20'000)));
+        QCOMPARE(written[0][0].toString(), QStringLiteral("first"));
+        QVERIFY(written[0][1].toBool() && written[1][1].toBool());
+        QVERIFY(Test::serveUntil([&] { return store.state() == LibraryState::Ready; }, milliseconds(10'000)));
+        store.close(milliseconds(10'000));
+        LibraryStore again;
+        QCOMPARE(again.open(at), LibraryStore::Opened::Ready);
+        QVERIFY(again.find(QStringLiteral("first")) && again.find(QStringLiteral("second")));
+    }
+
+    // A long text is written in slices: records given after it are written between two of them, not
+    // after the whole text; the text is the record's only once it is all in. Cut off midway (the
+    // library closed without time left), none of it is the record's, and what was put in goes at the
+    // next open; the record's text is asked for again.
+    void aLongTextGoesInSlicesAndNeverHalf()
+    {
+        Timing::current().librarySlice = milliseconds(0); // one page a slice
+        const auto restore = qScopeGuard([] { Timing::reset(); });
+        const QString file = Test::writeFile(dir + QStringLiteral("/long.pdf"), "%PDF-1.4\nlong\n%%EOF\n");
+        QList<LibraryPage> pages;
+        for (int i = 1; i <= 400; ++i)
+            pages.append({i, QStringLiteral("page %1 of a long thesis on zirconia").arg(i)});
+        {
+            // On the heap: a store closed deletes itself once its writer has stopped.
+            QPointer<LibraryStore> closing = new LibraryStore;
+            LibraryStore& store = *closing;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            store.add(recordOf(QStringLiteral("long"), file));
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+            QSignalSpy order(&store, &LibraryStore::written);
+            QSignalSpy text(&store, &LibraryStore::textWritten);
+            store.writeText(fileOf(store, QStringLiteral("long"), file), pages, true);
+            for (int i = 0; i < 20; ++i)
+                store.add(recordOf(QStringLiteral("short %1").arg(i), file));
+            QVERIFY(Test::serveUntil([&] { return order.size() == 20; }, milliseconds(60'000)));
+            QVERIFY(text.isEmpty()); // the twenty went between the text's slices
+            QVERIFY(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("zirconia")), 10).isEmpty());
+            QVERIFY(Test::serveUntil([&] { return text.size() == 1; }, milliseconds(60'000)));
+            QVERIFY(text[0][1].toBool());
+            QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("zirconia")), 10).size(), 1);
+
+            // Another file for the record, and its text cut off midway.
+            const QString other = Test::writeFile(dir + QStringLiteral("/other.pdf"), "%PDF-1.4\nother\n%%EOF\n");
+            LibraryRecord replaced = recordOf(QStringLiteral("long"), other);
+            store.add(replaced);
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+            store.writeText(fileOf(store, QStringLiteral("long"), other), pages, true);
+            QVERIFY(Test::serveUntil([&] { return countRows(path, QStringLiteral("page_texts")) > 50; },
+                                     milliseconds(60'000)));
+            store.close(milliseconds(0));
+            QVERIFY(Test::serveUntil([&] { return closing.isNull(); }, milliseconds(10'000)));
+        }
+        QVERIFY(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("zirconia")), 10).isEmpty());
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QCOMPARE(store.nextWithoutText()->key, QStringLiteral("long"));
+        QVERIFY(Test::serveUntil([&] { return countRows(path, QStringLiteral("page_texts")) == 0; },
+                                 milliseconds(60'000)));
+    }
+
+    // Fields filled from the article's page change those fields only: the record's file, its hash and
+    // its text stay, and the text is still found.
+    void articleFieldsLeaveTheRestAsItIs()
+    {
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        store.add(recordOf(QStringLiteral("k"), file));
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        QSignalSpy text(&store, &LibraryStore::textWritten);
+        store.writeText(fileOf(store, QStringLiteral("k"), file), {{1, QStringLiteral("perovskite")}}, true);
+        QVERIFY(text.wait(10'000));
+        const LibraryRecord before = *store.find(QStringLiteral("k"));
+        ArticleMetadata article;
+        article.authors = {QStringLiteral("Ann Author")};
+        article.journal = QStringLiteral("Journal of Tests");
+        article.year = 2021;
+        store.updateArticle(QStringLiteral("k"), article);
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        const LibraryRecord after = *store.find(QStringLiteral("k"));
+        QCOMPARE(after.article.authors, article.authors);
+        QCOMPARE(after.article.year, 2021);
+        QCOMPARE(after.sha256, before.sha256);
+        QCOMPARE(after.filePath, before.filePath);
+        QVERIFY(!store.nextWithoutText());
+        QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("perovskite")), 10).size(), 1);
+    }
+
+    // A full-text index damaged inside (a shadow table overwritten) passes the quick look at the open
+    // and is found by the writer's look aside: made again from the kept page texts, the records
+    // untouched, and searches find again.
+    void aDamagedTextIndexIsMadeAgain()
+    {
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            store.add(recordOf(QStringLiteral("k"), file));
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+            QSignalSpy text(&store, &LibraryStore::textWritten);
+            store.writeText(fileOf(store, QStringLiteral("k"), file),
+                            {{1, QStringLiteral("perovskite solar cells")}, {2, QStringLiteral("钙钛矿太阳能电池")}},
+                            true);
+            QVERIFY(text.wait(10'000));
+        }
+        Test::RawDatabase raw(path);
+        QVERIFY(raw.run({QStringLiteral("UPDATE page_words_data SET block = zeroblob(length(block)) WHERE id > 1"),
+                         QStringLiteral("UPDATE page_pieces_data SET block = zeroblob(length(block)) WHERE id > 1")}));
+        QVERIFY(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("perovskite")), 10).isEmpty());
+
+        LibraryStore store;
+        QSignalSpy states(&store, &LibraryStore::stateChanged);
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QVERIFY(Test::serveUntil([&] { return !states.isEmpty() && store.state() == LibraryState::Ready; },
+                                 milliseconds(30'000)));
+        QVERIFY(store.find(QStringLiteral("k")));
+        QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("perovskite")), 10).size(), 1);
+        QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("钙钛矿")), 10).size(), 1);
     }
 };
 
