@@ -300,6 +300,7 @@ struct LibraryJob
     QSet<QString> keys;   // the records it touches
     bool reads = false;   // reads only: runs also while writes are refused
     bool barrier = false; // runs once every job before it is done
+    int slices = 0;       // slices it has had
     std::function<LibraryStep()> step;
     std::function<void()> letGo; // reports it was not done (the store is closing)
 };
@@ -771,6 +772,8 @@ private:
     // or it was refused.
     bool runOne(bool writes)
     {
+        // Of the jobs free to go, the one that has had the fewest slices: a job that ran a slice lets
+        // every job given meanwhile go first.
         std::optional<size_t> chosen;
         for (size_t i = 0; i < jobs_.size(); ++i) {
             const Job& job = jobs_[i];
@@ -778,21 +781,14 @@ private:
             bool free = !job.barrier || i == 0;
             for (size_t j = 0; free && j < i; ++j)
                 free = !jobs_[j].barrier && !jobs_[j].keys.intersects(job.keys);
-            if (!free) continue;
-            // The job that ran a slice last lets any other go first.
-            if (job.id == lastRun_ && chosen.has_value()) continue;
-            if (!chosen || jobs_[*chosen].id == lastRun_) chosen = i;
-            if (job.id != lastRun_) break;
+            if (free && (!chosen || job.slices < jobs_[*chosen].slices)) chosen = i;
         }
         if (!chosen) return false;
         const quint64 id = jobs_[*chosen].id;
-        lastRun_ = id;
         const Step step = jobs_[*chosen].step();
         // The step may have queued jobs: find it again.
         const auto at = std::find_if(jobs_.begin(), jobs_.end(), [id](const Job& j) { return j.id == id; });
         if (step == Step::Wait) {
-            // The job refused is the first tried again: the order given is kept.
-            lastRun_ = 0;
             refusedUntil_.setRemainingTime(Timing::current().libraryRetry);
             return false;
         }
@@ -800,6 +796,7 @@ private:
         if (!damaged_ && at != jobs_.end() && !at->reads) report(Refusal::None);
         refusedUntil_ = QDeadlineTimer(0);
         if (step == Step::Done && at != jobs_.end()) jobs_.erase(at);
+        if (step == Step::More && at != jobs_.end()) ++at->slices;
         return true;
     }
 
@@ -898,7 +895,6 @@ private:
     std::unique_ptr<QSqlQuery> insert_;
     std::deque<Job> jobs_;
     quint64 lastId_ = 0;
-    quint64 lastRun_ = 0;
     bool pumpPosted_ = false;
     QDeadlineTimer refusedUntil_{0}; // while not expired, writes wait (refused a moment ago)
     QTimer* retry_ = nullptr;
