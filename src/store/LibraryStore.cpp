@@ -232,6 +232,12 @@ bool saysDamaged(const QSqlError& error)
     return numeric && (code % 256 == 11 || code % 256 == 26);
 }
 
+// Beside a library found damaged while it was open: it is set aside at the next open.
+QString damagedMark(const QString& path)
+{
+    return path + QStringLiteral(".found-damaged");
+}
+
 // The database and what SQLite keeps beside it, moved out of the way together so that a new database
 // at the path never meets the old one's log.
 QString moveAside(const QString& path)
@@ -752,7 +758,7 @@ private:
         if (store_->stopping_) letAllGo();
         if (jobs_.empty()) return;
         const bool waiting = !refusedUntil_.hasExpired();
-        runOne(!waiting);
+        const bool ran = runOne(!waiting);
         if (jobs_.empty()) return;
         if (!refusedUntil_.hasExpired()) {
             if (!retry_) {
@@ -761,7 +767,7 @@ private:
                 connect(retry_, &QTimer::timeout, this, [this] { schedule(); });
             }
             // Reads may still go meanwhile.
-            if (std::any_of(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.reads; })) schedule();
+            if (ran && std::any_of(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.reads; })) schedule();
             else retry_->start(int(std::max<qint64>(1, refusedUntil_.remainingTime())));
             return;
         }
@@ -782,6 +788,8 @@ private:
             for (size_t j = 0; free && j < i; ++j)
                 free = !jobs_[j].barrier && !jobs_[j].keys.intersects(job.keys);
             if (free && (!chosen || job.slices < jobs_[*chosen].slices)) chosen = i;
+            // None goes before the first free job that has had no slice yet.
+            if (chosen && jobs_[*chosen].slices == 0) break;
         }
         if (!chosen) return false;
         const quint64 id = jobs_[*chosen].id;
@@ -917,10 +925,11 @@ LibraryStore::~LibraryStore()
 
 void LibraryStore::setAsideIfDamaged()
 {
-    // A library found damaged while it was open is moved aside once nothing holds it, for a look.
-    if (state_ != LibraryState::Damaged || path_.isEmpty() || !QFileInfo::exists(path_)) return;
-    const QString aside = moveAside(path_);
-    qCInfo(lcLibrary).noquote() << "a damaged library was moved to" << aside;
+    // A library found damaged while it was open is set aside at the next open, with the message of a
+    // library found damaged there: never replaced by an empty one in silence.
+    if (state_ != LibraryState::Damaged || path_.isEmpty()) return;
+    QFile mark(damagedMark(path_));
+    if (!mark.open(QIODevice::WriteOnly)) qCInfo(lcLibrary).noquote() << "cannot mark the library damaged";
 }
 
 LibraryStore::Opened LibraryStore::open(const QString& path)
@@ -940,12 +949,15 @@ LibraryStore::Opened LibraryStore::open(const QString& path)
     stopping_ = false;
     readOnlyAtOpen_ = false;
     state_ = LibraryState::Unavailable;
-    // Whatever stands at the path that is no file (a folder) is no library: it goes aside whole.
-    if (const QFileInfo there(path); there.exists() && !there.isFile()) {
+    // Whatever stands at the path that is no file (a folder) is no library, and one found damaged
+    // inside while it was open is set aside now: each goes aside whole.
+    const bool foundDamaged = QFileInfo::exists(damagedMark(path));
+    if (const QFileInfo there(path); (there.exists() && !there.isFile()) || (foundDamaged && there.exists())) {
         setAside_ = moveAside(path);
         if (setAside_.isEmpty()) return Opened::Unavailable;
         opened = Opened::Replaced;
     }
+    if (foundDamaged) QFile::remove(damagedMark(path));
     if (const Check check = openChecked(); check != Check::Whole) {
         closeReader();
         if (check == Check::Newer) {
@@ -1124,18 +1136,26 @@ void LibraryStore::add(const LibraryRecord& record)
 void LibraryStore::updateArticle(const QString& key, const ArticleMetadata& article)
 {
     if (!writer_ || key.isEmpty()) return;
-    // One still on its way is found with it too.
-    if (auto waiting = pending_.find(key); waiting != pending_.end()) waiting->record.article = article;
+    // Found with it at once, as a record added is: the record waits among those on their way until
+    // the last write of it given so far is done.
+    const quint64 serial = ++serial_;
+    if (auto waiting = pending_.find(key); waiting != pending_.end()) {
+        waiting->record.article = article;
+        waiting->serial = serial;
+    } else if (std::optional<LibraryRecord> now = find(key)) {
+        now->article = article;
+        pending_.insert(key, {*now, serial});
+    }
     ++inFlight_;
     Writer::Job job;
     job.keys = {key};
-    job.step = [this, w = writer_, key, article] {
+    job.step = [this, w = writer_, key, article, serial] {
         bool ok = false;
         const Writer::Step step = w->updateArticle(key, article, ok);
-        if (step == Writer::Step::Done) tell([this, key, ok] { writeDone(key, 0, ok); });
+        if (step == Writer::Step::Done) tell([this, key, serial, ok] { writeDone(key, serial, ok); });
         return step;
     };
-    job.letGo = [this, key] { tell([this, key] { writeDone(key, 0, false); }); };
+    job.letGo = [this, key, serial] { tell([this, key, serial] { writeDone(key, serial, false); }); };
     enqueue(std::move(job));
 }
 
@@ -1159,6 +1179,7 @@ void LibraryStore::refusalChanged(int refusal)
         return;
     case Refusal::Damaged:
         setState(LibraryState::Damaged, {});
+        setAsideIfDamaged(); // also when the program ends without closing it
         return;
     case Refusal::Busy:
         setState(LibraryState::CannotWrite, tr("文献库正被其他程序使用"));

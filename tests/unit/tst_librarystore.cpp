@@ -870,6 +870,46 @@ private slots:
         QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("perovskite")), 10).size(), 1);
         QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("钙钛矿")), 10).size(), 1);
     }
+
+    // Damage inside the record table passes the quick look at the open; the writer's look through
+    // the whole file finds it, the library says it is damaged, and the next open sets it aside with
+    // the message of a damaged library, never an empty one put in its place in silence.
+    void damageInsideIsFoundAsideAndSetAsideAtTheNextOpen()
+    {
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        int root = 0;
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            store.add(recordOf(QStringLiteral("k"), file));
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        }
+        {
+            Test::RawDatabase raw(path);
+            QSqlQuery q(raw.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'articles'")) && q.next());
+            root = q.value(0).toInt();
+        }
+        {
+            QFile bytes(path);
+            QVERIFY(bytes.open(QIODevice::ReadWrite));
+            QVERIFY(bytes.seek(qint64(root - 1) * 4096));
+            bytes.write(QByteArray(64, '\xff'));
+        }
+        const QByteArray damaged = Test::readFile(path);
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            QVERIFY(Test::serveUntil([&] { return store.state() == LibraryState::Damaged; }, milliseconds(20'000)));
+            QCOMPARE(LibraryStateText(store),
+                     QStringLiteral("文献库已损坏：下次打开时将移到一边保留（可以查看），并建立新的文献库。"));
+        }
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Replaced);
+        QCOMPARE(Test::readFile(store.setAsidePath()), damaged);
+        QCOMPARE(store.state(), LibraryState::Ready);
+        QCOMPARE(LibraryStore(nullptr).open(path), LibraryStore::Opened::Ready); // once only
+    }
 };
 
 LUNOVEX_TEST_MAIN(LibraryStoreTest)
