@@ -24,11 +24,11 @@ constexpr int kPages = 3'000;
 
 struct Figures
 {
-    double textMs = 0;       // from the text given to its answer
-    int records = 0;         // records written meanwhile
-    double perSecond = 0;    // records written per second meanwhile
-    double longestWait = 0;  // the longest a record waited from its add to its answer, ms
-    double windowWait = 0;   // the longest the window's thread did not serve a 1 ms timer, ms
+    double textMs = 0;      // from the text given to its answer
+    int records = 0;        // records written meanwhile
+    double perSecond = 0;   // records written per second meanwhile
+    double longestWait = 0; // the longest a record waited from its add to its answer, ms
+    double windowWait = 0;  // the longest the window's thread did not serve a 1 ms timer, ms
 };
 
 LibraryRecord recordOf(const QString& key, const QString& file)
@@ -62,7 +62,8 @@ Figures measure(const QString& path, const QString& file, const QList<LibraryPag
         ++f.records;
     });
     bool textDone = pages.isEmpty();
-    QObject::connect(&store, &LibraryStore::textWritten, &store, [&](const QString&, bool) { textDone = true; });
+    QObject::connect(&store, &LibraryStore::textWritten, &store,
+                     [&](const QString&, bool) { textDone = true; });
 
     QElapsedTimer all;
     all.start();
@@ -117,22 +118,25 @@ int main(int argc, char** argv)
         pages.append({i, QStringLiteral("page %1 ").arg(i) + words});
 
     const Figures alone = measure(folder + QStringLiteral("/alone.sqlite"), file, {}, milliseconds(100), 0);
-    const Figures sliced = measure(folder + QStringLiteral("/sliced.sqlite"), file, pages, milliseconds(100), 1);
+    const Figures sliced =
+        measure(folder + QStringLiteral("/sliced.sqlite"), file, pages, milliseconds(100), 1);
     const Figures whole =
         measure(folder + QStringLiteral("/whole.sqlite"), file, pages, milliseconds(3'600'000), 2);
     Timing::reset();
 
     const auto line = [](const char* what, const Figures& f) {
-        std::printf("%-34s %9.0f ms  %5d records  %7.1f/s  longest record wait %8.1f ms  window %6.1f ms\n", what,
-                    f.textMs, f.records, f.perSecond, f.longestWait, f.windowWait);
+        std::printf("%-34s %9.0f ms  %5d records  %7.1f/s  longest record wait %8.1f ms  window %6.1f ms\n",
+                    what, f.textMs, f.records, f.perSecond, f.longestWait, f.windowWait);
     };
     std::printf("a record added every 20 ms; a text of %d pages (%lld characters a page)\n", kPages,
                 static_cast<long long>(pages.first().text.size()));
     line("records alone (baseline)", alone);
     line("text in slices of 100 ms", sliced);
     line("text in one transaction", whole);
-    std::printf("records per second while the text goes in, against alone: %.2f (sliced), %.2f (one transaction)\n",
-                sliced.perSecond / std::max(alone.perSecond, 1e-9), whole.perSecond / std::max(alone.perSecond, 1e-9));
+    std::printf(
+        "records per second while the text goes in, against alone: %.2f (sliced), %.2f (one transaction)\n",
+        sliced.perSecond / std::max(alone.perSecond, 1e-9),
+        whole.perSecond / std::max(alone.perSecond, 1e-9));
     std::printf("goal: no record waits more than 1000 ms (sliced: %s), the window at most 16 ms (%s)\n",
                 sliced.longestWait <= 1000 ? "met" : "NOT met", sliced.windowWait <= 16 ? "met" : "NOT met");
     return 0;

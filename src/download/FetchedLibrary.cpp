@@ -17,8 +17,8 @@
 #include "util/PathNames.h"
 
 #include <QDir>
-#include <QLabel>
 #include <QFileInfo>
+#include <QLabel>
 
 #include <algorithm>
 

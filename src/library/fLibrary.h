@@ -100,7 +100,7 @@ private:
     QProgressBar* ProgressBar1 = nullptr;
     LibraryModel* model_ = nullptr;
     QPointer<Library> library_; // the program's; none when it keeps no library
-    QString unavailable_;             // why there is no list, when there is none
+    QString unavailable_;       // why there is no list, when there is none
     bool loading_ = false;
     TextIndexer* indexer_ = nullptr;
     QString importProgress_;          // how far an import has come, while one runs

@@ -131,8 +131,9 @@ Task<> TextIndexer::run()
                     });
             store_->writeText(*next, pages, text.whole);
             pages.clear();
-            const bool came = co_await Until([this, &answered] { return answered || !store_; })
-                                  .wakeOn(store_.data(), &Library::textWritten);
+            const bool came = co_await Until([this, &answered] {
+                                  return answered || !store_;
+                              }).wakeOn(store_.data(), &Library::textWritten);
             if (!store_) co_return;
             if (!came || !written) {
                 qCInfo(lcLibrary).noquote() << "text not indexed:" << key;

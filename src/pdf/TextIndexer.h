@@ -3,8 +3,8 @@
 #include "flow/Flow.h"
 #include "store/LibraryStore.h"
 
-#include <QObject>
 #include <QHash>
+#include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -51,10 +51,10 @@ private:
 
     QPointer<Library> store_; // the program's, which may end before a window that is closing
     std::function<bool()> yieldTo_;
-    QSet<QString> tried_; // the records the library would not take the text of, this time
+    QSet<QString> tried_;          // the records the library would not take the text of, this time
     QHash<QString, QString> away_; // records whose file is not there now, by key: their file
     QTimer lookForFiles_;
-    bool again_ = false;  // records were added while it ran
+    bool again_ = false; // records were added while it ran
     int indexed_ = 0;
     int failed_ = 0;
     QPointer<Flow> flow_;

@@ -65,7 +65,8 @@ struct TextToIndex
 // What state the library is in, as both windows say it.
 enum class LibraryState {
     Ready,       // read and written
-    CannotWrite, // read; what is given to it is kept, in order, and written once it can be (why: cannotWrite())
+    CannotWrite, // read; what is given to it is kept, in order, and written once it can be (why:
+                 // cannotWrite())
     Rebuilding,  // its full-text index was damaged and is being made again from the kept page texts
     Damaged,     // its records do not hold together: set aside at the next open, with a message
     Newer,       // a later version of the program made it: left as it is, nothing read or written

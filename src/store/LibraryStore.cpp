@@ -4,14 +4,14 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -401,14 +401,25 @@ public:
     {
         if (!writable()) return refused(db().lastError());
         QSqlQuery q(db());
-        if (!q.prepare(QStringLiteral("UPDATE articles SET authors = ?, pdf_title = ?, journal = ?, volume = ?, "
-                                      "issue = ?, first_page = ?, last_page = ?, year = ?, pub_date = ?, "
-                                      "pdf_doi = ?, issn = ?, publisher = ?, page_count = ? WHERE lookup_key = ?")))
+        if (!q.prepare(
+                QStringLiteral("UPDATE articles SET authors = ?, pdf_title = ?, journal = ?, volume = ?, "
+                               "issue = ?, first_page = ?, last_page = ?, year = ?, pub_date = ?, "
+                               "pdf_doi = ?, issn = ?, publisher = ?, page_count = ? WHERE lookup_key = ?")))
             return failed(q.lastError(), q, ok);
-        const QVariantList values = {authorsText(a.authors), a.title, a.journal, a.volume, a.issue,
-                                     a.firstPage, a.lastPage, a.year,
-                                     a.date.isValid() ? a.date.toString(Qt::ISODate) : QString(), a.doi,
-                                     a.issn, a.publisher, a.pageCount, key};
+        const QVariantList values = {authorsText(a.authors),
+                                     a.title,
+                                     a.journal,
+                                     a.volume,
+                                     a.issue,
+                                     a.firstPage,
+                                     a.lastPage,
+                                     a.year,
+                                     a.date.isValid() ? a.date.toString(Qt::ISODate) : QString(),
+                                     a.doi,
+                                     a.issn,
+                                     a.publisher,
+                                     a.pageCount,
+                                     key};
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, notNull(values[i]));
         if (!q.exec()) {
@@ -428,8 +439,9 @@ public:
         QSqlQuery rename(db());
         QSqlQuery forget(db());
         if (!begin(rename)) return refused(rename.lastError());
-        bool done = rename.prepare(QStringLiteral("UPDATE page_texts SET lookup_key = ? WHERE lookup_key = ?")) &&
-                    forget.prepare(QStringLiteral("DELETE FROM articles WHERE lookup_key = ?"));
+        bool done =
+            rename.prepare(QStringLiteral("UPDATE page_texts SET lookup_key = ? WHERE lookup_key = ?")) &&
+            forget.prepare(QStringLiteral("DELETE FROM articles WHERE lookup_key = ?"));
         QElapsedTimer slice;
         slice.start();
         qsizetype taken = 0;
@@ -484,7 +496,8 @@ public:
         }
         if (t.next < t.pages.size()) {
             if (!begin(q)) return refused(q.lastError());
-            if (!q.prepare(QStringLiteral("INSERT INTO page_texts (lookup_key, page, body) VALUES (?, ?, ?)")))
+            if (!q.prepare(
+                    QStringLiteral("INSERT INTO page_texts (lookup_key, page, body) VALUES (?, ?, ?)")))
                 return failed(q.lastError(), q, ok);
             QElapsedTimer slice;
             slice.start();
@@ -519,7 +532,8 @@ public:
                 done = q.exec();
                 if (done && q.numRowsAffected() > 0) left = goneKey(t.file.key);
             }
-            done = done && q.prepare(QStringLiteral("UPDATE page_texts SET lookup_key = ? WHERE lookup_key = ?"));
+            done = done &&
+                   q.prepare(QStringLiteral("UPDATE page_texts SET lookup_key = ? WHERE lookup_key = ?"));
             if (done) {
                 q.addBindValue(t.file.key);
                 q.addBindValue(t.staging);
@@ -545,8 +559,8 @@ public:
         if (!writable()) return refused(db().lastError());
         QSqlQuery q(db());
         if (!begin(q)) return refused(q.lastError());
-        if (!q.prepare(QStringLiteral(
-                "DELETE FROM page_texts WHERE id IN (SELECT id FROM page_texts WHERE lookup_key = ? LIMIT 64)"))) {
+        if (!q.prepare(QStringLiteral("DELETE FROM page_texts WHERE id IN (SELECT id FROM page_texts WHERE "
+                                      "lookup_key = ? LIMIT 64)"))) {
             bool ignored = false;
             return failed(q.lastError(), q, ignored);
         }
@@ -651,7 +665,8 @@ public:
                 }
                 if (!commit(rebuild)) return refused(rebuild.lastError());
                 QMetaObject::invokeMethod(
-                    store_, [store = store_] { store->setState(LibraryState::Ready, {}); }, Qt::QueuedConnection);
+                    store_, [store = store_] { store->setState(LibraryState::Ready, {}); },
+                    Qt::QueuedConnection);
                 return Step::Done;
             };
             job.letGo = [] {};
@@ -667,8 +682,9 @@ private:
     static QVariant notNull(const QVariant& value)
     {
         // A null text would go in as NULL: an empty one goes in as empty.
-        return value.typeId() == QMetaType::QString && value.toString().isNull() ? QVariant(QStringLiteral(""))
-                                                                                  : value;
+        return value.typeId() == QMetaType::QString && value.toString().isNull()
+                   ? QVariant(QStringLiteral(""))
+                   : value;
     }
 
     // BEGIN IMMEDIATE: the write lock is taken at once, so SQLite's busy wait applies to it (a
@@ -747,7 +763,8 @@ private:
     {
         if (pumpPosted_) return;
         pumpPosted_ = true;
-        QMetaObject::invokeMethod(this, [this] { pump(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { pump(); }, Qt::QueuedConnection);
     }
 
     // One step of the next job, then back to the event queue, so that jobs given meanwhile are
@@ -767,8 +784,10 @@ private:
                 connect(retry_, &QTimer::timeout, this, [this] { schedule(); });
             }
             // Reads may still go meanwhile.
-            if (ran && std::any_of(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.reads; })) schedule();
-            else retry_->start(int(std::max<qint64>(1, refusedUntil_.remainingTime())));
+            if (ran && std::any_of(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.reads; }))
+                schedule();
+            else
+                retry_->start(int(std::max<qint64>(1, refusedUntil_.remainingTime())));
             return;
         }
         schedule();
@@ -812,7 +831,8 @@ private:
     {
         std::deque<Job> jobs;
         jobs.swap(jobs_);
-        if (!jobs.empty()) qCInfo(lcLibrary).noquote() << jobs.size() << "library writes let go: the library closed";
+        if (!jobs.empty())
+            qCInfo(lcLibrary).noquote() << jobs.size() << "library writes let go: the library closed";
         for (Job& job : jobs)
             if (job.letGo) job.letGo();
     }
@@ -952,7 +972,8 @@ LibraryStore::Opened LibraryStore::open(const QString& path)
     // Whatever stands at the path that is no file (a folder) is no library, and one found damaged
     // inside while it was open is set aside now: each goes aside whole.
     const bool foundDamaged = QFileInfo::exists(damagedMark(path));
-    if (const QFileInfo there(path); (there.exists() && !there.isFile()) || (foundDamaged && there.exists())) {
+    if (const QFileInfo there(path);
+        (there.exists() && !there.isFile()) || (foundDamaged && there.exists())) {
         setAside_ = moveAside(path);
         if (setAside_.isEmpty()) return Opened::Unavailable;
         opened = Opened::Replaced;
@@ -1458,7 +1479,8 @@ void LibraryStore::close(milliseconds limit)
         if (inFlight_ > 0)
             qCInfo(lcLibrary).noquote() << inFlight_ << "records not written: the library closed first";
         stopping_ = true;
-        QMetaObject::invokeMethod(writer_, [w = writer_] { w->wake(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            writer_, [w = writer_] { w->wake(); }, Qt::QueuedConnection);
     });
     // Behind every job still waiting: once it runs, each is written or let go.
     Writer::Job last;

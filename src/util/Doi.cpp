@@ -114,10 +114,10 @@ QList<StatedDoi> DoisOnLines(const QString& text)
             if (at < 0) break;
             const QString before = line.left(offset + at).toLower();
             const QString lead = before.right(24).trimmed();
-            const bool labelled = lead.endsWith(QLatin1String("doi")) || lead.endsWith(QLatin1String("doi:")) ||
-                                  lead.endsWith(QLatin1String("doi.org/")) ||
-                                  lead.endsWith(QLatin1String("doi.org/doi:")) ||
-                                  lead.endsWith(QStringLiteral("doi："));
+            const bool labelled =
+                lead.endsWith(QLatin1String("doi")) || lead.endsWith(QLatin1String("doi:")) ||
+                lead.endsWith(QLatin1String("doi.org/")) || lead.endsWith(QLatin1String("doi.org/doi:")) ||
+                lead.endsWith(QStringLiteral("doi："));
             found.append({doi, before, labelled});
             offset += at + doi.size();
             rest = line.mid(offset);
@@ -131,13 +131,27 @@ QList<StatedDoi> DoisOnLines(const QString& text)
 bool MarkedAsAnother(const QString& before)
 {
     static const QStringList marks = {
-        QStringLiteral("correction to"),    QStringLiteral("correction of"),  QStringLiteral("erratum to"),
-        QStringLiteral("erratum for"),      QStringLiteral("corrigendum to"), QStringLiteral("retraction of"),
-        QStringLiteral("retraction note"),  QStringLiteral("retracted:"),     QStringLiteral("addendum to"),
-        QStringLiteral("comment on"),       QStringLiteral("commentary on"),  QStringLiteral("reply to"),
-        QStringLiteral("response to"),      QStringLiteral("original article"), QStringLiteral("this article corrects"),
-        QStringLiteral("corrects"),         QStringLiteral("refers to"),      QStringLiteral("更正"),
-        QStringLiteral("勘误"),             QStringLiteral("撤稿"),           QStringLiteral("原文"),
+        QStringLiteral("correction to"),
+        QStringLiteral("correction of"),
+        QStringLiteral("erratum to"),
+        QStringLiteral("erratum for"),
+        QStringLiteral("corrigendum to"),
+        QStringLiteral("retraction of"),
+        QStringLiteral("retraction note"),
+        QStringLiteral("retracted:"),
+        QStringLiteral("addendum to"),
+        QStringLiteral("comment on"),
+        QStringLiteral("commentary on"),
+        QStringLiteral("reply to"),
+        QStringLiteral("response to"),
+        QStringLiteral("original article"),
+        QStringLiteral("this article corrects"),
+        QStringLiteral("corrects"),
+        QStringLiteral("refers to"),
+        QStringLiteral("更正"),
+        QStringLiteral("勘误"),
+        QStringLiteral("撤稿"),
+        QStringLiteral("原文"),
     };
     for (const QString& mark : marks)
         if (before.contains(mark)) return true;
@@ -155,8 +169,10 @@ QString OwnDoiOnFirstPage(const QString& text)
     for (const StatedDoi& s : stated) {
         const QString doi = s.doi.toLower();
         if (!distinct.contains(doi)) distinct << doi;
-        if (MarkedAsAnother(s.before.right(200))) marked << doi;
-        else if (s.labelled) labelled << doi;
+        if (MarkedAsAnother(s.before.right(200)))
+            marked << doi;
+        else if (s.labelled)
+            labelled << doi;
     }
     // Labelled somewhere and marked elsewhere is another article's all the same.
     labelled.removeIf([&marked](const QString& doi) { return marked.contains(doi); });

@@ -31,8 +31,8 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QUrl>
 #include <QTimer>
+#include <QUrl>
 
 #include <utility>
 
@@ -670,7 +670,8 @@ private slots:
             pages.append({page, QStringLiteral("page %1 on zeolite frameworks and their pores").arg(page)});
         QStringList large;
         for (int i = 0; i < 3; ++i) {
-            const QString file = Test::writeFile(folder + QStringLiteral("/large %1.pdf").arg(i), Test::Route::pdfBody(4000 + i));
+            const QString file = Test::writeFile(folder + QStringLiteral("/large %1.pdf").arg(i),
+                                                 Test::Route::pdfBody(4000 + i));
             LibraryRecord r;
             r.key = QStringLiteral("url:large-%1").arg(i);
             r.title = QStringLiteral("Large %1").arg(i);
@@ -688,8 +689,8 @@ private slots:
         QVERIFY(Test::serveUntil([&] { return !window.loading(); }, milliseconds(20'000)));
         QStringList manual(450);
         manual[449] = QStringLiteral("lanthanide contraction");
-        const QString longPdf =
-            Test::writeFile(folder + QStringLiteral("/long.pdf"), Test::MakePdf({.pages = 450, .pageTexts = manual}));
+        const QString longPdf = Test::writeFile(folder + QStringLiteral("/long.pdf"),
+                                                Test::MakePdf({.pages = 450, .pageTexts = manual}));
         window.importPaths({longPdf});
         auto* view = control<QTableView>(&window, "ListView1");
         view->clearSelection();
@@ -705,13 +706,15 @@ private slots:
             paths << QStringLiteral("/doi/pdf/10.5555/both.%1").arg(i);
             server.route(paths.last(), Route::pdf(6000 + i));
         }
-        const QList<DownloadItem> rows = fetch(paths, Test::freshFolder(QStringLiteral("both windows fetched")), w);
+        const QList<DownloadItem> rows =
+            fetch(paths, Test::freshFolder(QStringLiteral("both windows fetched")), w);
         for (const DownloadItem& row : rows)
             QCOMPARE(row.ProgressText(), QStringLiteral("100%"));
         QVERIFY(Test::serveUntil([&] { return !window.importing() && library->pendingWrites() == 0; },
                                  milliseconds(60'000)));
         for (int i = 1; i <= 20; ++i)
-            QVERIFY2(library->find(QStringLiteral("doi:10.5555/both.%1").arg(i)), qPrintable(QString::number(i)));
+            QVERIFY2(library->find(QStringLiteral("doi:10.5555/both.%1").arg(i)),
+                     qPrintable(QString::number(i)));
         for (const QString& key : std::as_const(large))
             QVERIFY(!library->find(key));
         const QString longKey = LibraryKey({}, QUrl::fromLocalFile(longPdf).toString());
@@ -730,7 +733,8 @@ private slots:
             Test::RawDatabase raw(libraryPath);
             QSqlQuery q(raw.db());
             return q.exec(QStringLiteral("SELECT count(*) FROM page_texts WHERE lookup_key NOT IN "
-                                         "(SELECT lookup_key FROM articles)")) && q.next()
+                                         "(SELECT lookup_key FROM articles)")) &&
+                           q.next()
                        ? q.value(0).toInt()
                        : -1;
         };
@@ -743,7 +747,8 @@ private slots:
             QVERIFY(holding.exec(QStringLiteral("BEGIN IMMEDIATE")));
             server.route(QStringLiteral("/doi/pdf/10.5555/held.1"), Route::pdf(7001));
             fetch({QStringLiteral("/doi/pdf/10.5555/held.1")}, Test::freshFolder(QStringLiteral("held")), w);
-            const QString said = QStringLiteral("文献库无法写入：文献库正被其他程序使用。新的记录已保留，能写入时自动写入。");
+            const QString said =
+                QStringLiteral("文献库无法写入：文献库正被其他程序使用。新的记录已保留，能写入时自动写入。");
             auto* status = control<QLabel>(w, "LibraryState");
             QVERIFY(Test::serveUntil([&] { return status->text() == said; }, milliseconds(20'000)));
             QVERIFY(!status->isHidden());

@@ -1018,7 +1018,8 @@ private slots:
         QVERIFY(control<QPushButton>(w, "Command8")->isVisible());
         control<QPushButton>(w, "Command8")->click();
         QVERIFY(!w->importing());
-        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入已取消。"), 20, 0, 0, 0, 0, 20)});
+        QCOMPARE(prompts.messages(),
+                 QStringList{importSaid(QStringLiteral("导入已取消。"), 20, 0, 0, 0, 0, 20)});
         QVERIFY(!progress->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 20, 30'000);
     }

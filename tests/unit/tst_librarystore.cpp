@@ -686,7 +686,8 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("said");
         QTest::newRow("held by another program") << "busy" << QStringLiteral("文献库正被其他程序使用");
-        QTest::newRow("a read-only file system") << "read-only" << QStringLiteral("文献库文件只读，或没有写入的权限");
+        QTest::newRow("a read-only file system")
+            << "read-only" << QStringLiteral("文献库文件只读，或没有写入的权限");
         QTest::newRow("a full disk") << "full" << QStringLiteral("磁盘已满");
     }
     void aWriteRefusedForNowIsKeptAndWrittenLater()
@@ -700,10 +701,11 @@ private slots:
         // A small file system of the test's own for a full disk, where the machine lets the test mount one.
         const QString mount = dir + QStringLiteral("/small");
         QDir().mkpath(mount);
-        const bool mounted = refusal == QLatin1String("full") &&
-                             QProcess::execute(QStringLiteral("mount"),
-                                               {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                QStringLiteral("size=2m"), QStringLiteral("tmpfs"), mount}) == 0;
+        const bool mounted =
+            refusal == QLatin1String("full") &&
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=2m"), QStringLiteral("tmpfs"), mount}) == 0;
         if (refusal == QLatin1String("full") && !mounted)
             QSKIP("this machine does not let the test mount a small file system to fill");
         const auto unmount = qScopeGuard([&] {
@@ -729,12 +731,14 @@ private slots:
             QFile fill(filler);
             QVERIFY(fill.open(QIODevice::WriteOnly));
             const QByteArray block(16 * 1024, 'x');
-            while (fill.write(block) == block.size() && fill.flush()) {}
+            while (fill.write(block) == block.size() && fill.flush()) {
+            }
         }
         QSignalSpy written(&store, &LibraryStore::written);
         store.add(recordOf(QStringLiteral("first"), file));
         store.add(recordOf(QStringLiteral("second"), file));
-        QVERIFY(Test::serveUntil([&] { return store.state() == LibraryState::CannotWrite; }, milliseconds(20'000)));
+        QVERIFY(Test::serveUntil([&] { return store.state() == LibraryState::CannotWrite; },
+                                 milliseconds(20'000)));
         QCOMPARE(store.cannotWrite(), said);
         QCOMPARE(LibraryStateText(store), QStringLiteral("文献库无法写入：") + said +
                                               QStringLiteral("。新的记录已保留，能写入时自动写入。"));
@@ -793,7 +797,8 @@ private slots:
             QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("zirconia")), 10).size(), 1);
 
             // Another file for the record, and its text cut off midway.
-            const QString other = Test::writeFile(dir + QStringLiteral("/other.pdf"), "%PDF-1.4\nother\n%%EOF\n");
+            const QString other =
+                Test::writeFile(dir + QStringLiteral("/other.pdf"), "%PDF-1.4\nother\n%%EOF\n");
             LibraryRecord replaced = recordOf(QStringLiteral("long"), other);
             store.add(replaced);
             QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
@@ -851,14 +856,16 @@ private slots:
             store.add(recordOf(QStringLiteral("k"), file));
             QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
             QSignalSpy text(&store, &LibraryStore::textWritten);
-            store.writeText(fileOf(store, QStringLiteral("k"), file),
-                            {{1, QStringLiteral("perovskite solar cells")}, {2, QStringLiteral("钙钛矿太阳能电池")}},
-                            true);
+            store.writeText(
+                fileOf(store, QStringLiteral("k"), file),
+                {{1, QStringLiteral("perovskite solar cells")}, {2, QStringLiteral("钙钛矿太阳能电池")}},
+                true);
             QVERIFY(text.wait(10'000));
         }
         Test::RawDatabase raw(path);
-        QVERIFY(raw.run({QStringLiteral("UPDATE page_words_data SET block = zeroblob(length(block)) WHERE id > 1"),
-                         QStringLiteral("UPDATE page_pieces_data SET block = zeroblob(length(block)) WHERE id > 1")}));
+        QVERIFY(raw.run(
+            {QStringLiteral("UPDATE page_words_data SET block = zeroblob(length(block)) WHERE id > 1"),
+             QStringLiteral("UPDATE page_pieces_data SET block = zeroblob(length(block)) WHERE id > 1")}));
         QVERIFY(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("perovskite")), 10).isEmpty());
 
         LibraryStore store;
@@ -887,7 +894,8 @@ private slots:
         {
             Test::RawDatabase raw(path);
             QSqlQuery q(raw.db());
-            QVERIFY(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'articles'")) && q.next());
+            QVERIFY(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'articles'")) &&
+                    q.next());
             root = q.value(0).toInt();
         }
         {
@@ -900,9 +908,11 @@ private slots:
         {
             LibraryStore store;
             QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
-            QVERIFY(Test::serveUntil([&] { return store.state() == LibraryState::Damaged; }, milliseconds(20'000)));
-            QCOMPARE(LibraryStateText(store),
-                     QStringLiteral("文献库已损坏：下次打开时将移到一边保留（可以查看），并建立新的文献库。"));
+            QVERIFY(Test::serveUntil([&] { return store.state() == LibraryState::Damaged; },
+                                     milliseconds(20'000)));
+            QCOMPARE(
+                LibraryStateText(store),
+                QStringLiteral("文献库已损坏：下次打开时将移到一边保留（可以查看），并建立新的文献库。"));
         }
         LibraryStore store;
         QCOMPARE(store.open(path), LibraryStore::Opened::Replaced);

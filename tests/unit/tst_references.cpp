@@ -441,13 +441,19 @@ private slots:
             << "Journal of X\nDOI: 10.5555/corr.1\nCorrection to: Coastal erosion (doi:10.5555/orig.1)"
             << "10.5555/corr.1";
         QTest::newRow("its own DOI line and a cited one")
-            << "https://doi.org/10.5555/own.2\nAs shown before [1], 10.5555/cited.9 holds." << "10.5555/own.2";
-        QTest::newRow("two DOIs, neither on a line of its own kind") << "see 10.5555/a and 10.5555/b" << "";
-        QTest::newRow("two DOI lines") << "DOI: 10.5555/a\nDOI: 10.5555/b" << "";
-        QTest::newRow("a reply") << "Reply to: doi:10.5555/orig.1\nDOI: 10.5555/reply.1" << "10.5555/reply.1";
-        QTest::newRow("Chinese, a full-width colon") << "引用格式：DOI：10.3969/j.issn.1000-0135.2020.01.001。\n参考文献"
-                                                     << "10.3969/j.issn.1000-0135.2020.01.001";
-        QTest::newRow("none") << "no identifier here" << "";
+            << "https://doi.org/10.5555/own.2\nAs shown before [1], 10.5555/cited.9 holds."
+            << "10.5555/own.2";
+        QTest::newRow("two DOIs, neither on a line of its own kind") << "see 10.5555/a and 10.5555/b"
+                                                                     << "";
+        QTest::newRow("two DOI lines") << "DOI: 10.5555/a\nDOI: 10.5555/b"
+                                       << "";
+        QTest::newRow("a reply") << "Reply to: doi:10.5555/orig.1\nDOI: 10.5555/reply.1"
+                                 << "10.5555/reply.1";
+        QTest::newRow("Chinese, a full-width colon")
+            << "引用格式：DOI：10.3969/j.issn.1000-0135.2020.01.001。\n参考文献"
+            << "10.3969/j.issn.1000-0135.2020.01.001";
+        QTest::newRow("none") << "no identifier here"
+                              << "";
     }
     void ownDoiOnFirstPage()
     {

@@ -105,7 +105,8 @@ private slots:
         // A file not there is no unreadable PDF: left to come, and indexed once it is back.
         QCOMPARE(store.nextWithoutText()->filePath, dir + QStringLiteral("/gone.pdf"));
         Timing::current().indexAwayLook = milliseconds(20);
-        write(QStringLiteral("gone.pdf"), Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("perovskite")}}));
+        write(QStringLiteral("gone.pdf"),
+              Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("perovskite")}}));
         QVERIFY(Test::serveUntil([&] { return indexer.indexed() == 4; }, milliseconds(60'000)));
         QVERIFY(!store.nextWithoutText());
         QVERIFY(PdfReader::shared().helpersStarted() >= started + 2); // one died on its file
