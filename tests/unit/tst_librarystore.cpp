@@ -870,6 +870,67 @@ private slots:
         QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("perovskite")), 10).size(), 1);
         QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("钙钛矿")), 10).size(), 1);
     }
+
+    // Damage the open does not read (an index's page) is found by the writer's look: nothing more is
+    // written into that file, and what is given meanwhile is found, then written into the new library
+    // made once the damaged one is moved aside for a look, whether the library is closed by its
+    // window or at the program's end. No record is said to be written into a file that is then moved.
+    void writesGivenToADamagedLibraryGoIntoTheNewOne_data()
+    {
+        QTest::addColumn<bool>("closedByWindow");
+        QTest::newRow("closed by its window") << true;
+        QTest::newRow("at the program's end") << false;
+    }
+    void writesGivenToADamagedLibraryGoIntoTheNewOne()
+    {
+        QFETCH(bool, closedByWindow);
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            store.add(recordOf(QStringLiteral("old"), file));
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        }
+        // The first byte of an index's root page, which no record's write touches, made no page type.
+        int root = 0;
+        {
+            Test::RawDatabase raw(path);
+            QSqlQuery q(raw.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'page_texts_place'")));
+            QVERIFY(q.next());
+            root = q.value(0).toInt();
+        }
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.seek(qint64(root - 1) * 4096));
+        QCOMPARE(damaged.write(QByteArray(1, '\0')), 1);
+        damaged.close();
+
+        QPointer<LibraryStore> store = new LibraryStore;
+        QCOMPARE(store->open(path), LibraryStore::Opened::Ready);
+        QVERIFY(Test::serveUntil([&] { return store->state() == LibraryState::Damaged; }, milliseconds(10'000)));
+        QSignalSpy written(store.data(), &LibraryStore::written);
+        store->add(recordOf(QStringLiteral("new"), file));
+        Test::serveFor(milliseconds(300));
+        QVERIFY(written.isEmpty());
+        QCOMPARE(store->pendingWrites(), 1);
+        QVERIFY(store->find(QStringLiteral("new")));
+        if (closedByWindow) {
+            store->close(milliseconds(10'000));
+            QVERIFY(Test::serveUntil([&] { return store.isNull(); }, milliseconds(20'000)));
+            QCOMPARE(written.size(), 1);
+            QVERIFY(written[0][1].toBool());
+        } else {
+            delete store.data();
+        }
+        const QStringList aside = QDir(dir).entryList({QStringLiteral("library.sqlite.damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(countRows(dir + QLatin1Char('/') + aside[0], QStringLiteral("articles")), 1);
+        LibraryStore again;
+        QCOMPARE(again.open(path), LibraryStore::Opened::Ready);
+        QVERIFY(again.find(QStringLiteral("new")));
+        QVERIFY(!again.find(QStringLiteral("old")));
+    }
 };
 
 LUNOVEX_TEST_MAIN(LibraryStoreTest)
