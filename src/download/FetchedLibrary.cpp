@@ -151,7 +151,8 @@ void fFileDownload::recordFetched(const DownloadItem& item, const ArticleMetadat
     if (!IsFilePresent(path)) return;
     if (!library_->isOpen() && library_->state() == LibraryState::Unavailable) openLibrary();
     if (!library_ || !library_->isOpen()) {
-        qCInfo(lcLibrary).noquote() << "not recorded, no library:" << LoggableAddress(选择url(item.AddressList()));
+        qCInfo(lcLibrary).noquote() << "not recorded, no library:"
+                                    << LoggableAddress(选择url(item.AddressList()));
         return;
     }
 

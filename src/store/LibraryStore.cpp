@@ -800,7 +800,8 @@ private:
                 connect(retry_, &QTimer::timeout, this, [this] { schedule(); });
             }
             // Reads may still go meanwhile (one that cannot go yet waits with the writes).
-            if (ran && std::any_of(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.reads; })) schedule();
+            if (ran && std::any_of(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.reads; }))
+                schedule();
             else retry_->start(int(std::max<qint64>(1, refusedUntil_.remainingTime())));
             return;
         }
@@ -1487,7 +1488,8 @@ void LibraryStore::close(milliseconds limit)
     });
     // A damaged library is moved aside now that nothing here reads it, and what waited goes into
     // a new one.
-    QMetaObject::invokeMethod(writer_, [w = writer_] { w->renewIfDamaged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        writer_, [w = writer_] { w->renewIfDamaged(); }, Qt::QueuedConnection);
     // Behind every job still waiting: once it runs, each is written or let go.
     Writer::Job last;
     last.barrier = true;
