@@ -34,8 +34,8 @@
         <translation>The full-text index was damaged and is being rebuilt from the kept page texts (the records are untouched)…</translation>
     </message>
     <message>
-        <source>文献库已损坏：下次打开时将移到一边保留（可以查看），并建立新的文献库。</source>
-        <translation>The library is damaged: at the next open it is moved aside and kept (for a look), and a new library is begun.</translation>
+        <source>文献库已损坏，不再写入：关闭程序后移到一边保留，下次启动时建立新的文献库。</source>
+        <translation>The library is damaged and is no longer written: when the program closes it is moved aside and kept, and a new library is begun at the next start.</translation>
     </message>
 </context>
 <context>

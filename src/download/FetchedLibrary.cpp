@@ -16,6 +16,7 @@
 #include "util/FileTypeSniff.h"
 #include "util/PathNames.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -61,7 +62,18 @@ void fFileDownload::openLibrary()
                tr("文献库由更新的版本创建，本版本无法使用：以前下载过的文献不会被跳过，新下载的文献也不会被"
                   "记录。请使用更新的版本。"),
                PromptIcon::Exclamation);
-    if (!library_->isOpen()) return;
+    if (!library_->isOpen()) {
+        // One that could not be opened (another program holds it whole, a disk that refuses it for
+        // now) is asked for again as each record comes; the status bar says so meanwhile.
+        if (library_->state() == LibraryState::Unavailable) {
+            const QString text = QCoreApplication::translate(
+                "Lunovex::fLibrary", "文献库暂时无法打开（可能正被其他程序使用，或磁盘拒绝读写）。");
+            libraryState_->setText(text);
+            libraryState_->setToolTip(text);
+            libraryState_->show();
+        }
+        return;
+    }
     // What state it is in (a write it cannot do now, an index being made again) is said in the
     // status bar for as long as it lasts.
     const auto showState = [this] {
@@ -137,6 +149,12 @@ void fFileDownload::recordFetched(const DownloadItem& item, const ArticleMetadat
     // Its only caller has just judged the file whole: it is not read again here.
     const QString path = ItemFilePath(item);
     if (!IsFilePresent(path)) return;
+    if (!library_->isOpen() && library_->state() == LibraryState::Unavailable) openLibrary();
+    if (!library_ || !library_->isOpen()) {
+        qCInfo(lcLibrary).noquote() << "not recorded, no library:"
+                                    << LoggableAddress(选择url(item.AddressList()));
+        return;
+    }
 
     LibraryRecord record;
     record.doi = ArticleDoi(item);

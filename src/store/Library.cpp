@@ -28,7 +28,7 @@ QString LibraryStateText(const Library& library)
     case LibraryState::Rebuilding:
         return tr("全文索引已损坏，正在用保存的文本重建（文献记录不受影响）…");
     case LibraryState::Damaged:
-        return tr("文献库已损坏：下次打开时将移到一边保留（可以查看），并建立新的文献库。");
+        return tr("文献库已损坏，不再写入：关闭程序后移到一边保留，下次启动时建立新的文献库。");
     case LibraryState::Ready:
     case LibraryState::Newer:
     case LibraryState::Unavailable:

@@ -68,7 +68,7 @@ enum class LibraryState {
     CannotWrite, // read; what is given to it is kept, in order, and written once it can be (why:
                  // cannotWrite())
     Rebuilding,  // its full-text index was damaged and is being made again from the kept page texts
-    Damaged,     // its records do not hold together: set aside at the next open, with a message
+    Damaged,     // its records do not hold together: nothing more is written; set aside when it closes
     Newer,       // a later version of the program made it: left as it is, nothing read or written
     Unavailable, // none could be opened
 };

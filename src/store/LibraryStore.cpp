@@ -232,12 +232,6 @@ bool saysDamaged(const QSqlError& error)
     return numeric && (code % 256 == 11 || code % 256 == 26);
 }
 
-// Beside a library found damaged while it was open: it is set aside at the next open.
-QString damagedMark(const QString& path)
-{
-    return path + QStringLiteral(".found-damaged");
-}
-
 // The database and what SQLite keeps beside it, moved out of the way together so that a new database
 // at the path never meets the old one's log.
 QString moveAside(const QString& path)
@@ -344,6 +338,7 @@ public:
     // go: the store's end.
     void drain(milliseconds limit)
     {
+        renewIfDamaged();
         QElapsedTimer clock;
         clock.start();
         while (!jobs_.empty() && !store_->stopping_ && clock.elapsed() < limit.count()) {
@@ -351,6 +346,39 @@ public:
         }
         letAllGo();
         finish();
+    }
+
+    // A library found damaged is written no more: what is given to it waits, and at its end goes into
+    // a new library made in its place, once the damaged one is moved aside for a look (with nothing
+    // else holding it). Where that cannot be done, the damaged one stays, and what waits is let go.
+    void renewIfDamaged()
+    {
+        if (!damaged_) return;
+        insert_.reset();
+        dropConnection(connection_);
+        const QString aside = moveAside(path_);
+        if (aside.isEmpty()) {
+            qCInfo(lcLibrary).noquote() << "the damaged library could not be moved aside: left as it is";
+            return;
+        }
+        store_->renewed_ = true;
+        qCInfo(lcLibrary).noquote() << "a damaged library was moved to" << aside;
+        bool made = false;
+        {
+            QSqlDatabase db = openConnection(connection_, path_, 1000);
+            QSqlQuery q(db);
+            made = db.isOpen() && q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            for (const QString& sql : kCreate)
+                made = made && q.exec(sql);
+            made = made && q.exec(QStringLiteral("COMMIT"));
+            if (!made) qCInfo(lcLibrary).noquote() << "no new library made:" << q.lastError().text();
+            made = made && firstValue(q, QStringLiteral("PRAGMA journal_mode = WAL")).has_value();
+        }
+        dropConnection(connection_);
+        if (!made) return;
+        damaged_ = false;
+        refusedUntil_ = QDeadlineTimer(0);
+        schedule();
     }
 
     void finish()
@@ -731,6 +759,7 @@ private:
     }
     void report(Refusal refusal)
     {
+        if (refusal == Refusal::Damaged) damaged_ = true;
         if (refusal == reported_) return;
         reported_ = refusal;
         QMetaObject::invokeMethod(
@@ -774,20 +803,24 @@ private:
         pumpPosted_ = false;
         if (store_->stopping_) letAllGo();
         if (jobs_.empty()) return;
-        const bool waiting = !refusedUntil_.hasExpired();
+        // A damaged library's writes wait for its end (renewIfDamaged()); reads still go.
+        const bool waiting = damaged_ || !refusedUntil_.hasExpired();
         const bool ran = runOne(!waiting);
         if (jobs_.empty()) return;
+        if (damaged_) {
+            if (ran) schedule();
+            return;
+        }
         if (!refusedUntil_.hasExpired()) {
             if (!retry_) {
                 retry_ = new QTimer(this);
                 retry_->setSingleShot(true);
                 connect(retry_, &QTimer::timeout, this, [this] { schedule(); });
             }
-            // Reads may still go meanwhile.
+            // Reads may still go meanwhile (one that cannot go yet waits with the writes).
             if (ran && std::any_of(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.reads; }))
                 schedule();
-            else
-                retry_->start(int(std::max<qint64>(1, refusedUntil_.remainingTime())));
+            else retry_->start(int(std::max<qint64>(1, refusedUntil_.remainingTime())));
             return;
         }
         schedule();
@@ -938,24 +971,25 @@ LibraryStore::LibraryStore(QObject* parent)
 
 LibraryStore::~LibraryStore()
 {
-    stopWriter();
+    // The reader goes first: a damaged library is moved aside by the writer at its end.
     closeReader();
+    stopWriter();
     setAsideIfDamaged();
 }
 
 void LibraryStore::setAsideIfDamaged()
 {
-    // A library found damaged while it was open is set aside at the next open, with the message of a
-    // library found damaged there: never replaced by an empty one in silence.
-    if (state_ != LibraryState::Damaged || path_.isEmpty()) return;
-    QFile mark(damagedMark(path_));
-    if (!mark.open(QIODevice::WriteOnly)) qCInfo(lcLibrary).noquote() << "cannot mark the library damaged";
+    // A library found damaged while it was open is moved aside once nothing holds it, for a look.
+    if (state_ != LibraryState::Damaged || renewed_ || path_.isEmpty() || !QFileInfo::exists(path_)) return;
+    const QString aside = moveAside(path_);
+    qCInfo(lcLibrary).noquote() << "a damaged library was moved to" << aside;
 }
 
 LibraryStore::Opened LibraryStore::open(const QString& path)
 {
-    stopWriter();
     closeReader();
+    stopWriter();
+    renewed_ = false;
     path_ = path;
     setAside_.clear();
     // Without the driver nothing can be told about the file: it is left as it is.
@@ -969,16 +1003,12 @@ LibraryStore::Opened LibraryStore::open(const QString& path)
     stopping_ = false;
     readOnlyAtOpen_ = false;
     state_ = LibraryState::Unavailable;
-    // Whatever stands at the path that is no file (a folder) is no library, and one found damaged
-    // inside while it was open is set aside now: each goes aside whole.
-    const bool foundDamaged = QFileInfo::exists(damagedMark(path));
-    if (const QFileInfo there(path);
-        (there.exists() && !there.isFile()) || (foundDamaged && there.exists())) {
+    // Whatever stands at the path that is no file (a folder) is no library: it goes aside whole.
+    if (const QFileInfo there(path); there.exists() && !there.isFile()) {
         setAside_ = moveAside(path);
         if (setAside_.isEmpty()) return Opened::Unavailable;
         opened = Opened::Replaced;
     }
-    if (foundDamaged) QFile::remove(damagedMark(path));
     if (const Check check = openChecked(); check != Check::Whole) {
         closeReader();
         if (check == Check::Newer) {
@@ -1200,7 +1230,6 @@ void LibraryStore::refusalChanged(int refusal)
         return;
     case Refusal::Damaged:
         setState(LibraryState::Damaged, {});
-        setAsideIfDamaged(); // also when the program ends without closing it
         return;
     case Refusal::Busy:
         setState(LibraryState::CannotWrite, tr("文献库正被其他程序使用"));
@@ -1482,6 +1511,10 @@ void LibraryStore::close(milliseconds limit)
         QMetaObject::invokeMethod(
             writer_, [w = writer_] { w->wake(); }, Qt::QueuedConnection);
     });
+    // A damaged library is moved aside now that nothing here reads it, and what waited goes into
+    // a new one.
+    QMetaObject::invokeMethod(
+        writer_, [w = writer_] { w->renewIfDamaged(); }, Qt::QueuedConnection);
     // Behind every job still waiting: once it runs, each is written or let go.
     Writer::Job last;
     last.barrier = true;

@@ -126,6 +126,7 @@ private:
     QString cannotWrite_;
     bool readOnlyAtOpen_ = false;
     std::atomic<bool> stopping_{false}; // the writer lets what is left go
+    std::atomic<bool> renewed_{false};  // the writer set a damaged library aside and made a new one
     FileReader fileReader_;
 };
 

@@ -126,33 +126,33 @@ QList<StatedDoi> DoisOnLines(const QString& text)
     return found;
 }
 
-// Words by which a page names another article: the one it corrects, withdraws, comments on or
-// answers.
+// Words that make a page a notice about another article: the one it corrects, withdraws, comments
+// on or answers.
+bool NoticeOfAnother(const QString& text)
+{
+    static const QStringList marks = {
+        QStringLiteral("correction to"),   QStringLiteral("correction of"),  QStringLiteral("erratum to"),
+        QStringLiteral("erratum for"),     QStringLiteral("corrigendum to"), QStringLiteral("retraction of"),
+        QStringLiteral("retraction note"), QStringLiteral("retracted:"),     QStringLiteral("addendum to"),
+        QStringLiteral("comment on"),      QStringLiteral("commentary on"),  QStringLiteral("reply to"),
+        QStringLiteral("更正"),            QStringLiteral("勘误"),           QStringLiteral("撤稿"),
+    };
+    for (const QString& mark : marks)
+        if (text.contains(mark)) return true;
+    return false;
+}
+
+// Whether the words before a DOI on its line name it as another article's: a notice's words, or
+// words that point at an article ("the original article can be found at", "refers to"). These are
+// ordinary words elsewhere on a page ("the immune response to", an "Original Article" header), so
+// they say nothing of the page as a whole.
 bool MarkedAsAnother(const QString& before)
 {
     static const QStringList marks = {
-        QStringLiteral("correction to"),
-        QStringLiteral("correction of"),
-        QStringLiteral("erratum to"),
-        QStringLiteral("erratum for"),
-        QStringLiteral("corrigendum to"),
-        QStringLiteral("retraction of"),
-        QStringLiteral("retraction note"),
-        QStringLiteral("retracted:"),
-        QStringLiteral("addendum to"),
-        QStringLiteral("comment on"),
-        QStringLiteral("commentary on"),
-        QStringLiteral("reply to"),
-        QStringLiteral("response to"),
-        QStringLiteral("original article"),
-        QStringLiteral("this article corrects"),
-        QStringLiteral("corrects"),
-        QStringLiteral("refers to"),
-        QStringLiteral("更正"),
-        QStringLiteral("勘误"),
-        QStringLiteral("撤稿"),
-        QStringLiteral("原文"),
+        QStringLiteral("response to"),  QStringLiteral("the original article"), QStringLiteral("original article:"),
+        QStringLiteral("corrects"),     QStringLiteral("refers to"),            QStringLiteral("原文"),
     };
+    if (NoticeOfAnother(before)) return true;
     for (const QString& mark : marks)
         if (before.contains(mark)) return true;
     return false;
@@ -184,7 +184,7 @@ QString OwnDoiOnFirstPage(const QString& text)
     };
     // A page that speaks of another article without marking which DOI is that article's leaves its
     // own in doubt.
-    if (MarkedAsAnother(text.toLower()) && marked.isEmpty()) return {};
+    if (NoticeOfAnother(text.toLower()) && marked.isEmpty()) return {};
     if (distinct.size() == 1 && marked.isEmpty()) return original(distinct.first());
     if (labelled.size() == 1) return original(labelled.first());
     return {};

@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
 #include <utility>
 
 using Lunovex::Test::control;
@@ -86,6 +87,7 @@ private slots:
             server.route(QStringLiteral("/doi/pdf/10.5555/lib.%1").arg(i), Route::pdf(3000 + i));
         server.route(QStringLiteral("/plain/4.pdf"), Route::pdf(4004));
         server.route(QStringLiteral("/doi/pdf/10.5555/later.1"), Route::pdf(5005));
+        server.route(QStringLiteral("/doi/pdf/10.5555/held.1"), Route::pdf(6006));
         const auto pdfRoute = [](const QByteArray& body) {
             Route r;
             r.body = body;
@@ -163,6 +165,43 @@ private slots:
         QCOMPARE(again.ProgressText(), QStringLiteral("以前已下载，跳过"));
         QCOMPARE(requestsFor(paths), 1);
         w->close();
+    }
+
+    // A library another program holds whole as the window opens cannot be opened then: the status bar
+    // says so, and a record that comes once it is free again is written, not let go for the session.
+    void aLibraryHeldAtTheOpenIsAskedAgainForARecord()
+    {
+        SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
+        ScriptedPrompts prompts;
+        const QStringList paths = {QStringLiteral("/doi/pdf/10.5555/held.1")};
+        QVERIFY(ProgramLibrary()->isOpen()); // a library there, in its usual mode
+        CloseProgramLibrary();
+        std::optional<Test::RawDatabase> other;
+        other.emplace(libraryPath);
+        std::optional<QSqlQuery> holding;
+        holding.emplace(other->db());
+        QVERIFY(holding->exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+        QVERIFY(holding->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(holding->exec(QStringLiteral("UPDATE articles SET title = title")));
+
+        auto* w = new fFileDownload;
+        auto* state = control<QLabel>(w, "LibraryState");
+        QVERIFY(!ProgramLibrary()->isOpen());
+        QVERIFY(!state->isHidden());
+        QCOMPARE(state->text(), QStringLiteral("文献库暂时无法打开（可能正被其他程序使用，或磁盘拒绝读写）。"));
+
+        QVERIFY(holding->exec(QStringLiteral("COMMIT")));
+        holding.reset();
+        other.reset();
+        const DownloadItem row = fetch(paths, Test::freshFolder(QStringLiteral("held")), w).first();
+        QCOMPARE(row.ProgressText(), QStringLiteral("100%"));
+        QVERIFY(ProgramLibrary()->isOpen());
+        QVERIFY(state->isHidden());
+        w->close();
+        CloseProgramLibrary();
+        LibraryStore store;
+        QCOMPARE(store.open(libraryPath), LibraryStore::Opened::Ready);
+        QVERIFY(store.find(LibraryKeyOf(row)));
     }
 
     // A library a later version of the program wrote (a schema newer than this one knows) is left as

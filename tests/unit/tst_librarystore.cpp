@@ -7,6 +7,7 @@
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -70,6 +73,50 @@ void makeForeignDatabase(const QString& path)
 }
 
 } // namespace
+
+// The child of aKilledWriterLeavesNothingHalf: records added, each given a long text, every third
+// forgotten after it, one after the other until it is killed; a line on its output for each the
+// library acknowledged ("added k", "text k", "removed k").
+int childWrites(int argc, char** argv)
+{
+    Test::TestEnvironment environment;
+    QApplication app(argc, argv);
+    environment.prepare(app);
+    Timing::current().librarySlice = milliseconds(5);
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const QString file = Test::writeFile(QString::fromLocal8Bit(argv[3]) + QStringLiteral("/a.pdf"),
+                                         "%PDF-1.4\nbody\n%%EOF\n");
+    QList<LibraryPage> pages;
+    for (int i = 1; i <= 300; ++i)
+        pages.append({i, QStringLiteral("page %1 of a long thesis on zirconia").arg(i)});
+    auto* store = new LibraryStore;
+    if (store->open(path) != LibraryStore::Opened::Ready) return 1;
+    const auto say = [](const char* what, const QString& key) {
+        std::printf("%s %s\n", what, qPrintable(key));
+        std::fflush(stdout);
+    };
+    int next = 0;
+    const auto addOne = [&] {
+        const QString key = QStringLiteral("r%1").arg(next++);
+        store->add(recordOf(key, file));
+    };
+    QObject::connect(store, &LibraryStore::written, [&](const QString& key, bool ok) {
+        if (!ok) return;
+        say("added", key);
+        store->writeText(TextToIndex{key, file, store->find(key)->sha256}, pages, true);
+        addOne(); // the next one meets this one's slices
+    });
+    QObject::connect(store, &LibraryStore::textWritten, [&](const QString& key, bool ok) {
+        if (!ok) return;
+        say("text", key);
+        if (key.mid(1).toInt() % 3 == 0) store->remove({key});
+    });
+    QObject::connect(store, &LibraryStore::removed, [&](const QStringList& keys, bool ok) {
+        if (ok) say("removed", keys.first());
+    });
+    addOne();
+    return app.exec();
+}
 
 class LibraryStoreTest : public QObject
 {
@@ -879,9 +926,9 @@ private slots:
     }
 
     // Damage inside the record table passes the quick look at the open; the writer's look through
-    // the whole file finds it, the library says it is damaged, and the next open sets it aside with
-    // the message of a damaged library, never an empty one put in its place in silence.
-    void damageInsideIsFoundAsideAndSetAsideAtTheNextOpen()
+    // the whole file finds it, the library says it is damaged, and as it closes the file is moved
+    // aside as it was, for a look: never an empty one put in its place in silence.
+    void damageInsideIsFoundAsideAndSetAsideAsItCloses()
     {
         const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
         int root = 0;
@@ -912,15 +959,169 @@ private slots:
                                      milliseconds(20'000)));
             QCOMPARE(
                 LibraryStateText(store),
-                QStringLiteral("文献库已损坏：下次打开时将移到一边保留（可以查看），并建立新的文献库。"));
+                QStringLiteral("文献库已损坏，不再写入：关闭程序后移到一边保留，下次启动时建立新的文献库。"));
+        }
+        const QStringList aside = QDir(dir).entryList({QStringLiteral("library.sqlite.damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(Test::readFile(dir + QLatin1Char('/') + aside[0]), damaged);
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QCOMPARE(store.state(), LibraryState::Ready);
+    }
+
+    // Damage the open does not read (an index's page) is found by the writer's look: nothing more is
+    // written into that file, and what is given meanwhile is found, then written into the new library
+    // made once the damaged one is moved aside for a look, whether the library is closed by its
+    // window or at the program's end. No record is said to be written into a file that is then moved.
+    void writesGivenToADamagedLibraryGoIntoTheNewOne_data()
+    {
+        QTest::addColumn<bool>("closedByWindow");
+        QTest::newRow("closed by its window") << true;
+        QTest::newRow("at the program's end") << false;
+    }
+    void writesGivenToADamagedLibraryGoIntoTheNewOne()
+    {
+        QFETCH(bool, closedByWindow);
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            store.add(recordOf(QStringLiteral("old"), file));
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        }
+        // The first byte of an index's root page, which no record's write touches, made no page type.
+        int root = 0;
+        {
+            Test::RawDatabase raw(path);
+            QSqlQuery q(raw.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'page_texts_place'")));
+            QVERIFY(q.next());
+            root = q.value(0).toInt();
+        }
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.seek(qint64(root - 1) * 4096));
+        QCOMPARE(damaged.write(QByteArray(1, '\0')), 1);
+        damaged.close();
+
+        QPointer<LibraryStore> store = new LibraryStore;
+        QCOMPARE(store->open(path), LibraryStore::Opened::Ready);
+        QVERIFY(Test::serveUntil([&] { return store->state() == LibraryState::Damaged; }, milliseconds(10'000)));
+        QSignalSpy written(store.data(), &LibraryStore::written);
+        store->add(recordOf(QStringLiteral("new"), file));
+        Test::serveFor(milliseconds(300));
+        QVERIFY(written.isEmpty());
+        QCOMPARE(store->pendingWrites(), 1);
+        QVERIFY(store->find(QStringLiteral("new")));
+        if (closedByWindow) {
+            store->close(milliseconds(10'000));
+            QVERIFY(Test::serveUntil([&] { return store.isNull(); }, milliseconds(20'000)));
+            QCOMPARE(written.size(), 1);
+            QVERIFY(written[0][1].toBool());
+        } else {
+            delete store.data();
+        }
+        const QStringList aside = QDir(dir).entryList({QStringLiteral("library.sqlite.damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(countRows(dir + QLatin1Char('/') + aside[0], QStringLiteral("articles")), 1);
+        LibraryStore again;
+        QCOMPARE(again.open(path), LibraryStore::Opened::Ready);
+        QVERIFY(again.find(QStringLiteral("new")));
+        QVERIFY(!again.find(QStringLiteral("old")));
+    }
+
+    // The process killed while records, long texts and removals are being written: every record the
+    // library acknowledged is there and every removal it acknowledged is done; a record has all of its
+    // text's pages or none; no page belongs to a record that is not there; the pages a write left
+    // under a key of its own go at the next open, and the index finds exactly the texts that are in.
+    void aKilledWriterLeavesNothingHalf()
+    {
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--child-writes"), path, dir});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QSet<QString> added;
+        QSet<QString> texts;
+        QSet<QString> removed;
+        const auto readLines = [&] {
+            while (child.canReadLine()) {
+                const QList<QByteArray> said = child.readLine().trimmed().split(' ');
+                if (said.size() != 2) continue;
+                const QString key = QString::fromLatin1(said[1]);
+                (said[0] == "added" ? added : said[0] == "text" ? texts : removed).insert(key);
+            }
+        };
+        // Killed once it has written a few texts and removals, in the middle of what comes next.
+        QVERIFY(Test::serveUntil(
+            [&] {
+                readLines();
+                return (texts.size() >= 6 && removed.size() >= 2) || child.state() == QProcess::NotRunning;
+            },
+            milliseconds(120'000), &child, &QProcess::readyReadStandardOutput));
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        QVERIFY(child.waitForFinished(10'000));
+        readLines();
+
+        {
+            Test::RawDatabase raw(path);
+            QSqlQuery q(raw.db());
+            QHash<QString, int> state;
+            QVERIFY(q.exec(QStringLiteral("SELECT lookup_key, text_state FROM articles")));
+            while (q.next())
+                state.insert(q.value(0).toString(), q.value(1).toInt());
+            for (const QString& key : std::as_const(added))
+                QVERIFY2(state.contains(key) || removed.contains(key), qPrintable(key));
+            for (const QString& key : std::as_const(removed))
+                QVERIFY2(!state.contains(key), qPrintable(key));
+            for (const QString& key : std::as_const(texts))
+                QVERIFY2(removed.contains(key) || state.value(key) == 1, qPrintable(key));
+            QHash<QString, int> pages;
+            QVERIFY(q.exec(QStringLiteral("SELECT lookup_key, count(*) FROM page_texts GROUP BY lookup_key")));
+            while (q.next())
+                pages.insert(q.value(0).toString(), q.value(1).toInt());
+            for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+                if (it.key().startsWith(QLatin1Char('~'))) continue; // a write's own, cleared at the open
+                QVERIFY2(state.value(it.key()) == 1, qPrintable(it.key()));
+                QCOMPARE(it.value(), 300);
+            }
+            for (auto it = state.cbegin(); it != state.cend(); ++it)
+                QCOMPARE(pages.value(it.key()), it.value() == 1 ? 300 : 0);
+        }
+        int whole = 0;
+        {
+            Test::RawDatabase raw(path);
+            QSqlQuery q(raw.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM articles WHERE text_state = 1")) && q.next());
+            whole = q.value(0).toInt();
         }
         LibraryStore store;
-        QCOMPARE(store.open(path), LibraryStore::Opened::Replaced);
-        QCOMPARE(Test::readFile(store.setAsidePath()), damaged);
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QVERIFY(Test::serveUntil(
+            [&] {
+                Test::RawDatabase raw(path);
+                QSqlQuery q(raw.db());
+                return q.exec(QStringLiteral("SELECT count(*) FROM page_texts WHERE lookup_key >= '~'")) &&
+                       q.next() && q.value(0).toInt() == 0;
+            },
+            milliseconds(60'000)));
         QCOMPARE(store.state(), LibraryState::Ready);
-        QCOMPARE(LibraryStore(nullptr).open(path), LibraryStore::Opened::Ready); // once only
+        QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("zirconia")), 1000).size(), whole);
+        Test::RawDatabase raw(path);
+        QVERIFY(raw.run({QStringLiteral("INSERT INTO page_words (page_words, rank) VALUES ('integrity-check', 1)"),
+                         QStringLiteral("INSERT INTO page_pieces (page_pieces, rank) VALUES ('integrity-check', 1)")}));
     }
 };
 
-LUNOVEX_TEST_MAIN(LibraryStoreTest)
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--child-writes") == 0) return childWrites(argc, argv);
+    Test::TestEnvironment environment;
+    QApplication app(argc, argv);
+    environment.prepare(app);
+    LibraryStoreTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_librarystore.moc"

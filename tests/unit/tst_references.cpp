@@ -441,19 +441,25 @@ private slots:
             << "Journal of X\nDOI: 10.5555/corr.1\nCorrection to: Coastal erosion (doi:10.5555/orig.1)"
             << "10.5555/corr.1";
         QTest::newRow("its own DOI line and a cited one")
-            << "https://doi.org/10.5555/own.2\nAs shown before [1], 10.5555/cited.9 holds."
-            << "10.5555/own.2";
-        QTest::newRow("two DOIs, neither on a line of its own kind") << "see 10.5555/a and 10.5555/b"
-                                                                     << "";
-        QTest::newRow("two DOI lines") << "DOI: 10.5555/a\nDOI: 10.5555/b"
-                                       << "";
-        QTest::newRow("a reply") << "Reply to: doi:10.5555/orig.1\nDOI: 10.5555/reply.1"
-                                 << "10.5555/reply.1";
-        QTest::newRow("Chinese, a full-width colon")
-            << "引用格式：DOI：10.3969/j.issn.1000-0135.2020.01.001。\n参考文献"
-            << "10.3969/j.issn.1000-0135.2020.01.001";
-        QTest::newRow("none") << "no identifier here"
-                              << "";
+            << "https://doi.org/10.5555/own.2\nAs shown before [1], 10.5555/cited.9 holds." << "10.5555/own.2";
+        QTest::newRow("two DOIs, neither on a line of its own kind") << "see 10.5555/a and 10.5555/b" << "";
+        QTest::newRow("two DOI lines") << "DOI: 10.5555/a\nDOI: 10.5555/b" << "";
+        QTest::newRow("a reply") << "Reply to: doi:10.5555/orig.1\nDOI: 10.5555/reply.1" << "10.5555/reply.1";
+        QTest::newRow("Chinese, a full-width colon") << "引用格式：DOI：10.3969/j.issn.1000-0135.2020.01.001。\n参考文献"
+                                                     << "10.3969/j.issn.1000-0135.2020.01.001";
+        QTest::newRow("none") << "no identifier here" << "";
+        // Words that name another article in a notice are ordinary words in an article's own text:
+        // the one DOI of an ordinary first page is its own all the same.
+        QTest::newRow("an article's type in its header")
+            << "ORIGINAL ARTICLE\nCoastal erosion\nDOI: 10.5555/mv.001" << "10.5555/mv.001";
+        QTest::newRow("a type and its DOI on one header line")
+            << "Original Article | https://doi.org/10.5555/mv.001\nCoastal erosion" << "10.5555/mv.001";
+        QTest::newRow("prose that speaks of a response")
+            << "Coastal erosion\nAbstract. The immune response to sediment, which corrects for tides, "
+               "refers to the model.\ndoi:10.5555/mv.001"
+            << "10.5555/mv.001";
+        QTest::newRow("the original article online")
+            << "Correction\nThe original article can be found online at https://doi.org/10.5555/orig.1" << "";
     }
     void ownDoiOnFirstPage()
     {
