@@ -300,7 +300,7 @@ struct LibraryJob
     QSet<QString> keys;   // the records it touches
     bool reads = false;   // reads only: runs also while writes are refused
     bool barrier = false; // runs once every job before it is done
-    int slices = 0;       // slices it has had
+    quint64 turn = 0;     // its place in line: twice its id, or just behind the jobs given before its last slice
     std::function<LibraryStep()> step;
     std::function<void()> letGo; // reports it was not done (the store is closing)
 };
@@ -323,6 +323,7 @@ public:
     void enqueue(Job job)
     {
         job.id = ++lastId_;
+        job.turn = 2 * job.id;
         jobs_.push_back(std::move(job));
         schedule();
     }
@@ -830,8 +831,9 @@ private:
     // or it was refused.
     bool runOne(bool writes)
     {
-        // Of the jobs free to go, the one that has had the fewest slices: a job that ran a slice lets
-        // every job given meanwhile go first.
+        // Of the jobs free to go, the first in line: a job that ran a slice lets every job given
+        // meanwhile go first, and goes again before those given after (a steady stream of short
+        // writes never holds a long one back for good).
         std::optional<size_t> chosen;
         for (size_t i = 0; i < jobs_.size(); ++i) {
             const Job& job = jobs_[i];
@@ -839,9 +841,7 @@ private:
             bool free = !job.barrier || i == 0;
             for (size_t j = 0; free && j < i; ++j)
                 free = !jobs_[j].barrier && !jobs_[j].keys.intersects(job.keys);
-            if (free && (!chosen || job.slices < jobs_[*chosen].slices)) chosen = i;
-            // None goes before the first free job that has had no slice yet.
-            if (chosen && jobs_[*chosen].slices == 0) break;
+            if (free && (!chosen || job.turn < jobs_[*chosen].turn)) chosen = i;
         }
         if (!chosen) return false;
         const quint64 id = jobs_[*chosen].id;
@@ -856,7 +856,7 @@ private:
         if (!damaged_ && at != jobs_.end() && !at->reads) report(Refusal::None);
         refusedUntil_ = QDeadlineTimer(0);
         if (step == Step::Done && at != jobs_.end()) jobs_.erase(at);
-        if (step == Step::More && at != jobs_.end()) ++at->slices;
+        if (step == Step::More && at != jobs_.end()) at->turn = 2 * lastId_ + 1;
         return true;
     }
 
