@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -244,6 +245,13 @@ QString moveAside(const QString& path)
     return aside;
 }
 
+// The mark a library's session leaves beside it while it is open, cleared as it closes cleanly: found
+// at the next open, it says the last session ended otherwise (killed, a crash, the power gone).
+QString sessionMark(const QString& path)
+{
+    return path + QStringLiteral(".in-use");
+}
+
 } // namespace
 
 QString LibraryKey(const QString& doi, const QString& pdfAddress)
@@ -300,7 +308,8 @@ struct LibraryJob
     QSet<QString> keys;   // the records it touches
     bool reads = false;   // reads only: runs also while writes are refused
     bool barrier = false; // runs once every job before it is done
-    quint64 turn = 0;     // its place in line: twice its id, or just behind the jobs given before its last slice
+    bool first = false;   // goes before every job given (a repair the others wait for)
+    quint64 turn = 0; // its place in line: twice its id, or just behind the jobs given before its last slice
     std::function<LibraryStep()> step;
     std::function<void()> letGo; // reports it was not done (the store is closing)
 };
@@ -323,7 +332,7 @@ public:
     void enqueue(Job job)
     {
         job.id = ++lastId_;
-        job.turn = 2 * job.id;
+        job.turn = job.first ? 0 : 2 * job.id;
         jobs_.push_back(std::move(job));
         schedule();
     }
@@ -387,6 +396,8 @@ public:
         if (retry_) retry_->stop();
         insert_.reset();
         dropConnection(connection_);
+        // The session ends cleanly: the next open need not look through the full-text index.
+        QFile::remove(sessionMark(path_));
     }
 
     // --- the jobs -----------------------------------------------------------------------------
@@ -654,9 +665,9 @@ public:
     }
 
     // What the open left to the writer: the pages a text or a removal cut off by the program's end
-    // left behind, and a look through the whole file and its full-text index (which the window's
-    // thread never waits for). A damaged index is made again from the kept page texts.
-    Step look()
+    // left behind, and a look through the whole file (which the window's thread never waits for);
+    // after a session that did not end cleanly, through its full-text index too.
+    Step look(bool checkIndex)
     {
         if (!writable()) return Step::Done;
         QSqlQuery q(db());
@@ -676,32 +687,67 @@ public:
             damaged_ = true;
             return Step::Done;
         }
+        if (checkIndex) checkTextIndexes();
+        return Step::Done;
+    }
+
+    // Checks both full-text indexes and has a damaged one made again from the kept page texts,
+    // before any other job; true when one was. The check is a write that holds the file for as long
+    // as it reads the whole index (seconds, for a large library): it runs only when there is reason
+    // (a session that ended otherwise than cleanly, a search or a write SQLite called corrupt).
+    bool checkTextIndexes()
+    {
+        QSqlQuery q(db());
+        bool damaged = false;
         for (const QString& index : {QStringLiteral("page_words"), QStringLiteral("page_pieces")}) {
             if (q.exec(QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('integrity-check', 1)").arg(index)))
                 continue;
             if (refusalOf(q.lastError()) != Refusal::Damaged) continue;
+            damaged = true;
+            indexRepaired_ = true;
             qCInfo(lcLibrary).noquote() << "the full-text index" << index << "is damaged: made again";
             QMetaObject::invokeMethod(
                 store_, [store = store_] { store->setState(LibraryState::Rebuilding, {}); },
                 Qt::QueuedConnection);
+            ++rebuilding_;
             Job job;
+            job.first = true;
             job.step = [this, index] {
+                if (!writable()) return refused(db().lastError());
                 QSqlQuery rebuild(db());
                 if (!begin(rebuild)) return refused(rebuild.lastError());
                 if (!rebuild.exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index))) {
                     bool ignored = false;
+                    --rebuilding_;
                     return failed(rebuild.lastError(), rebuild, ignored);
                 }
                 if (!commit(rebuild)) return refused(rebuild.lastError());
-                QMetaObject::invokeMethod(
-                    store_, [store = store_] { store->setState(LibraryState::Ready, {}); },
-                    Qt::QueuedConnection);
+                if (--rebuilding_ == 0)
+                    QMetaObject::invokeMethod(
+                        store_, [store = store_] { store->setState(LibraryState::Ready, {}); },
+                        Qt::QueuedConnection);
                 return Step::Done;
             };
             job.letGo = [] {};
             enqueue(std::move(job));
         }
-        return Step::Done;
+        q.finish();
+        return damaged;
+    }
+
+    // A search met an index SQLite called corrupt: it is checked (once at a time) and made again.
+    void textIndexSuspect()
+    {
+        if (checkAsked_ || !writable()) return;
+        checkAsked_ = true;
+        Job job;
+        job.step = [this] {
+            checkAsked_ = false;
+            checkTextIndexes();
+            return Step::Done;
+        };
+        job.letGo = [] {};
+        enqueue(std::move(job));
     }
 
 private:
@@ -737,6 +783,18 @@ private:
     {
         Refusal refusal = refusalOf(error);
         if (refusal == Refusal::None) refusal = Refusal::DiskError;
+        // Corrupt, where the records still hold together: the full-text index, which is made again
+        // before the job is tried again (once a session; a second time the library is damaged).
+        if (refusal == Refusal::Damaged && !indexRepaired_) {
+            if (db().isOpen()) QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));
+            QSqlQuery q(db());
+            const std::optional<QVariant> check = firstValue(q, QStringLiteral("PRAGMA quick_check"));
+            if (check && check->toString() == QLatin1String("ok") && checkTextIndexes()) {
+                qCInfo(lcLibrary).noquote()
+                    << "a write met a damaged full-text index, tried again:" << error.text();
+                return Step::Wait;
+            }
+        }
         qCInfo(lcLibrary).noquote() << "cannot write now, tried again:" << error.text();
         if (db().isOpen()) QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));
         // A file SQLite could only open for reading is opened again for the next try: its rights
@@ -821,7 +879,8 @@ private:
             // Reads may still go meanwhile (one that cannot go yet waits with the writes).
             if (ran && std::any_of(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.reads; }))
                 schedule();
-            else retry_->start(int(std::max<qint64>(1, refusedUntil_.remainingTime())));
+            else
+                retry_->start(int(std::max<qint64>(1, refusedUntil_.remainingTime())));
             return;
         }
         schedule();
@@ -961,6 +1020,9 @@ private:
     QTimer* retry_ = nullptr;
     Refusal reported_ = Refusal::None;
     bool damaged_ = false;
+    int rebuilding_ = 0;         // indexes being made again
+    bool checkAsked_ = false;    // a check of the indexes is queued
+    bool indexRepaired_ = false; // a damaged index was found and made again this session
 };
 
 LibraryStore::LibraryStore(QObject* parent)
@@ -1034,10 +1096,18 @@ LibraryStore::Opened LibraryStore::open(const QString& path)
     writer_ = new Writer(this, path_, connection_ + QStringLiteral("-write"),
                          readOnlyAtOpen_ ? Refusal::ReadOnly : Refusal::None);
     writer_->moveToThread(&thread_);
+    // A mark left by the session before says it did not end cleanly: its full-text index is looked
+    // through too. Where the mark cannot be written (a folder that cannot be written), the next open
+    // looks as after a clean end.
+    QFile mark(sessionMark(path_));
+    const bool uncleanEnd = mark.exists();
+    if (!uncleanEnd && !mark.open(QIODevice::WriteOnly))
+        qCInfo(lcLibrary).noquote() << "no mark of the session beside the library:" << mark.errorString();
+    mark.close();
     // The look through the whole file is the writer's first job: the window never waits for it.
     Writer::Job look;
     look.reads = true;
-    look.step = [w = writer_] { return w->look(); };
+    look.step = [w = writer_, uncleanEnd] { return w->look(uncleanEnd); };
     enqueue(std::move(look));
     // Bookkeeping: below the transfers and the window, but never starved (an idle thread may wait for
     // ever on a busy machine, and the records with it).
@@ -1312,7 +1382,8 @@ int LibraryStore::countWithoutText() const
     return count;
 }
 
-QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& query, int most)
+QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& query, int most,
+                                        bool* indexDamaged)
 {
     QList<TextHit> hits;
     if (query.isEmpty() || most <= 0) return hits;
@@ -1369,7 +1440,10 @@ QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& qu
                 hits.append(TextHit{key, q.value(1).toInt(), {}});
                 ids.append(q.value(2).toLongLong());
             }
-            if (!ok) qCInfo(lcLibrary).noquote() << "search failed:" << q.lastError().text();
+            if (!ok) {
+                qCInfo(lcLibrary).noquote() << "search failed:" << q.lastError().text();
+                if (saysDamaged(q.lastError()) && indexDamaged) *indexDamaged = true;
+            }
         };
         if (!query.phrase.isEmpty()) findPages(query.phrase);
         byPhrase = hits.size();
@@ -1424,7 +1498,26 @@ QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& qu
 
 std::function<QList<TextHit>()> LibraryStore::textSearch(const TextQuery& query, int most) const
 {
-    return [path = path_, query, most] { return searchText(path, query, most); };
+    // A search that meets a damaged index has the library check it and make it again.
+    return [path = path_, query, most, store = QPointer<LibraryStore>(const_cast<LibraryStore*>(this))] {
+        bool damaged = false;
+        QList<TextHit> hits = searchText(path, query, most, &damaged);
+        if (damaged)
+            QMetaObject::invokeMethod(
+                qApp,
+                [store] {
+                    if (store) store->textIndexSuspect();
+                },
+                Qt::QueuedConnection);
+        return hits;
+    };
+}
+
+void LibraryStore::textIndexSuspect()
+{
+    if (!writer_) return;
+    QMetaObject::invokeMethod(
+        writer_, [w = writer_] { w->textIndexSuspect(); }, Qt::QueuedConnection);
 }
 
 void LibraryStore::list()

@@ -76,7 +76,12 @@ public:
     std::function<QList<TextHit>()> textSearch(const TextQuery& query, int most) const override;
     // The records whose pages hold every term of query (each once, at the first page that does), at
     // most most of them, read through a connection of the caller's own to the library at path.
-    static QList<TextHit> searchText(const QString& path, const TextQuery& query, int most);
+    // indexDamaged, when given, is set when SQLite called the full-text index corrupt.
+    static QList<TextHit> searchText(const QString& path, const TextQuery& query, int most,
+                                     bool* indexDamaged = nullptr);
+    // The full-text index is checked aside, and made again if it is damaged (a search met it
+    // corrupt).
+    void textIndexSuspect();
 
     // The store finishes the writes still queued on its own thread (those still waiting after limit
     // are let go, and logged) and then deletes itself, so that a close never waits.

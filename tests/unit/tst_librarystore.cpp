@@ -891,15 +891,30 @@ private slots:
         QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("perovskite")), 10).size(), 1);
     }
 
-    // A full-text index damaged inside (a shadow table overwritten) passes the quick look at the open
-    // and is found by the writer's look aside: made again from the kept page texts, the records
-    // untouched, and searches find again.
+    // A full-text index damaged inside (a shadow table overwritten) passes the quick look at the open.
+    // After a session that did not end cleanly (its mark left beside the library) the writer's look
+    // aside finds it; after a clean end the open leaves the index alone (its check holds the file
+    // for seconds in a large library) and the first search that meets it corrupt has it found. Either
+    // way it is made again from the kept page texts, the records untouched, and searches find again.
+    void aDamagedTextIndexIsMadeAgain_data()
+    {
+        // How the index's pages are overwritten: emptied (a search quietly finds nothing), or with
+        // bytes SQLite calls corrupt as it reads them.
+        QTest::addColumn<bool>("uncleanEnd");
+        QTest::addColumn<QString>("overwrite");
+        QTest::newRow("after a session that ended otherwise")
+            << true << QStringLiteral("zeroblob(length(block))");
+        QTest::newRow("found by a search") << false << QStringLiteral("x'ffffffffffffffffffffffffffffffff'");
+    }
     void aDamagedTextIndexIsMadeAgain()
     {
+        QFETCH(bool, uncleanEnd);
+        QFETCH(QString, overwrite);
         const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
         {
             LibraryStore store;
             QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            QVERIFY(QFileInfo::exists(path + QStringLiteral(".in-use")));
             store.add(recordOf(QStringLiteral("k"), file));
             QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
             QSignalSpy text(&store, &LibraryStore::textWritten);
@@ -909,15 +924,26 @@ private slots:
                 true);
             QVERIFY(text.wait(10'000));
         }
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".in-use")));
+        if (uncleanEnd) Test::writeFile(path + QStringLiteral(".in-use"), "");
         Test::RawDatabase raw(path);
-        QVERIFY(raw.run(
-            {QStringLiteral("UPDATE page_words_data SET block = zeroblob(length(block)) WHERE id > 1"),
-             QStringLiteral("UPDATE page_pieces_data SET block = zeroblob(length(block)) WHERE id > 1")}));
+        // The index's leaves (its structure, at 10, and its settings, at 1, stay).
+        QVERIFY(
+            raw.run({QStringLiteral("UPDATE page_words_data SET block = %1 WHERE id > 10").arg(overwrite),
+                     QStringLiteral("UPDATE page_pieces_data SET block = %1 WHERE id > 10").arg(overwrite)}));
         QVERIFY(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("perovskite")), 10).isEmpty());
 
         LibraryStore store;
         QSignalSpy states(&store, &LibraryStore::stateChanged);
         QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        if (!uncleanEnd) {
+            // The open's look is done once a listing, queued behind it, comes back.
+            QSignalSpy listed(&store, &LibraryStore::listed);
+            store.list();
+            QVERIFY(listed.wait(10'000));
+            QVERIFY(states.isEmpty());
+            QVERIFY(store.textSearch(TextQueryOf(QStringLiteral("perovskite")), 10)().isEmpty());
+        }
         QVERIFY(Test::serveUntil([&] { return !states.isEmpty() && store.state() == LibraryState::Ready; },
                                  milliseconds(30'000)));
         QVERIFY(store.find(QStringLiteral("k")));
@@ -994,7 +1020,8 @@ private slots:
         {
             Test::RawDatabase raw(path);
             QSqlQuery q(raw.db());
-            QVERIFY(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'page_texts_place'")));
+            QVERIFY(
+                q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'page_texts_place'")));
             QVERIFY(q.next());
             root = q.value(0).toInt();
         }
@@ -1006,7 +1033,8 @@ private slots:
 
         QPointer<LibraryStore> store = new LibraryStore;
         QCOMPARE(store->open(path), LibraryStore::Opened::Ready);
-        QVERIFY(Test::serveUntil([&] { return store->state() == LibraryState::Damaged; }, milliseconds(10'000)));
+        QVERIFY(
+            Test::serveUntil([&] { return store->state() == LibraryState::Damaged; }, milliseconds(10'000)));
         QSignalSpy written(store.data(), &LibraryStore::written);
         store->add(recordOf(QStringLiteral("new"), file));
         Test::serveFor(milliseconds(300));
@@ -1078,7 +1106,8 @@ private slots:
             for (const QString& key : std::as_const(texts))
                 QVERIFY2(removed.contains(key) || state.value(key) == 1, qPrintable(key));
             QHash<QString, int> pages;
-            QVERIFY(q.exec(QStringLiteral("SELECT lookup_key, count(*) FROM page_texts GROUP BY lookup_key")));
+            QVERIFY(
+                q.exec(QStringLiteral("SELECT lookup_key, count(*) FROM page_texts GROUP BY lookup_key")));
             while (q.next())
                 pages.insert(q.value(0).toString(), q.value(1).toInt());
             for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
@@ -1109,8 +1138,9 @@ private slots:
         QCOMPARE(store.state(), LibraryState::Ready);
         QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("zirconia")), 1000).size(), whole);
         Test::RawDatabase raw(path);
-        QVERIFY(raw.run({QStringLiteral("INSERT INTO page_words (page_words, rank) VALUES ('integrity-check', 1)"),
-                         QStringLiteral("INSERT INTO page_pieces (page_pieces, rank) VALUES ('integrity-check', 1)")}));
+        QVERIFY(raw.run(
+            {QStringLiteral("INSERT INTO page_words (page_words, rank) VALUES ('integrity-check', 1)"),
+             QStringLiteral("INSERT INTO page_pieces (page_pieces, rank) VALUES ('integrity-check', 1)")}));
     }
 };
 
