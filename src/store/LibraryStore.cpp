@@ -9,7 +9,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -252,6 +256,148 @@ QString sessionMark(const QString& path)
     return path + QStringLiteral(".in-use");
 }
 
+// What was still queued when the program ended with the library not writable, kept beside it and
+// written into it at the next open (records, article fields, removals; texts are read again from
+// their PDFs). Read back as what comes from outside: bounded, each entry checked.
+QString keptWritesPath(const QString& path)
+{
+    return path + QStringLiteral(".waiting");
+}
+constexpr qint64 kKeptWritesCeiling = 16 * 1024 * 1024;
+constexpr qsizetype kKeptFieldCeiling = 64 * 1024;
+
+QJsonObject articleJson(const ArticleMetadata& a)
+{
+    return {{QStringLiteral("authors"), QJsonArray::fromStringList(a.authors)},
+            {QStringLiteral("title"), a.title},
+            {QStringLiteral("journal"), a.journal},
+            {QStringLiteral("volume"), a.volume},
+            {QStringLiteral("issue"), a.issue},
+            {QStringLiteral("firstPage"), a.firstPage},
+            {QStringLiteral("lastPage"), a.lastPage},
+            {QStringLiteral("year"), a.year},
+            {QStringLiteral("date"), a.date.toString(Qt::ISODate)},
+            {QStringLiteral("doi"), a.doi},
+            {QStringLiteral("issn"), a.issn},
+            {QStringLiteral("publisher"), a.publisher},
+            {QStringLiteral("pageCount"), a.pageCount}};
+}
+
+QJsonObject recordJson(const LibraryRecord& r)
+{
+    return {{QStringLiteral("key"), r.key},
+            {QStringLiteral("doi"), r.doi},
+            {QStringLiteral("title"), r.title},
+            {QStringLiteral("pdfAddress"), r.pdfAddress},
+            {QStringLiteral("articleAddress"), r.articleAddress},
+            {QStringLiteral("resultPage"), r.resultPage},
+            {QStringLiteral("filePath"), r.filePath},
+            {QStringLiteral("fileSize"), r.fileSize},
+            {QStringLiteral("fileModified"), timeText(r.fileModified)},
+            {QStringLiteral("fetchedAt"), timeText(r.fetchedAt)},
+            {QStringLiteral("article"), articleJson(r.article)}};
+}
+
+// A kept text: a string of a sane length, else nothing.
+std::optional<QString> keptText(const QJsonObject& o, const QString& name)
+{
+    const QJsonValue v = o.value(name);
+    if (v.isUndefined()) return QString();
+    if (!v.isString() || v.toString().size() > kKeptFieldCeiling) return std::nullopt;
+    return v.toString();
+}
+
+std::optional<int> keptNumber(const QJsonObject& o, const QString& name, qint64 most)
+{
+    const QJsonValue v = o.value(name);
+    if (v.isUndefined()) return 0;
+    if (!v.isDouble() || v.toDouble() < 0 || v.toDouble() > double(most)) return std::nullopt;
+    return int(v.toDouble());
+}
+
+// A key a write may name: not empty, of a sane length, never one of the writer's own.
+bool keptKeyIsSound(const QString& key)
+{
+    return !key.isEmpty() && key.size() <= kKeptFieldCeiling && !key.startsWith(QLatin1Char('~'));
+}
+
+std::optional<ArticleMetadata> articleFromJson(const QJsonValue& value)
+{
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject o = value.toObject();
+    ArticleMetadata a;
+    const QJsonValue authors = o.value(QStringLiteral("authors"));
+    if (!authors.isUndefined() && !authors.isArray()) return std::nullopt;
+    for (const QJsonValue& author : authors.toArray()) {
+        if (!author.isString() || author.toString().size() > kKeptFieldCeiling) return std::nullopt;
+        a.authors << author.toString();
+    }
+    const std::optional<QString> texts[] = {
+        keptText(o, QStringLiteral("title")),     keptText(o, QStringLiteral("journal")),
+        keptText(o, QStringLiteral("volume")),    keptText(o, QStringLiteral("issue")),
+        keptText(o, QStringLiteral("firstPage")), keptText(o, QStringLiteral("lastPage")),
+        keptText(o, QStringLiteral("date")),      keptText(o, QStringLiteral("doi")),
+        keptText(o, QStringLiteral("issn")),      keptText(o, QStringLiteral("publisher"))};
+    const std::optional<int> year = keptNumber(o, QStringLiteral("year"), 9999);
+    const std::optional<int> pages = keptNumber(o, QStringLiteral("pageCount"), 1'000'000);
+    if (!year || !pages || std::any_of(std::begin(texts), std::end(texts), [](const auto& t) { return !t; }))
+        return std::nullopt;
+    a.title = *texts[0];
+    a.journal = *texts[1];
+    a.volume = *texts[2];
+    a.issue = *texts[3];
+    a.firstPage = *texts[4];
+    a.lastPage = *texts[5];
+    a.date = QDate::fromString(*texts[6], Qt::ISODate);
+    a.doi = *texts[7];
+    a.issn = *texts[8];
+    a.publisher = *texts[9];
+    a.year = *year;
+    a.pageCount = *pages;
+    return a;
+}
+
+std::optional<LibraryRecord> recordFromJson(const QJsonValue& value)
+{
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject o = value.toObject();
+    const QStringList names = {QStringLiteral("key"),
+                               QStringLiteral("doi"),
+                               QStringLiteral("title"),
+                               QStringLiteral("pdfAddress"),
+                               QStringLiteral("articleAddress"),
+                               QStringLiteral("resultPage"),
+                               QStringLiteral("filePath"),
+                               QStringLiteral("fileModified"),
+                               QStringLiteral("fetchedAt")};
+    QStringList texts;
+    for (const QString& name : names) {
+        const std::optional<QString> text = keptText(o, name);
+        if (!text) return std::nullopt;
+        texts << *text;
+    }
+    const QJsonValue size = o.value(QStringLiteral("fileSize"));
+    const std::optional<ArticleMetadata> article = articleFromJson(o.value(QStringLiteral("article")));
+    if (!keptKeyIsSound(texts[0]) || texts[6].isEmpty() || !size.isDouble() || size.toDouble() < 0 ||
+        size.toDouble() > 9e15 || !article)
+        return std::nullopt;
+    LibraryRecord r;
+    r.key = texts[0];
+    r.doi = texts[1];
+    r.title = texts[2];
+    r.pdfAddress = texts[3];
+    r.articleAddress = texts[4];
+    r.resultPage = texts[5];
+    r.filePath = texts[6];
+    r.fileSize = qint64(size.toDouble());
+    r.fileModified = QDateTime::fromString(texts[7], Qt::ISODateWithMs);
+    r.fetchedAt = QDateTime::fromString(texts[8], Qt::ISODateWithMs);
+    // A record whose file time is lost is not recorded against a file it cannot be told apart from.
+    if (!r.fileModified.isValid()) return std::nullopt;
+    r.article = *article;
+    return r;
+}
+
 } // namespace
 
 QString LibraryKey(const QString& doi, const QString& pdfAddress)
@@ -311,7 +457,8 @@ struct LibraryJob
     bool first = false;   // goes before every job given (a repair the others wait for)
     quint64 turn = 0; // its place in line: twice its id, or just behind the jobs given before its last slice
     std::function<LibraryStep()> step;
-    std::function<void()> letGo; // reports it was not done (the store is closing)
+    std::function<void()> letGo;       // reports it was not done (the store is closing)
+    std::function<QJsonObject()> keep; // what is left of it, in words, for the next open (none: let go)
 };
 
 // The one writer: reads each file for its SHA-256 and writes the library, on the store's thread,
@@ -923,10 +1070,33 @@ private:
     {
         std::deque<Job> jobs;
         jobs.swap(jobs_);
+        keepForNextOpen(jobs);
         if (!jobs.empty())
             qCInfo(lcLibrary).noquote() << jobs.size() << "library writes let go: the library closed";
         for (Job& job : jobs)
             if (job.letGo) job.letGo();
+    }
+
+    // What can be put in words of the jobs let go is kept beside the library, in order, for the next
+    // open; nothing left: what was kept before has been written (or is among these).
+    void keepForNextOpen(const std::deque<Job>& jobs)
+    {
+        QJsonArray kept;
+        for (const Job& job : jobs)
+            if (job.keep) kept.append(job.keep());
+        const QString at = keptWritesPath(path_);
+        if (kept.isEmpty()) {
+            QFile::remove(at);
+            return;
+        }
+        QSaveFile file(at);
+        if (file.open(QIODevice::WriteOnly) &&
+            file.write(QJsonDocument(kept).toJson(QJsonDocument::Compact)) >= 0 && file.commit()) {
+            qCInfo(lcLibrary).noquote() << kept.size() << "library writes kept for the next open in" << at;
+            return;
+        }
+        qCWarning(lcLibrary).noquote() << kept.size() << "library writes lost: they could not be kept in"
+                                       << at << "(" << file.errorString() << ")";
     }
 
     // The file's SHA-256, a block at a time (a close lets go between two blocks); false when the
@@ -1109,10 +1279,70 @@ LibraryStore::Opened LibraryStore::open(const QString& path)
     look.reads = true;
     look.step = [w = writer_, uncleanEnd] { return w->look(uncleanEnd); };
     enqueue(std::move(look));
+    takeKeptWrites();
     // Bookkeeping: below the transfers and the window, but never starved (an idle thread may wait for
     // ever on a busy machine, and the records with it).
     thread_.start(QThread::LowPriority);
     return opened;
+}
+
+void LibraryStore::takeKeptWrites()
+{
+    const QString at = keptWritesPath(path_);
+    QFile file(at);
+    if (!file.exists()) return;
+    QJsonParseError error;
+    const QJsonDocument kept = file.size() <= kKeptWritesCeiling && file.open(QIODevice::ReadOnly)
+                                   ? QJsonDocument::fromJson(file.read(kKeptWritesCeiling), &error)
+                                   : QJsonDocument();
+    file.close();
+    if (!kept.isArray()) {
+        qCWarning(lcLibrary).noquote()
+            << "the library writes kept in" << at << "cannot be read; moved to" << moveAside(at);
+        return;
+    }
+    int taken = 0;
+    int refused = 0;
+    for (const QJsonValue& entry : kept.array()) {
+        const QJsonObject o = entry.toObject();
+        const QString what = o.value(QStringLiteral("do")).toString();
+        bool sound = false;
+        if (what == QLatin1String("add")) {
+            if (const std::optional<LibraryRecord> r = recordFromJson(o.value(QStringLiteral("record")))) {
+                add(*r);
+                sound = true;
+            }
+        } else if (what == QLatin1String("article")) {
+            const QString key = o.value(QStringLiteral("key")).toString();
+            const std::optional<ArticleMetadata> a = articleFromJson(o.value(QStringLiteral("article")));
+            if (keptKeyIsSound(key) && a) {
+                updateArticle(key, *a);
+                sound = true;
+            }
+        } else if (what == QLatin1String("remove")) {
+            QStringList keys;
+            const QJsonValue list = o.value(QStringLiteral("keys"));
+            sound = list.isArray() && !list.toArray().isEmpty();
+            for (const QJsonValue& key : list.toArray()) {
+                sound = sound && key.isString() && keptKeyIsSound(key.toString());
+                keys << key.toString();
+            }
+            if (sound) remove(keys);
+        }
+        ++(sound ? taken : refused);
+    }
+    qCInfo(lcLibrary).noquote() << taken << "library writes kept at the last end are written now"
+                                << (refused ? QStringLiteral("(%1 not readable, let go)").arg(refused)
+                                            : QString());
+    // Once they are written the file has done its work (until then, an end keeps them again).
+    Writer::Job done;
+    done.barrier = true;
+    done.step = [at] {
+        QFile::remove(at);
+        return Writer::Step::Done;
+    };
+    done.letGo = [] {};
+    enqueue(std::move(done));
 }
 
 // Opens the reading connection and sees that the file is a whole database of this program's (a new
@@ -1251,6 +1481,10 @@ void LibraryStore::add(const LibraryRecord& record)
         return step;
     };
     job.letGo = [this, key = r.key, serial] { tell([this, key, serial] { writeDone(key, serial, false); }); };
+    job.keep = [r] {
+        return QJsonObject{{QStringLiteral("do"), QStringLiteral("add")},
+                           {QStringLiteral("record"), recordJson(r)}};
+    };
     enqueue(std::move(job));
 }
 
@@ -1277,6 +1511,11 @@ void LibraryStore::updateArticle(const QString& key, const ArticleMetadata& arti
         return step;
     };
     job.letGo = [this, key, serial] { tell([this, key, serial] { writeDone(key, serial, false); }); };
+    job.keep = [key, article] {
+        return QJsonObject{{QStringLiteral("do"), QStringLiteral("article")},
+                           {QStringLiteral("key"), key},
+                           {QStringLiteral("article"), articleJson(article)}};
+    };
     enqueue(std::move(job));
 }
 
@@ -1569,6 +1808,10 @@ void LibraryStore::remove(const QStringList& keys)
         return step;
     };
     job.letGo = [this, keys] { tell([this, keys] { removeDone(keys, false); }); };
+    job.keep = [left] {
+        return QJsonObject{{QStringLiteral("do"), QStringLiteral("remove")},
+                           {QStringLiteral("keys"), QJsonArray::fromStringList(*left)}};
+    };
     enqueue(std::move(job));
 }
 

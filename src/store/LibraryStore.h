@@ -108,6 +108,8 @@ private:
     // The writer's word on writing (why it cannot, or that it can again).
     void refusalChanged(int refusal);
     void setAsideIfDamaged();
+    // What was still queued when the library last ended without writing it, given again in order.
+    void takeKeptWrites();
     void enqueue(LibraryJob&& job);
     // A report from the writer's thread, delivered on this one.
     void tell(std::function<void()> report);

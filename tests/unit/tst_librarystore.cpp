@@ -812,6 +812,91 @@ private slots:
         QVERIFY(again.find(QStringLiteral("first")) && again.find(QStringLiteral("second")));
     }
 
+    // The program ends while the library cannot be written: what is still queued (a record, an
+    // article's fields, a removal) is kept beside the library and written into it, in order, at the
+    // next open, and the kept file then goes.
+    void writesQueuedAtTheEndAreKeptForTheNextOpen()
+    {
+        Timing::current().libraryFlush = milliseconds(300);
+        Timing::current().libraryRetry = milliseconds(50);
+        const auto restore = qScopeGuard([] { Timing::reset(); });
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        const QString kept = path + QStringLiteral(".waiting");
+        {
+            auto* store = new LibraryStore;
+            QCOMPARE(store->open(path), LibraryStore::Opened::Ready);
+            store->add(recordOf(QStringLiteral("old"), file));
+            store->add(recordOf(QStringLiteral("gone"), file));
+            QVERIFY(Test::serveUntil([&] { return store->pendingWrites() == 0; }, milliseconds(10'000)));
+            Test::RawDatabase other(path);
+            QSqlQuery holding(other.db());
+            QVERIFY(holding.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            store->add(recordOf(QStringLiteral("new"), file));
+            ArticleMetadata article;
+            article.title = QStringLiteral("Kept while the library was held");
+            article.authors = {QStringLiteral("Lin, Wei")};
+            article.year = 2025;
+            store->updateArticle(QStringLiteral("old"), article);
+            store->remove({QStringLiteral("gone")});
+            QVERIFY(Test::serveUntil([&] { return store->state() == LibraryState::CannotWrite; },
+                                     milliseconds(20'000)));
+            // The store ends with its writes refused to the last.
+            delete store;
+            QVERIFY(holding.exec(QStringLiteral("ROLLBACK")));
+        }
+        QVERIFY(QFileInfo::exists(kept));
+
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QSignalSpy removed(&store, &LibraryStore::removed);
+        QVERIFY(Test::serveUntil([&] { return !QFileInfo::exists(kept); }, milliseconds(20'000)));
+        QVERIFY(store.find(QStringLiteral("new")));
+        QCOMPARE(store.find(QStringLiteral("old"))->article.title,
+                 QStringLiteral("Kept while the library was held"));
+        QCOMPARE(store.find(QStringLiteral("old"))->article.year, 2025);
+        QVERIFY(!store.find(QStringLiteral("gone")));
+    }
+
+    // A kept file that is damaged or hostile costs at most its own entries: the library opens, the
+    // sound entries go in, the file is moved out of the way.
+    void aHostileKeptFileIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("soundOneTaken");
+        const QByteArray sound = R"({"do":"remove","keys":["x"]})";
+        QTest::newRow("not JSON") << QByteArray("\x00\xff{[") << false;
+        QTest::newRow("not a list") << QByteArray(R"({"do":"add"})") << false;
+        QTest::newRow("over the ceiling") << QByteArray(17 * 1024 * 1024, ' ') << false;
+        QTest::newRow("entries of the wrong kinds")
+            << (QByteArray(R"([1, "add", {"do":"add","record":{"key":"~text:1","filePath":"/x","fileSize":1,)"
+                           R"("fileModified":"2026-01-01T00:00:00.000Z","article":{}}},)"
+                           R"({"do":"add","record":{"key":"k","filePath":"/x","fileSize":-5,"article":{}}},)"
+                           R"({"do":"article","key":"k","article":{"year":"nineteen","authors":[1]}},)"
+                           R"({"do":"remove","keys":[]}, {"do":"rm -rf"}, )") +
+                sound + "]")
+            << true;
+    }
+    void aHostileKeptFileIsBounded()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, soundOneTaken);
+        {
+            LibraryStore first;
+            QCOMPARE(first.open(path), LibraryStore::Opened::Ready);
+        }
+        Test::writeFile(path + QStringLiteral(".waiting"), content);
+        LibraryStore store;
+        QSignalSpy removed(&store, &LibraryStore::removed);
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QVERIFY(Test::serveUntil([&] { return !QFileInfo::exists(path + QStringLiteral(".waiting")); },
+                                 milliseconds(20'000)));
+        if (soundOneTaken)
+            QVERIFY(Test::serveUntil([&] { return removed.size() == 1; }, milliseconds(10'000)));
+        else
+            QVERIFY(removed.isEmpty());
+        QCOMPARE(store.state(), LibraryState::Ready);
+    }
+
     // A long text is written in slices: records given after it are written between two of them, not
     // after the whole text; the text is the record's only once it is all in. Cut off midway (the
     // library closed without time left), none of it is the record's, and what was put in goes at the
