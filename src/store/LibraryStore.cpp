@@ -1048,6 +1048,9 @@ private:
             for (size_t j = 0; free && j < i; ++j)
                 free = !jobs_[j].barrier && !jobs_[j].keys.intersects(job.keys);
             if (free && (!chosen || job.turn < jobs_[*chosen].turn)) chosen = i;
+            // Every job behind a free one that has had no slice yet comes later in line: none need be
+            // looked at (a long queue is not gone through at each pick).
+            if (free && job.turn == 2 * job.id) break;
         }
         if (!chosen) return false;
         const quint64 id = jobs_[*chosen].id;
