@@ -24,6 +24,21 @@
     </message>
 </context>
 <context>
+    <name>Lunovex</name>
+    <message>
+        <source>文献库无法写入：%1。新的记录已保留，能写入时自动写入。</source>
+        <translation>The library cannot be written: %1. New records are kept and written as soon as it can be.</translation>
+    </message>
+    <message>
+        <source>全文索引已损坏，正在用保存的文本重建（文献记录不受影响）…</source>
+        <translation>The full-text index was damaged and is being rebuilt from the kept page texts (the records are untouched)…</translation>
+    </message>
+    <message>
+        <source>文献库已损坏，不再写入：关闭程序后移到一边保留，下次启动时建立新的文献库。</source>
+        <translation>The library is damaged and is no longer written: when the program closes it is moved aside and kept, and a new library is begun at the next start.</translation>
+    </message>
+</context>
+<context>
     <name>Lunovex::Browser</name>
     <message>
         <source>后退</source>
@@ -356,6 +371,25 @@
     <message>
         <source>文中位置</source>
         <translation>Found in the text</translation>
+    </message>
+</context>
+<context>
+    <name>Lunovex::LibraryStore</name>
+    <message>
+        <source>文献库正被其他程序使用</source>
+        <translation>another program is using it</translation>
+    </message>
+    <message>
+        <source>文献库文件只读，或没有写入的权限</source>
+        <translation>its file is read-only, or there is no permission to write it</translation>
+    </message>
+    <message>
+        <source>磁盘已满</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>磁盘读写出错</source>
+        <translation>the disk reports an error</translation>
     </message>
 </context>
 <context>
@@ -1402,12 +1436,20 @@ This program helps researchers with access (a personal account or an institution
         <translation>Import finished. </translation>
     </message>
     <message>
-        <source>新增%1篇；已在文献库中%2篇；无法打开的文件%3个；不是PDF文件%4个；无法读取的PDF%5个。</source>
-        <translation>Added: %1; already in the library: %2; files that cannot be opened: %3; not PDF files: %4; PDFs that cannot be read: %5.</translation>
-    </message>
-    <message>
         <source>（全文索引中，还有%1篇）</source>
         <translation> (indexing the full text: %1 to go)</translation>
+    </message>
+    <message>
+        <source>新增%1篇；已在文献库中%2篇；无法打开的文件%3个；不是PDF文件%4个；无法读取的PDF%5个</source>
+        <translation>Added: %1; already in the library: %2; files that cannot be opened: %3; not PDF files: %4; PDFs that cannot be read: %5</translation>
+    </message>
+    <message>
+        <source>；未能确定DOI的文件%1个</source>
+        <translation>; files whose DOI could not be determined: %1</translation>
+    </message>
+    <message>
+        <source>。</source>
+        <translation>.</translation>
     </message>
 </context>
 <context>

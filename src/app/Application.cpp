@@ -61,7 +61,9 @@ void EndApplication()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The lists the windows handed over last are written before the program ends.
     ListWriter::finish(Timing::current().listFlush);
-    // What windows left running on other threads ends before the objects it reports to.
+    // The program's library finishes its writes (for a while at most); what windows left running on
+    // other threads ends before the objects it reports to.
+    CloseProgramLibrary();
     LibraryStore::endClosing();
     WaitForAsideWork(Timing::current().asideEnd);
 }

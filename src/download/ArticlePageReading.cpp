@@ -126,8 +126,8 @@ Task<> fFileDownload::readArticlePages()
             << (current ? QStringLiteral(", %1 authors, year %2").arg(merged.authors.size()).arg(merged.year)
                         : QStringLiteral(", its record is gone"));
         if (!current || merged == current->article) continue;
-        current->article = merged;
-        library_->add(*current);
+        // Those fields only: the file, its hash and its indexed text stay as they are.
+        library_->updateArticle(record.key, merged);
     }
 }
 

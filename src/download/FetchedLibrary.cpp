@@ -16,8 +16,10 @@
 #include "util/FileTypeSniff.h"
 #include "util/PathNames.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 
 #include <algorithm>
 
@@ -44,27 +46,49 @@ QString ArticleWebAddress(const DownloadItem& item)
 
 void fFileDownload::openLibrary()
 {
-    if (!LibraryStore::enabled()) return;
-    library_ = new LibraryStore(this);
+    // The program's one library, which the library window asks too.
+    int opened = -1;
+    library_ = ProgramLibrary(&opened);
+    if (!library_) return;
     // A library that cannot be read is moved aside and a new one begun: downloading never waits on it.
-    const LibraryStore::Opened opened = library_->open(ListKeeper::keptListPath(kLibraryFile));
-    if (opened == LibraryStore::Opened::Replaced)
+    if (opened == int(LibraryStore::Opened::Replaced))
         MsgBox(this,
                tr("已下载文献的记录已损坏，未能读取，文件已移到：%1。新的记录已建立。")
-                   .arg(library_->setAsidePath()),
+                   .arg(static_cast<LibraryStore*>(library_.data())->setAsidePath()),
                PromptIcon::Exclamation);
     // A later version's library is left as it is: without it nothing is skipped, and nothing recorded.
-    if (opened == LibraryStore::Opened::Newer)
+    if (opened == int(LibraryStore::Opened::Newer))
         MsgBox(this,
                tr("文献库由更新的版本创建，本版本无法使用：以前下载过的文献不会被跳过，新下载的文献也不会被"
                   "记录。请使用更新的版本。"),
                PromptIcon::Exclamation);
-    if (!library_->isOpen()) return;
+    if (!library_->isOpen()) {
+        // One that could not be opened (another program holds it whole, a disk that refuses it for
+        // now) is asked for again as each record comes; the status bar says so meanwhile.
+        if (library_->state() == LibraryState::Unavailable) {
+            const QString text = QCoreApplication::translate(
+                "Lunovex::fLibrary", "文献库暂时无法打开（可能正被其他程序使用，或磁盘拒绝读写）。");
+            libraryState_->setText(text);
+            libraryState_->setToolTip(text);
+            libraryState_->show();
+        }
+        return;
+    }
+    // What state it is in (a write it cannot do now, an index being made again) is said in the
+    // status bar for as long as it lasts.
+    const auto showState = [this] {
+        const QString text = library_ ? LibraryStateText(*library_) : QString();
+        libraryState_->setText(text);
+        libraryState_->setToolTip(text);
+        libraryState_->setVisible(!text.isEmpty());
+    };
+    connect(library_, &Library::stateChanged, this, showState);
+    showState();
     // The text of each PDF recorded is indexed after it, and of those recorded before; never while
     // a transfer runs.
     indexer_ = new TextIndexer(
         library_, [this] { return DownloadBusy() || HttpGet::running() > 0; }, this);
-    connect(library_, &LibraryStore::written, indexer_, [indexer = indexer_](const QString&, bool ok) {
+    connect(library_, &Library::written, indexer_, [indexer = indexer_](const QString&, bool ok) {
         if (ok) indexer->start();
     });
     indexer_->start();
@@ -76,8 +100,9 @@ void fFileDownload::closeLibrary()
     // is let go.
     delete indexer_;
     indexer_ = nullptr;
-    if (library_) library_->close(Timing::current().libraryFlush);
-    library_ = nullptr; // it finishes its writes on its own
+    // The library stays the program's, its writes going on.
+    if (library_) disconnect(library_, nullptr, this, nullptr);
+    library_ = nullptr;
 }
 
 bool fFileDownload::skipFetchedBefore(const DownloadItem& item)
@@ -124,6 +149,12 @@ void fFileDownload::recordFetched(const DownloadItem& item, const ArticleMetadat
     // Its only caller has just judged the file whole: it is not read again here.
     const QString path = ItemFilePath(item);
     if (!IsFilePresent(path)) return;
+    if (!library_->isOpen() && library_->state() == LibraryState::Unavailable) openLibrary();
+    if (!library_ || !library_->isOpen()) {
+        qCInfo(lcLibrary).noquote() << "not recorded, no library:"
+                                    << LoggableAddress(选择url(item.AddressList()));
+        return;
+    }
 
     LibraryRecord record;
     record.doi = ArticleDoi(item);

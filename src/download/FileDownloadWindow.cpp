@@ -152,6 +152,9 @@ void fFileDownload::buildControls()
         row->addPanel(static_cast<StatusPanel*>(StatusPanels[size_t(i)]), ranks[i], stretches[i]);
     }
     bar->addWidget(row, 1);
+    libraryState_ = Named(new QLabel(bar), "LibraryState");
+    libraryState_->hide();
+    bar->addPermanentWidget(libraryState_);
     panel2->setCursor(Qt::PointingHandCursor);
 
     Timer1 = Named(new QTimer(this), "Timer1");

@@ -254,7 +254,8 @@ private:
     QPushButton* Command1 = nullptr; // 网页登录
     LoginPanel* PicWebBK = nullptr;
     ListKeeper* listKeeper_ = nullptr;
-    LibraryStore* library_ = nullptr;   // none when the program keeps no library
+    QPointer<Library> library_;         // the program's; none when it keeps no library
+    QLabel* libraryState_ = nullptr;    // in the status bar: what state the library is in, when not ready
     TextIndexer* indexer_ = nullptr;    // indexes the text of what is recorded, with the library
     DesktopNotices* desktop_ = nullptr; // made with the first run told of
     QPushButton* Command4 = nullptr;

@@ -109,12 +109,15 @@ void fLibrary::Command8_Click()
 
 QString fLibrary::importSummary() const
 {
-    return tr("新增%1篇；已在文献库中%2篇；无法打开的文件%3个；不是PDF文件%4个；无法读取的PDF%5个。")
-        .arg(imported_.added)
-        .arg(imported_.already)
-        .arg(imported_.cannotOpen)
-        .arg(imported_.notPdf)
-        .arg(imported_.unreadable);
+    QString summary = tr("新增%1篇；已在文献库中%2篇；无法打开的文件%3个；不是PDF文件%4个；无法读取的PDF%5个")
+                          .arg(imported_.added)
+                          .arg(imported_.already)
+                          .arg(imported_.cannotOpen)
+                          .arg(imported_.notPdf)
+                          .arg(imported_.unreadable);
+    // Those added without a DOI are filed by their file: said when there are any.
+    if (imported_.withoutDoi > 0) summary += tr("；未能确定DOI的文件%1个").arg(imported_.withoutDoi);
+    return summary + tr("。");
 }
 
 Task<> fLibrary::importFiles(QStringList paths)
@@ -169,12 +172,13 @@ Task<> fLibrary::importFiles(QStringList paths)
             ++(QFileInfo(file).isFile() ? imported_.unreadable : imported_.cannotOpen);
             continue;
         }
-        // Of its text only the first page, for the DOI it states where the PDF says none; its pages
-        // are indexed after it is added.
+        // Of its text only the first page, for the article's own DOI where the PDF names none and
+        // the page leaves no doubt which it is (a correction names the article it corrects); its
+        // pages are indexed after it is added. Without one it is filed by its file.
         QString doi = report.article.doi;
         if (doi.isEmpty() && report.verdict == PdfVerdict::Readable) {
             const PdfPages first = co_await PdfReader::shared().firstPagesText(file, 1);
-            if (!first.pages.isEmpty()) doi = DoiInText(first.pages.first().text);
+            if (!first.pages.isEmpty()) doi = OwnDoiOnFirstPage(first.pages.first().text);
         }
         LibraryRecord record;
         record.key = LibraryKey(doi, QUrl::fromLocalFile(file).toString());
@@ -191,6 +195,7 @@ Task<> fLibrary::importFiles(QStringList paths)
         record.fetchedAt = QDateTime::currentDateTimeUtc();
         library_->add(record);
         ++imported_.added;
+        if (doi.isEmpty()) ++imported_.withoutDoi;
     }
     ProgressBar1->setValue(int(files.size()));
     MsgBox(this, tr("导入完成：") + importSummary(), PromptIcon::Information);

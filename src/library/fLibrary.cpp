@@ -203,24 +203,26 @@ void fLibrary::buildControls()
 
 void fLibrary::loadRecords()
 {
-    if (!LibraryStore::enabled()) {
+    // The program's one library, which the download window asks too.
+    int opened = -1;
+    library_ = ProgramLibrary(&opened);
+    if (!library_) {
         showCount();
         return;
     }
-    library_ = new LibraryStore(this);
-    connect(library_, &LibraryStore::removed, this, &fLibrary::forgotten);
-    connect(library_, &LibraryStore::listed, this,
+    connect(library_, &Library::removed, this, &fLibrary::forgotten);
+    connect(library_, &Library::listed, this,
             [this](const QList<LibraryRecord>& records) { flows_.start(showRecords(records)); });
-    const LibraryStore::Opened opened = library_->open(ListKeeper::keptListPath(kLibraryFile));
-    if (opened == LibraryStore::Opened::Replaced)
+    connect(library_, &Library::stateChanged, this, &fLibrary::showCount);
+    if (opened == int(LibraryStore::Opened::Replaced))
         MsgBox(
             this,
             QCoreApplication::translate("Lunovex::fFileDownload",
                                         "已下载文献的记录已损坏，未能读取，文件已移到：%1。新的记录已建立。")
-                .arg(library_->setAsidePath()),
+                .arg(static_cast<LibraryStore*>(library_.data())->setAsidePath()),
             PromptIcon::Exclamation);
-    if (opened == LibraryStore::Opened::Unavailable || opened == LibraryStore::Opened::Newer) {
-        unavailable_ = opened == LibraryStore::Opened::Newer
+    if (!library_->isOpen()) {
+        unavailable_ = library_->state() == LibraryState::Newer
                            ? tr("文献库由更新的版本创建，本版本无法打开。")
                            : tr("文献库暂时无法打开（可能正被其他程序使用，或磁盘拒绝读写）。");
         showCount();
@@ -231,7 +233,7 @@ void fLibrary::loadRecords()
     indexer_ = new TextIndexer(
         library_, [] { return HttpGet::running() > 0; }, this);
     // A PDF imported is indexed once its record is written.
-    connect(library_, &LibraryStore::written, indexer_, [indexer = indexer_](const QString&, bool ok) {
+    connect(library_, &Library::written, indexer_, [indexer = indexer_](const QString&, bool ok) {
         if (ok) indexer->start();
     });
     // A search shown is asked again as more text comes in, whichever window's indexer read it, and
@@ -253,7 +255,7 @@ void fLibrary::loadRecords()
         countTextToCome();
     });
     connect(indexer_, &TextIndexer::finished, this, countTextToCome);
-    connect(library_, &LibraryStore::listed, this, countTextToCome);
+    connect(library_, &Library::listed, this, countTextToCome);
     textToCome_ = library_->countWithoutText();
     indexer_->start();
     // Tens of thousands of records are read aside: the window is there at once, the list follows.
@@ -293,10 +295,7 @@ Task<> fLibrary::findInText()
         const TextQuery query = TextQueryOf(asked);
         QList<TextHit> hits;
         if (!query.isEmpty()) {
-            auto search = [path = library_->path(), query] {
-                return LibraryStore::searchText(path, query, kMostTextHits);
-            };
-            hits = co_await runAside(std::move(search));
+            hits = co_await runAside(library_->textSearch(query, kMostTextHits));
         }
         if (Text1->text() != asked) continue;
         const bool hadHits = model_->hasTextHits();
@@ -317,6 +316,13 @@ void fLibrary::showCount()
     // An import says how far it has come there until it ends, whatever else changes meanwhile.
     if (!importProgress_.isEmpty()) {
         Label1->setText(importProgress_);
+        return;
+    }
+    // What state the library is in (a write it cannot do now, an index being made again) comes
+    // before the count, for as long as it lasts.
+    const QString state = library_ ? LibraryStateText(*library_) : QString();
+    if (!state.isEmpty()) {
+        Label1->setText(state);
         return;
     }
     if (loading_) {

@@ -99,8 +99,8 @@ private:
     QPushButton* Command9 = nullptr; // 导入PDF...
     QProgressBar* ProgressBar1 = nullptr;
     LibraryModel* model_ = nullptr;
-    LibraryStore* library_ = nullptr; // none when the program keeps no library
-    QString unavailable_;             // why there is no list, when there is none
+    QPointer<Library> library_; // the program's; none when it keeps no library
+    QString unavailable_;       // why there is no list, when there is none
     bool loading_ = false;
     TextIndexer* indexer_ = nullptr;
     QString importProgress_;          // how far an import has come, while one runs
@@ -117,6 +117,7 @@ private:
         int cannotOpen = 0; // no permission, an error of the disk, gone meanwhile
         int notPdf = 0;
         int unreadable = 0;
+        int withoutDoi = 0; // added, filed by its file: its first page left its DOI in doubt
     } imported_;
     Flows flows_; // last: its flows end before anything they use goes
 };

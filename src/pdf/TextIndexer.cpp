@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 namespace Lunovex {
@@ -40,9 +41,41 @@ TextIndexNews& TextIndexNews::shared()
     return *g_news;
 }
 
-TextIndexer::TextIndexer(LibraryStore* store, std::function<bool()> yieldTo, QObject* parent)
+bool FileCanBeRead(const QString& path)
+{
+    QFile file(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+}
+
+TextIndexer::TextIndexer(Library* store, std::function<bool()> yieldTo, QObject* parent)
     : QObject(parent), store_(store), yieldTo_(std::move(yieldTo))
-{}
+{
+    lookForFiles_.setSingleShot(true);
+    connect(&lookForFiles_, &QTimer::timeout, this, &TextIndexer::lookForFiles);
+}
+
+void TextIndexer::waitForFile(const TextToIndex& file)
+{
+    qCInfo(lcLibrary).noquote() << "not there now, tried again when it is back:" << file.filePath;
+    away_.insert(file.key, file.filePath);
+    if (!lookForFiles_.isActive()) lookForFiles_.start(Timing::current().indexAwayLook);
+}
+
+void TextIndexer::lookForFiles()
+{
+    bool back = false;
+    for (auto it = away_.begin(); it != away_.end();) {
+        if (FileCanBeRead(it.value())) {
+            tried_.remove(it.key());
+            it = away_.erase(it);
+            back = true;
+        } else {
+            ++it;
+        }
+    }
+    if (!away_.isEmpty()) lookForFiles_.start(Timing::current().indexAwayLook);
+    if (back) start();
+}
 
 TextIndexer::~TextIndexer() = default;
 
@@ -62,17 +95,22 @@ Task<> TextIndexer::run()
             // Transfers come first: the helper's reading and the index's writing wait for them.
             while (yieldTo_ && yieldTo_())
                 co_await sleepFor(Timing::current().indexYield);
+            if (!store_) co_return;
             const std::optional<TextToIndex> next = store_->nextWithoutText(tried_ + claimed());
             if (!next) break;
             tried_.insert(next->key);
             const Claim claim(next->key);
-            PdfPages text;
-            if (QFileInfo(next->filePath).isFile()) {
-                text = co_await PdfReader::shared().text(next->filePath);
-            } else {
-                // A file gone is not read; the record is marked, and a new file for it (a download
-                // again) replaces the mark.
-                text.failure = QStringLiteral("the file is not there");
+            // A file that is not there now (a disk not mounted yet, a folder renamed for a moment) or
+            // cannot be opened is no unreadable PDF: it is tried again once it is back.
+            if (!FileCanBeRead(next->filePath)) {
+                waitForFile(*next);
+                continue;
+            }
+            PdfPages text = co_await PdfReader::shared().text(next->filePath);
+            // Gone or shut while it was read: the same.
+            if (!text.whole && !FileCanBeRead(next->filePath)) {
+                waitForFile(*next);
+                continue;
             }
             QList<LibraryPage> pages;
             pages.reserve(text.pages.size());
@@ -83,8 +121,9 @@ Task<> TextIndexer::run()
             bool answered = false;
             const QString key = next->key;
             // The connection goes with this step's frame, also when the flow is ended while it waits.
+            if (!store_) co_return;
             QObject listener;
-            connect(store_, &LibraryStore::textWritten, &listener,
+            connect(store_.data(), &Library::textWritten, &listener,
                     [&written, &answered, key](const QString& k, bool ok) {
                         if (k != key) return;
                         answered = true;
@@ -92,8 +131,10 @@ Task<> TextIndexer::run()
                     });
             store_->writeText(*next, pages, text.whole);
             pages.clear();
-            const bool came =
-                co_await Until([&answered] { return answered; }).wakeOn(store_, &LibraryStore::textWritten);
+            const bool came = co_await Until([this, &answered] {
+                                  return answered || !store_;
+                              }).wakeOn(store_.data(), &Library::textWritten);
+            if (!store_) co_return;
             if (!came || !written) {
                 qCInfo(lcLibrary).noquote() << "text not indexed:" << key;
                 continue;

@@ -3,9 +3,11 @@
 #include "flow/Flow.h"
 #include "store/LibraryStore.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <functional>
 
@@ -15,14 +17,18 @@ namespace Lunovex {
 // first: each PDF's pages come from the PDF helper process, and are written with the record's mark
 // on the library's writer thread, so that the window's thread only asks and hands over. A quit or a
 // crash leaves the records not marked yet, which the next run begins with. A PDF the helper cannot
-// read whole (locked, broken, a helper that dies on it or runs out of time) is marked with what came
-// of it and not tried again. While yieldTo() says so (transfers run) it waits.
+// read whole (broken, a helper that dies on it or runs out of time) is marked with what came of it and
+// not tried again until its file changes; one that is not there or cannot be opened now is left
+// unmarked and tried again once it can be opened. While yieldTo() says so (transfers run) it waits.
+// Whether the file is there and can be opened for reading now.
+bool FileCanBeRead(const QString& path);
+
 class TextIndexer : public QObject
 {
     Q_OBJECT
 
 public:
-    TextIndexer(LibraryStore* store, std::function<bool()> yieldTo, QObject* parent = nullptr);
+    TextIndexer(Library* store, std::function<bool()> yieldTo, QObject* parent = nullptr);
     ~TextIndexer() override;
 
     // Indexes what is still to be indexed; a record added meanwhile is found before it ends.
@@ -39,11 +45,16 @@ signals:
 
 private:
     Task<> run();
+    // A file not there now: looked for again a while later, its record indexed once it is back.
+    void waitForFile(const TextToIndex& file);
+    void lookForFiles();
 
-    LibraryStore* store_;
+    QPointer<Library> store_; // the program's, which may end before a window that is closing
     std::function<bool()> yieldTo_;
-    QSet<QString> tried_; // the records the library would not take the text of, this time
-    bool again_ = false;  // records were added while it ran
+    QSet<QString> tried_;          // the records the library would not take the text of, this time
+    QHash<QString, QString> away_; // records whose file is not there now, by key: their file
+    QTimer lookForFiles_;
+    bool again_ = false; // records were added while it ran
     int indexed_ = 0;
     int failed_ = 0;
     QPointer<Flow> flow_;

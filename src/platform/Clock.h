@@ -55,10 +55,13 @@ struct Timing
     milliseconds listFlush{10'000};     // longest wait for a kept list's last write (program end, a read)
     milliseconds instanceAnswer{5'000}; // a second start: longest wait for the running copy's answer
     milliseconds libraryFlush{10'000};  // a library closed with its window: longest time left for its writes
+    milliseconds librarySlice{100};     // the library: longest time one slice of a long write holds the file
+    milliseconds libraryRetry{2'000};   // the library: how soon a write it could not do is tried again
     milliseconds asideEnd{5'000};       // program end: longest wait for work still running aside
     milliseconds pdfFile{30'000};       // the PDF helper: longest time for one file (for its text, one page)
     milliseconds pdfText{300'000};      // the PDF helper: longest time for the whole text of one file
     milliseconds indexYield{1'000};     // text indexing: how often it looks again whether transfers are done
+    milliseconds indexAwayLook{10'000}; // text indexing: how often it looks whether a file not there is back
     milliseconds textNewsSearch{
         1'000}; // the library's filter: how often more text indexed asks a search shown again
     milliseconds desktopAnswer{25'000}; // the desktop's opener, file manager: what it says later is no answer

@@ -4,15 +4,23 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 
 namespace Lunovex {
 
@@ -241,6 +249,155 @@ QString moveAside(const QString& path)
     return aside;
 }
 
+// The mark a library's session leaves beside it while it is open, cleared as it closes cleanly: found
+// at the next open, it says the last session ended otherwise (killed, a crash, the power gone).
+QString sessionMark(const QString& path)
+{
+    return path + QStringLiteral(".in-use");
+}
+
+// What was still queued when the program ended with the library not writable, kept beside it and
+// written into it at the next open (records, article fields, removals; texts are read again from
+// their PDFs). Read back as what comes from outside: bounded, each entry checked.
+QString keptWritesPath(const QString& path)
+{
+    return path + QStringLiteral(".waiting");
+}
+constexpr qint64 kKeptWritesCeiling = 16 * 1024 * 1024;
+constexpr qsizetype kKeptFieldCeiling = 64 * 1024;
+
+QJsonObject articleJson(const ArticleMetadata& a)
+{
+    return {{QStringLiteral("authors"), QJsonArray::fromStringList(a.authors)},
+            {QStringLiteral("title"), a.title},
+            {QStringLiteral("journal"), a.journal},
+            {QStringLiteral("volume"), a.volume},
+            {QStringLiteral("issue"), a.issue},
+            {QStringLiteral("firstPage"), a.firstPage},
+            {QStringLiteral("lastPage"), a.lastPage},
+            {QStringLiteral("year"), a.year},
+            {QStringLiteral("date"), a.date.toString(Qt::ISODate)},
+            {QStringLiteral("doi"), a.doi},
+            {QStringLiteral("issn"), a.issn},
+            {QStringLiteral("publisher"), a.publisher},
+            {QStringLiteral("pageCount"), a.pageCount}};
+}
+
+QJsonObject recordJson(const LibraryRecord& r)
+{
+    return {{QStringLiteral("key"), r.key},
+            {QStringLiteral("doi"), r.doi},
+            {QStringLiteral("title"), r.title},
+            {QStringLiteral("pdfAddress"), r.pdfAddress},
+            {QStringLiteral("articleAddress"), r.articleAddress},
+            {QStringLiteral("resultPage"), r.resultPage},
+            {QStringLiteral("filePath"), r.filePath},
+            {QStringLiteral("fileSize"), r.fileSize},
+            {QStringLiteral("fileModified"), timeText(r.fileModified)},
+            {QStringLiteral("fetchedAt"), timeText(r.fetchedAt)},
+            {QStringLiteral("article"), articleJson(r.article)}};
+}
+
+// A kept text: a string of a sane length, else nothing.
+std::optional<QString> keptText(const QJsonObject& o, const QString& name)
+{
+    const QJsonValue v = o.value(name);
+    if (v.isUndefined()) return QString();
+    if (!v.isString() || v.toString().size() > kKeptFieldCeiling) return std::nullopt;
+    return v.toString();
+}
+
+std::optional<int> keptNumber(const QJsonObject& o, const QString& name, qint64 most)
+{
+    const QJsonValue v = o.value(name);
+    if (v.isUndefined()) return 0;
+    if (!v.isDouble() || v.toDouble() < 0 || v.toDouble() > double(most)) return std::nullopt;
+    return int(v.toDouble());
+}
+
+// A key a write may name: not empty, of a sane length, never one of the writer's own.
+bool keptKeyIsSound(const QString& key)
+{
+    return !key.isEmpty() && key.size() <= kKeptFieldCeiling && !key.startsWith(QLatin1Char('~'));
+}
+
+std::optional<ArticleMetadata> articleFromJson(const QJsonValue& value)
+{
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject o = value.toObject();
+    ArticleMetadata a;
+    const QJsonValue authors = o.value(QStringLiteral("authors"));
+    if (!authors.isUndefined() && !authors.isArray()) return std::nullopt;
+    for (const QJsonValue& author : authors.toArray()) {
+        if (!author.isString() || author.toString().size() > kKeptFieldCeiling) return std::nullopt;
+        a.authors << author.toString();
+    }
+    const std::optional<QString> texts[] = {
+        keptText(o, QStringLiteral("title")),     keptText(o, QStringLiteral("journal")),
+        keptText(o, QStringLiteral("volume")),    keptText(o, QStringLiteral("issue")),
+        keptText(o, QStringLiteral("firstPage")), keptText(o, QStringLiteral("lastPage")),
+        keptText(o, QStringLiteral("date")),      keptText(o, QStringLiteral("doi")),
+        keptText(o, QStringLiteral("issn")),      keptText(o, QStringLiteral("publisher"))};
+    const std::optional<int> year = keptNumber(o, QStringLiteral("year"), 9999);
+    const std::optional<int> pages = keptNumber(o, QStringLiteral("pageCount"), 1'000'000);
+    if (!year || !pages || std::any_of(std::begin(texts), std::end(texts), [](const auto& t) { return !t; }))
+        return std::nullopt;
+    a.title = *texts[0];
+    a.journal = *texts[1];
+    a.volume = *texts[2];
+    a.issue = *texts[3];
+    a.firstPage = *texts[4];
+    a.lastPage = *texts[5];
+    a.date = QDate::fromString(*texts[6], Qt::ISODate);
+    a.doi = *texts[7];
+    a.issn = *texts[8];
+    a.publisher = *texts[9];
+    a.year = *year;
+    a.pageCount = *pages;
+    return a;
+}
+
+std::optional<LibraryRecord> recordFromJson(const QJsonValue& value)
+{
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject o = value.toObject();
+    const QStringList names = {QStringLiteral("key"),
+                               QStringLiteral("doi"),
+                               QStringLiteral("title"),
+                               QStringLiteral("pdfAddress"),
+                               QStringLiteral("articleAddress"),
+                               QStringLiteral("resultPage"),
+                               QStringLiteral("filePath"),
+                               QStringLiteral("fileModified"),
+                               QStringLiteral("fetchedAt")};
+    QStringList texts;
+    for (const QString& name : names) {
+        const std::optional<QString> text = keptText(o, name);
+        if (!text) return std::nullopt;
+        texts << *text;
+    }
+    const QJsonValue size = o.value(QStringLiteral("fileSize"));
+    const std::optional<ArticleMetadata> article = articleFromJson(o.value(QStringLiteral("article")));
+    if (!keptKeyIsSound(texts[0]) || texts[6].isEmpty() || !size.isDouble() || size.toDouble() < 0 ||
+        size.toDouble() > 9e15 || !article)
+        return std::nullopt;
+    LibraryRecord r;
+    r.key = texts[0];
+    r.doi = texts[1];
+    r.title = texts[2];
+    r.pdfAddress = texts[3];
+    r.articleAddress = texts[4];
+    r.resultPage = texts[5];
+    r.filePath = texts[6];
+    r.fileSize = qint64(size.toDouble());
+    r.fileModified = QDateTime::fromString(texts[7], Qt::ISODateWithMs);
+    r.fetchedAt = QDateTime::fromString(texts[8], Qt::ISODateWithMs);
+    // A record whose file time is lost is not recorded against a file it cannot be told apart from.
+    if (!r.fileModified.isValid()) return std::nullopt;
+    r.article = *article;
+    return r;
+}
+
 } // namespace
 
 QString LibraryKey(const QString& doi, const QString& pdfAddress)
@@ -248,51 +405,382 @@ QString LibraryKey(const QString& doi, const QString& pdfAddress)
     return doi.isEmpty() ? QStringLiteral("url:") + pdfAddress : QStringLiteral("doi:") + doi.toLower();
 }
 
-// Reads each file for its SHA-256 and writes its record, on the store's thread, through a
-// connection of its own (a connection serves the thread that made it).
+// Why the writer cannot write for now; the store puts it in the user's words.
+enum class Refusal { None, Busy, ReadOnly, Full, DiskError, Damaged };
+
+namespace {
+
+// What SQLite's answer means for a write: for now (it is tried again), or for good.
+Refusal refusalOf(const QSqlError& error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) % 256;
+    if (!numeric) return Refusal::None;
+    switch (code) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return Refusal::Busy;
+    case 3:  // SQLITE_PERM
+    case 8:  // SQLITE_READONLY
+    case 14: // SQLITE_CANTOPEN
+        return Refusal::ReadOnly;
+    case 13: // SQLITE_FULL
+        return Refusal::Full;
+    case 10: // SQLITE_IOERR
+        return Refusal::DiskError;
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return Refusal::Damaged;
+    default:
+        return Refusal::None;
+    }
+}
+
+// Pages a text or a removal leaves behind are renamed out of the way at once, in the transaction that
+// replaces or forgets their record, and deleted afterwards in slices: no record's key ever starts so.
+const QString kLeftoverMark = QStringLiteral("~");
+QString goneKey(const QString& key)
+{
+    return QStringLiteral("~gone:") + key;
+}
+
+} // namespace
+
+// One step of a writer's job: done (it reported), another slice to come, or refused for now.
+enum class LibraryStep { Done, More, Wait };
+struct LibraryJob
+{
+    quint64 id = 0;
+    QSet<QString> keys;   // the records it touches
+    bool reads = false;   // reads only: runs also while writes are refused
+    bool barrier = false; // runs once every job before it is done
+    bool first = false;   // goes before every job given (a repair the others wait for)
+    quint64 turn = 0; // its place in line: twice its id, or just behind the jobs given before its last slice
+    std::function<LibraryStep()> step;
+    std::function<void()> letGo;       // reports it was not done (the store is closing)
+    std::function<QJsonObject()> keep; // what is left of it, in words, for the next open (none: let go)
+};
+
+// The one writer: reads each file for its SHA-256 and writes the library, on the store's thread,
+// through a connection of its own (a connection serves the thread that made it). Jobs run in the
+// order given; a job that touches no record an earlier one still waits on may pass it while that one
+// is between two slices. A job SQLite refuses for now stays where it is and is tried again.
 class LibraryStore::Writer : public QObject
 {
 public:
-    Writer(LibraryStore* store, QString path, QString connection)
-        : store_(store), path_(std::move(path)), connection_(std::move(connection))
+    using Step = LibraryStep;
+    using Job = LibraryJob;
+
+    // refused: what the open found of writing (a read-only file), until a write goes.
+    Writer(LibraryStore* store, QString path, QString connection, Refusal refused)
+        : store_(store), path_(std::move(path)), connection_(std::move(connection)), reported_(refused)
     {}
 
-    void write(LibraryRecord record, quint64 serial)
+    void enqueue(Job job)
     {
-        const bool ok = !store_->stopping_ && hash(record) && describe(record) && insert(record);
-        if (!ok) qCInfo(lcLibrary).noquote() << "not recorded:" << record.key;
-        QMetaObject::invokeMethod(
-            store_, [store = store_, key = record.key, serial, ok] { store->writeDone(key, serial, ok); },
-            Qt::QueuedConnection);
+        job.id = ++lastId_;
+        job.turn = job.first ? 0 : 2 * job.id;
+        jobs_.push_back(std::move(job));
+        schedule();
     }
 
-    // Forgets the records, all or none.
-    void remove(const QStringList& keys)
+    // Tries what was refused again now (the store is closing, or was told the disk is back).
+    void wake()
     {
-        bool ok = writable();
-        if (ok) {
-            QSqlDatabase db = QSqlDatabase::database(connection_, false);
-            QSqlQuery remove(db);
-            ok = db.transaction() &&
-                 remove.prepare(QStringLiteral("DELETE FROM articles WHERE lookup_key = ?"));
-            for (const QString& key : keys) {
-                if (!ok) break;
-                remove.bindValue(0, key);
-                ok = remove.exec();
-            }
-            if (!ok) qCInfo(lcLibrary).noquote() << "cannot forget:" << remove.lastError().text();
-            ok = ok ? db.commit() : (db.rollback(), false);
+        refusedUntil_ = QDeadlineTimer(0);
+        schedule();
+    }
+
+    // Runs what is queued on this thread until it is done or limit has passed, then lets the rest
+    // go: the store's end.
+    void drain(milliseconds limit)
+    {
+        renewIfDamaged();
+        QElapsedTimer clock;
+        clock.start();
+        while (!jobs_.empty() && !store_->stopping_ && clock.elapsed() < limit.count()) {
+            if (!runOne(true)) QThread::msleep(50);
         }
-        QMetaObject::invokeMethod(
-            store_, [store = store_, keys, ok] { emit store->removed(keys, ok); }, Qt::QueuedConnection);
+        letAllGo();
+        finish();
+    }
+
+    // A library found damaged is written no more: what is given to it waits, and at its end goes into
+    // a new library made in its place, once the damaged one is moved aside for a look (with nothing
+    // else holding it). Where that cannot be done, the damaged one stays, and what waits is let go.
+    void renewIfDamaged()
+    {
+        if (!damaged_) return;
+        insert_.reset();
+        dropConnection(connection_);
+        const QString aside = moveAside(path_);
+        if (aside.isEmpty()) {
+            qCInfo(lcLibrary).noquote() << "the damaged library could not be moved aside: left as it is";
+            return;
+        }
+        store_->renewed_ = true;
+        qCInfo(lcLibrary).noquote() << "a damaged library was moved to" << aside;
+        bool made = false;
+        {
+            QSqlDatabase db = openConnection(connection_, path_, 1000);
+            QSqlQuery q(db);
+            made = db.isOpen() && q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            for (const QString& sql : kCreate)
+                made = made && q.exec(sql);
+            made = made && q.exec(QStringLiteral("COMMIT"));
+            if (!made) qCInfo(lcLibrary).noquote() << "no new library made:" << q.lastError().text();
+            made = made && firstValue(q, QStringLiteral("PRAGMA journal_mode = WAL")).has_value();
+        }
+        dropConnection(connection_);
+        if (!made) return;
+        damaged_ = false;
+        refusedUntil_ = QDeadlineTimer(0);
+        schedule();
+    }
+
+    void finish()
+    {
+        if (retry_) retry_->stop();
+        insert_.reset();
+        dropConnection(connection_);
+        // The session ends cleanly: the next open need not look through the full-text index.
+        QFile::remove(sessionMark(path_));
+    }
+
+    // --- the jobs -----------------------------------------------------------------------------
+
+    Step add(LibraryRecord& record, bool& hashed, bool& ok)
+    {
+        if (!hashed) {
+            hashed = true;
+            if (!hash(record) || !describe(record)) {
+                ok = false;
+                return Step::Done;
+            }
+        }
+        if (!writable()) return refused(QSqlDatabase::database(connection_, false).lastError());
+        QSqlQuery q(db());
+        // A record replaced (a new file for the key) has its text indexed again: its old pages go
+        // with the old record, out of the way now and deleted in slices afterwards.
+        if (!begin(q)) return refused(q.lastError());
+        bool done = q.prepare(QStringLiteral("UPDATE page_texts SET lookup_key = ? WHERE lookup_key = ?"));
+        if (done) {
+            q.addBindValue(goneKey(record.key));
+            q.addBindValue(record.key);
+            done = q.exec();
+        }
+        const bool leftPages = done && q.numRowsAffected() > 0;
+        QSqlError error = q.lastError();
+        if (done) {
+            bindRecord(record);
+            done = insert_->exec();
+            error = insert_->lastError();
+        }
+        insert_->finish();
+        if (!done) return failed(error, q, ok);
+        if (!commit(q)) return refused(q.lastError());
+        if (leftPages) cleanUp(goneKey(record.key));
+        ok = true;
+        return Step::Done;
+    }
+
+    Step updateArticle(const QString& key, const ArticleMetadata& a, bool& ok)
+    {
+        if (!writable()) return refused(db().lastError());
+        QSqlQuery q(db());
+        if (!q.prepare(
+                QStringLiteral("UPDATE articles SET authors = ?, pdf_title = ?, journal = ?, volume = ?, "
+                               "issue = ?, first_page = ?, last_page = ?, year = ?, pub_date = ?, "
+                               "pdf_doi = ?, issn = ?, publisher = ?, page_count = ? WHERE lookup_key = ?")))
+            return failed(q.lastError(), q, ok);
+        const QVariantList values = {authorsText(a.authors),
+                                     a.title,
+                                     a.journal,
+                                     a.volume,
+                                     a.issue,
+                                     a.firstPage,
+                                     a.lastPage,
+                                     a.year,
+                                     a.date.isValid() ? a.date.toString(Qt::ISODate) : QString(),
+                                     a.doi,
+                                     a.issn,
+                                     a.publisher,
+                                     a.pageCount,
+                                     key};
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, notNull(values[i]));
+        if (!q.exec()) {
+            const Refusal refusal = refusalOf(q.lastError());
+            if (refusal != Refusal::None) return refused(q.lastError());
+            return failed(q.lastError(), q, ok);
+        }
+        ok = q.numRowsAffected() > 0;
+        return Step::Done;
+    }
+
+    // Forgets records a slice at a time: each record with its pages renamed out of the way in the
+    // same transaction, the pages deleted in slices afterwards.
+    Step remove(QStringList& keys, bool& ok)
+    {
+        if (!writable()) return refused(db().lastError());
+        QSqlQuery rename(db());
+        QSqlQuery forget(db());
+        if (!begin(rename)) return refused(rename.lastError());
+        bool done =
+            rename.prepare(QStringLiteral("UPDATE page_texts SET lookup_key = ? WHERE lookup_key = ?")) &&
+            forget.prepare(QStringLiteral("DELETE FROM articles WHERE lookup_key = ?"));
+        QElapsedTimer slice;
+        slice.start();
+        qsizetype taken = 0;
+        QStringList leftPages;
+        while (done && taken < keys.size() && (taken == 0 || slice.elapsed() < sliceMs())) {
+            const QString& key = keys[taken];
+            rename.addBindValue(goneKey(key));
+            rename.addBindValue(key);
+            done = rename.exec();
+            if (done && rename.numRowsAffected() > 0) leftPages << goneKey(key);
+            forget.addBindValue(key);
+            done = done && forget.exec();
+            ++taken;
+        }
+        if (!done) {
+            const QSqlError error = rename.lastError().isValid() ? rename.lastError() : forget.lastError();
+            return failed(error, rename, ok);
+        }
+        if (!commit(rename)) return refused(rename.lastError());
+        keys.remove(0, taken);
+        for (const QString& gone : std::as_const(leftPages))
+            cleanUp(gone);
+        if (!keys.isEmpty()) return Step::More;
+        ok = true;
+        return Step::Done;
+    }
+
+    // A record's text: its pages put in under a key of their own a slice at a time, then in one short
+    // transaction, if the record still names the same file, made the record's (its older pages out of
+    // the way) with its mark. A text half put in is never the record's: one cut off by the program's
+    // end is cleared at the next start.
+    struct TextJob
+    {
+        TextToIndex file;
+        QList<LibraryPage> pages;
+        bool whole = false;
+        QString staging;
+        bool keepOlder = false;
+        qsizetype next = -1; // the next page to put in; -1 before the first look
+    };
+    Step writeText(TextJob& t, bool& ok)
+    {
+        if (!writable()) return refused(db().lastError());
+        QSqlQuery q(db());
+        if (t.next < 0) {
+            if (!sameFile(q, t.file)) return Step::Done;
+            // Pages read before are replaced by a read that is whole only: one that is not (the file
+            // gone since, a helper that gave up) would leave less to find than before.
+            t.keepOlder = !t.whole && hasPages(q, t.file.key);
+            if (t.keepOlder) t.pages.clear();
+            t.next = 0;
+        }
+        if (t.next < t.pages.size()) {
+            if (!begin(q)) return refused(q.lastError());
+            if (!q.prepare(
+                    QStringLiteral("INSERT INTO page_texts (lookup_key, page, body) VALUES (?, ?, ?)")))
+                return failed(q.lastError(), q, ok);
+            QElapsedTimer slice;
+            slice.start();
+            qsizetype at = t.next;
+            for (; at < t.pages.size() && (at == t.next || slice.elapsed() < sliceMs()); ++at) {
+                if (store_->stopping_) return rollback(q), Step::Done;
+                // A page without a word adds nothing to find.
+                const QString text = IndexedText(t.pages[at].text);
+                if (text.trimmed().isEmpty()) continue;
+                q.bindValue(0, t.staging);
+                q.bindValue(1, t.pages[at].page);
+                q.bindValue(2, text);
+                if (!q.exec()) return failed(q.lastError(), q, ok);
+            }
+            if (!commit(q)) return refused(q.lastError());
+            t.next = at;
+            return Step::More;
+        }
+        if (!begin(q)) return refused(q.lastError());
+        if (!sameFile(q, t.file)) {
+            rollback(q);
+            cleanUp(t.staging);
+            return Step::Done;
+        }
+        bool done = true;
+        QString left;
+        if (!t.keepOlder) {
+            done = q.prepare(QStringLiteral("UPDATE page_texts SET lookup_key = ? WHERE lookup_key = ?"));
+            if (done) {
+                q.addBindValue(goneKey(t.file.key));
+                q.addBindValue(t.file.key);
+                done = q.exec();
+                if (done && q.numRowsAffected() > 0) left = goneKey(t.file.key);
+            }
+            done = done &&
+                   q.prepare(QStringLiteral("UPDATE page_texts SET lookup_key = ? WHERE lookup_key = ?"));
+            if (done) {
+                q.addBindValue(t.file.key);
+                q.addBindValue(t.staging);
+                done = q.exec();
+            }
+        }
+        done = done && q.prepare(QStringLiteral("UPDATE articles SET text_state = ? WHERE lookup_key = ?"));
+        if (done) {
+            q.addBindValue(t.whole ? 1 : 2);
+            q.addBindValue(t.file.key);
+            done = q.exec();
+        }
+        if (!done) return failed(q.lastError(), q, ok);
+        if (!commit(q)) return refused(q.lastError());
+        if (!left.isEmpty()) cleanUp(left);
+        ok = true;
+        return Step::Done;
+    }
+
+    // Deletes the pages left under key, a slice at a time.
+    Step deleteLeftovers(const QString& key)
+    {
+        if (!writable()) return refused(db().lastError());
+        QSqlQuery q(db());
+        if (!begin(q)) return refused(q.lastError());
+        if (!q.prepare(QStringLiteral("DELETE FROM page_texts WHERE id IN (SELECT id FROM page_texts WHERE "
+                                      "lookup_key = ? LIMIT 64)"))) {
+            bool ignored = false;
+            return failed(q.lastError(), q, ignored);
+        }
+        QElapsedTimer slice;
+        slice.start();
+        int deleted = 0;
+        do {
+            q.addBindValue(key);
+            if (!q.exec()) {
+                bool ignored = false;
+                return failed(q.lastError(), q, ignored);
+            }
+            deleted = q.numRowsAffected();
+        } while (deleted > 0 && slice.elapsed() < sliceMs());
+        if (!commit(q)) return refused(q.lastError());
+        return deleted > 0 ? Step::More : Step::Done;
+    }
+
+    void cleanUp(const QString& key)
+    {
+        Job job;
+        job.keys = {key};
+        job.step = [this, key] { return deleteLeftovers(key); };
+        job.letGo = [] {};
+        enqueue(std::move(job));
     }
 
     // What a list of the records shows, the newest first.
-    void list()
+    Step list()
     {
         QList<LibraryRecord> records;
         if (writable()) {
-            QSqlQuery query(QSqlDatabase::database(connection_, false));
+            QSqlQuery query(db());
             query.setForwardOnly(true);
             if (query.exec(QStringLiteral(
                     "SELECT lookup_key, doi, title, file_path, fetched_at, pdf_title, authors, "
@@ -320,84 +808,300 @@ public:
             store_,
             [store = store_, records = std::move(records)]() mutable { store->listDone(std::move(records)); },
             Qt::QueuedConnection);
+        return Step::Done;
     }
 
-    // A record's pages and its mark, together or not at all; a record replaced meanwhile (another file
-    // of the same key) or forgotten is left as it is.
-    void writeText(const TextToIndex& file, const QList<LibraryPage>& pages, bool whole)
+    // What the open left to the writer: the pages a text or a removal cut off by the program's end
+    // left behind, and a look through the whole file (which the window's thread never waits for);
+    // after a session that did not end cleanly, through its full-text index too.
+    Step look(bool checkIndex)
     {
-        const QString& key = file.key;
-        bool ok = !store_->stopping_ && writable();
-        if (ok) {
-            QSqlDatabase db = QSqlDatabase::database(connection_, false);
-            QSqlQuery q(db);
-            ok = db.transaction();
-            ok = ok &&
-                 q.prepare(QStringLiteral("SELECT file_path, sha256 FROM articles WHERE lookup_key = ?"));
-            if (ok) {
-                q.addBindValue(key);
-                ok = q.exec() && q.next() && q.value(0).toString() == file.filePath &&
-                     q.value(1).toString() == file.sha256;
-                q.finish();
-            }
-            // Pages of this file read before (a library of an earlier version, whose text is read
-            // again) are replaced by a read that is whole only: one that is not (the file gone since, a
-            // disk not there now, a helper that gave up) would leave less to find than before.
-            bool keepOlder = false;
-            if (ok && !whole) {
-                ok = q.prepare(QStringLiteral("SELECT 1 FROM page_texts WHERE lookup_key = ? LIMIT 1"));
-                if (ok) {
-                    q.addBindValue(key);
-                    ok = q.exec();
-                    keepOlder = ok && q.next();
-                    q.finish();
-                }
-            }
-            if (ok && !keepOlder) {
-                dropPages_->bindValue(0, key);
-                ok = dropPages_->exec();
-                dropPages_->finish();
-                ok = ok && q.prepare(QStringLiteral(
-                               "INSERT INTO page_texts (lookup_key, page, body) VALUES (?, ?, ?)"));
-                for (const LibraryPage& page : pages) {
-                    if (!ok || store_->stopping_) {
-                        ok = false;
-                        break;
-                    }
-                    // A page without a word adds nothing to find.
-                    const QString text = IndexedText(page.text);
-                    if (text.trimmed().isEmpty()) continue;
-                    q.bindValue(0, key);
-                    q.bindValue(1, page.page);
-                    q.bindValue(2, text);
-                    ok = q.exec();
-                }
-            }
-            ok = ok && q.prepare(QStringLiteral("UPDATE articles SET text_state = ? WHERE lookup_key = ?"));
-            if (ok) {
-                q.addBindValue(whole ? 1 : 2);
-                q.addBindValue(key);
-                ok = q.exec();
-            }
-            q.finish();
-            if (ok) ok = db.commit();
-            if (!ok) {
-                qCInfo(lcLibrary).noquote() << "text not recorded:" << key << q.lastError().text();
-                db.rollback();
-            }
+        if (!writable()) return Step::Done;
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        QStringList leftovers;
+        if (q.exec(QStringLiteral("SELECT DISTINCT lookup_key FROM page_texts WHERE lookup_key >= '%1'")
+                       .arg(kLeftoverMark)))
+            while (q.next())
+                leftovers << q.value(0).toString();
+        q.finish();
+        for (const QString& key : std::as_const(leftovers))
+            cleanUp(key);
+        const std::optional<QVariant> check = firstValue(q, QStringLiteral("PRAGMA quick_check"));
+        if (check && check->toString() != QLatin1String("ok")) {
+            qCInfo(lcLibrary).noquote() << "the library does not hold together:" << check->toString();
+            report(Refusal::Damaged);
+            damaged_ = true;
+            return Step::Done;
         }
-        QMetaObject::invokeMethod(
-            store_, [store = store_, key, ok] { emit store->textWritten(key, ok); }, Qt::QueuedConnection);
+        if (checkIndex) checkTextIndexes();
+        return Step::Done;
     }
 
-    void finish()
+    // Checks both full-text indexes and has a damaged one made again from the kept page texts,
+    // before any other job; true when one was. The check is a write that holds the file for as long
+    // as it reads the whole index (seconds, for a large library): it runs only when there is reason
+    // (a session that ended otherwise than cleanly, a search or a write SQLite called corrupt).
+    bool checkTextIndexes()
     {
-        insert_.reset();
-        dropPages_.reset();
-        dropConnection(connection_);
+        QSqlQuery q(db());
+        bool damaged = false;
+        for (const QString& index : {QStringLiteral("page_words"), QStringLiteral("page_pieces")}) {
+            if (q.exec(QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('integrity-check', 1)").arg(index)))
+                continue;
+            if (refusalOf(q.lastError()) != Refusal::Damaged) continue;
+            damaged = true;
+            indexRepaired_ = true;
+            qCInfo(lcLibrary).noquote() << "the full-text index" << index << "is damaged: made again";
+            QMetaObject::invokeMethod(
+                store_, [store = store_] { store->setState(LibraryState::Rebuilding, {}); },
+                Qt::QueuedConnection);
+            ++rebuilding_;
+            Job job;
+            job.first = true;
+            job.step = [this, index] {
+                if (!writable()) return refused(db().lastError());
+                QSqlQuery rebuild(db());
+                if (!begin(rebuild)) return refused(rebuild.lastError());
+                if (!rebuild.exec(QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index))) {
+                    bool ignored = false;
+                    --rebuilding_;
+                    return failed(rebuild.lastError(), rebuild, ignored);
+                }
+                if (!commit(rebuild)) return refused(rebuild.lastError());
+                if (--rebuilding_ == 0)
+                    QMetaObject::invokeMethod(
+                        store_, [store = store_] { store->setState(LibraryState::Ready, {}); },
+                        Qt::QueuedConnection);
+                return Step::Done;
+            };
+            job.letGo = [] {};
+            enqueue(std::move(job));
+        }
+        q.finish();
+        return damaged;
+    }
+
+    // A search met an index SQLite called corrupt: it is checked (once at a time) and made again.
+    void textIndexSuspect()
+    {
+        if (checkAsked_ || !writable()) return;
+        checkAsked_ = true;
+        Job job;
+        job.step = [this] {
+            checkAsked_ = false;
+            checkTextIndexes();
+            return Step::Done;
+        };
+        job.letGo = [] {};
+        enqueue(std::move(job));
     }
 
 private:
+    QSqlDatabase db() const { return QSqlDatabase::database(connection_, false); }
+    static qint64 sliceMs() { return Timing::current().librarySlice.count(); }
+
+    static QVariant notNull(const QVariant& value)
+    {
+        // A null text would go in as NULL: an empty one goes in as empty.
+        return value.typeId() == QMetaType::QString && value.toString().isNull()
+                   ? QVariant(QStringLiteral(""))
+                   : value;
+    }
+
+    // BEGIN IMMEDIATE: the write lock is taken at once, so SQLite's busy wait applies to it (a
+    // transaction that reads first and writes later gets none).
+    static bool begin(QSqlQuery& q) { return q.exec(QStringLiteral("BEGIN IMMEDIATE")); }
+    bool commit(QSqlQuery& q)
+    {
+        q.finish();
+        if (q.exec(QStringLiteral("COMMIT"))) return true;
+        rollback(q);
+        return false;
+    }
+    void rollback(QSqlQuery& q)
+    {
+        q.finish();
+        QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));
+    }
+
+    // A job refused for now: it stays, and is tried again.
+    Step refused(const QSqlError& error)
+    {
+        Refusal refusal = refusalOf(error);
+        if (refusal == Refusal::None) refusal = Refusal::DiskError;
+        // Corrupt, where the records still hold together: the full-text index, which is made again
+        // before the job is tried again (once a session; a second time the library is damaged).
+        if (refusal == Refusal::Damaged && !indexRepaired_) {
+            if (db().isOpen()) QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));
+            QSqlQuery q(db());
+            const std::optional<QVariant> check = firstValue(q, QStringLiteral("PRAGMA quick_check"));
+            if (check && check->toString() == QLatin1String("ok") && checkTextIndexes()) {
+                qCInfo(lcLibrary).noquote()
+                    << "a write met a damaged full-text index, tried again:" << error.text();
+                return Step::Wait;
+            }
+        }
+        qCInfo(lcLibrary).noquote() << "cannot write now, tried again:" << error.text();
+        if (db().isOpen()) QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));
+        // A file SQLite could only open for reading is opened again for the next try: its rights
+        // may be back by then.
+        if (refusal == Refusal::ReadOnly || refusal == Refusal::DiskError) {
+            insert_.reset();
+            dropConnection(connection_);
+        }
+        report(refusal);
+        return Step::Wait;
+    }
+    // A job that failed: refused for now (it stays), or for good (it reports so).
+    Step failed(const QSqlError& error, QSqlQuery& q, bool& ok)
+    {
+        const Refusal refusal = refusalOf(error);
+        rollback(q);
+        if (refusal != Refusal::None) return refused(error);
+        qCInfo(lcLibrary).noquote() << "write failed:" << error.text();
+        ok = false;
+        return Step::Done;
+    }
+    void report(Refusal refusal)
+    {
+        if (refusal == Refusal::Damaged) damaged_ = true;
+        if (refusal == reported_) return;
+        reported_ = refusal;
+        QMetaObject::invokeMethod(
+            store_, [store = store_, refusal] { store->refusalChanged(int(refusal)); }, Qt::QueuedConnection);
+    }
+
+    bool sameFile(QSqlQuery& q, const TextToIndex& file)
+    {
+        bool same = q.prepare(QStringLiteral("SELECT file_path, sha256 FROM articles WHERE lookup_key = ?"));
+        if (same) {
+            q.addBindValue(file.key);
+            same = q.exec() && q.next() && q.value(0).toString() == file.filePath &&
+                   q.value(1).toString() == file.sha256;
+        }
+        q.finish();
+        return same;
+    }
+    bool hasPages(QSqlQuery& q, const QString& key)
+    {
+        bool has = q.prepare(QStringLiteral("SELECT 1 FROM page_texts WHERE lookup_key = ? LIMIT 1"));
+        if (has) {
+            q.addBindValue(key);
+            has = q.exec() && q.next();
+        }
+        q.finish();
+        return has;
+    }
+
+    void schedule()
+    {
+        if (pumpPosted_) return;
+        pumpPosted_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { pump(); }, Qt::QueuedConnection);
+    }
+
+    // One step of the next job, then back to the event queue, so that jobs given meanwhile are
+    // queued before the next slice.
+    void pump()
+    {
+        pumpPosted_ = false;
+        if (store_->stopping_) letAllGo();
+        if (jobs_.empty()) return;
+        // A damaged library's writes wait for its end (renewIfDamaged()); reads still go.
+        const bool waiting = damaged_ || !refusedUntil_.hasExpired();
+        const bool ran = runOne(!waiting);
+        if (jobs_.empty()) return;
+        if (damaged_) {
+            if (ran) schedule();
+            return;
+        }
+        if (!refusedUntil_.hasExpired()) {
+            if (!retry_) {
+                retry_ = new QTimer(this);
+                retry_->setSingleShot(true);
+                connect(retry_, &QTimer::timeout, this, [this] { schedule(); });
+            }
+            // Reads may still go meanwhile (one that cannot go yet waits with the writes).
+            if (ran && std::any_of(jobs_.begin(), jobs_.end(), [](const Job& j) { return j.reads; }))
+                schedule();
+            else
+                retry_->start(int(std::max<qint64>(1, refusedUntil_.remainingTime())));
+            return;
+        }
+        schedule();
+    }
+
+    // Runs a step of the first job free to go (writes too when writes is set); false when none ran
+    // or it was refused.
+    bool runOne(bool writes)
+    {
+        // Of the jobs free to go, the first in line: a job that ran a slice lets every job given
+        // meanwhile go first, and goes again before those given after (a steady stream of short
+        // writes never holds a long one back for good).
+        std::optional<size_t> chosen;
+        for (size_t i = 0; i < jobs_.size(); ++i) {
+            const Job& job = jobs_[i];
+            if (!writes && !job.reads) continue;
+            bool free = !job.barrier || i == 0;
+            for (size_t j = 0; free && j < i; ++j)
+                free = !jobs_[j].barrier && !jobs_[j].keys.intersects(job.keys);
+            if (free && (!chosen || job.turn < jobs_[*chosen].turn)) chosen = i;
+            // Every job behind a free one that has had no slice yet comes later in line: none need be
+            // looked at (a long queue is not gone through at each pick).
+            if (free && job.turn == 2 * job.id) break;
+        }
+        if (!chosen) return false;
+        const quint64 id = jobs_[*chosen].id;
+        const Step step = jobs_[*chosen].step();
+        // The step may have queued jobs: find it again.
+        const auto at = std::find_if(jobs_.begin(), jobs_.end(), [id](const Job& j) { return j.id == id; });
+        if (step == Step::Wait) {
+            refusedUntil_.setRemainingTime(Timing::current().libraryRetry);
+            return false;
+        }
+        // A write that went says the library is written again.
+        if (!damaged_ && at != jobs_.end() && !at->reads) report(Refusal::None);
+        refusedUntil_ = QDeadlineTimer(0);
+        if (step == Step::Done && at != jobs_.end()) jobs_.erase(at);
+        if (step == Step::More && at != jobs_.end()) at->turn = 2 * lastId_ + 1;
+        return true;
+    }
+
+    void letAllGo()
+    {
+        std::deque<Job> jobs;
+        jobs.swap(jobs_);
+        keepForNextOpen(jobs);
+        if (!jobs.empty())
+            qCInfo(lcLibrary).noquote() << jobs.size() << "library writes let go: the library closed";
+        for (Job& job : jobs)
+            if (job.letGo) job.letGo();
+    }
+
+    // What can be put in words of the jobs let go is kept beside the library, in order, for the next
+    // open; nothing left: what was kept before has been written (or is among these).
+    void keepForNextOpen(const std::deque<Job>& jobs)
+    {
+        QJsonArray kept;
+        for (const Job& job : jobs)
+            if (job.keep) kept.append(job.keep());
+        const QString at = keptWritesPath(path_);
+        if (kept.isEmpty()) {
+            QFile::remove(at);
+            return;
+        }
+        QSaveFile file(at);
+        if (file.open(QIODevice::WriteOnly) &&
+            file.write(QJsonDocument(kept).toJson(QJsonDocument::Compact)) >= 0 && file.commit()) {
+            qCInfo(lcLibrary).noquote() << kept.size() << "library writes kept for the next open in" << at;
+            return;
+        }
+        qCWarning(lcLibrary).noquote() << kept.size() << "library writes lost: they could not be kept in"
+                                       << at << "(" << file.errorString() << ")";
+    }
+
     // The file's SHA-256, a block at a time (a close lets go between two blocks); false when the
     // file is not the one that was added (written over since: another size or time of writing).
     bool hash(LibraryRecord& record) const
@@ -432,7 +1136,7 @@ private:
     bool writable()
     {
         if (insert_) return true;
-        // A library another program holds is waited for a little, never for long.
+        // Another program's write is waited for a little each time; the job is tried again after.
         QSqlDatabase db = openConnection(connection_, path_, 1000);
         if (!db.isOpen()) return false;
         QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
@@ -444,19 +1148,11 @@ private:
             insert_.reset();
             return false;
         }
-        dropPages_ = std::make_unique<QSqlQuery>(db);
-        if (!dropPages_->prepare(QStringLiteral("DELETE FROM page_texts WHERE lookup_key = ?"))) {
-            qCInfo(lcLibrary).noquote() << "cannot write:" << dropPages_->lastError().text();
-            insert_.reset();
-            dropPages_.reset();
-            return false;
-        }
         return true;
     }
 
-    bool insert(const LibraryRecord& r)
+    void bindRecord(const LibraryRecord& r)
     {
-        if (!writable()) return false;
         const QVariantList values = {r.key,
                                      r.doi,
                                      r.title,
@@ -482,50 +1178,53 @@ private:
                                      r.article.issn,
                                      r.article.publisher,
                                      r.article.pageCount};
-        // A null text would go in as NULL: an empty one goes in as empty.
         for (int i = 0; i < values.size(); ++i)
-            insert_->bindValue(i, values[i].typeId() == QMetaType::QString && values[i].toString().isNull()
-                                      ? QVariant(QStringLiteral(""))
-                                      : values[i]);
-        // A record replaced (a new file for the key) has its text indexed again: its old pages go
-        // with the old record.
-        QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        bool ok = db.transaction();
-        dropPages_->bindValue(0, r.key);
-        ok = ok && dropPages_->exec() && insert_->exec();
-        if (!ok) {
-            qCInfo(lcLibrary).noquote()
-                << "write failed:" << insert_->lastError().text() << dropPages_->lastError().text();
-            db.rollback();
-        }
-        insert_->finish();
-        dropPages_->finish();
-        return ok && db.commit();
+            insert_->bindValue(i, notNull(values[i]));
     }
 
     LibraryStore* store_;
     QString path_;
     QString connection_;
     std::unique_ptr<QSqlQuery> insert_;
-    std::unique_ptr<QSqlQuery> dropPages_;
+    std::deque<Job> jobs_;
+    quint64 lastId_ = 0;
+    bool pumpPosted_ = false;
+    QDeadlineTimer refusedUntil_{0}; // while not expired, writes wait (refused a moment ago)
+    QTimer* retry_ = nullptr;
+    Refusal reported_ = Refusal::None;
+    bool damaged_ = false;
+    int rebuilding_ = 0;         // indexes being made again
+    bool checkAsked_ = false;    // a check of the indexes is queued
+    bool indexRepaired_ = false; // a damaged index was found and made again this session
 };
 
 LibraryStore::LibraryStore(QObject* parent)
-    : QObject(parent), connection_(QStringLiteral("lunovex-library-%1").arg(quintptr(this), 0, 16))
+    : Library(parent), connection_(QStringLiteral("lunovex-library-%1").arg(quintptr(this), 0, 16))
 {
     thread_.setObjectName(QStringLiteral("library writer"));
 }
 
 LibraryStore::~LibraryStore()
 {
-    stopWriter();
+    // The reader goes first: a damaged library is moved aside by the writer at its end.
     closeReader();
+    stopWriter();
+    setAsideIfDamaged();
+}
+
+void LibraryStore::setAsideIfDamaged()
+{
+    // A library found damaged while it was open is moved aside once nothing holds it, for a look.
+    if (state_ != LibraryState::Damaged || renewed_ || path_.isEmpty() || !QFileInfo::exists(path_)) return;
+    const QString aside = moveAside(path_);
+    qCInfo(lcLibrary).noquote() << "a damaged library was moved to" << aside;
 }
 
 LibraryStore::Opened LibraryStore::open(const QString& path)
 {
-    stopWriter();
     closeReader();
+    stopWriter();
+    renewed_ = false;
     path_ = path;
     setAside_.clear();
     // Without the driver nothing can be told about the file: it is left as it is.
@@ -537,6 +1236,8 @@ LibraryStore::Opened LibraryStore::open(const QString& path)
 
     Opened opened = Opened::Ready;
     stopping_ = false;
+    readOnlyAtOpen_ = false;
+    state_ = LibraryState::Unavailable;
     // Whatever stands at the path that is no file (a folder) is no library: it goes aside whole.
     if (const QFileInfo there(path); there.exists() && !there.isFile()) {
         setAside_ = moveAside(path);
@@ -547,6 +1248,7 @@ LibraryStore::Opened LibraryStore::open(const QString& path)
         closeReader();
         if (check == Check::Newer) {
             qCInfo(lcLibrary).noquote() << "the library at" << path << "is of a later version: left as it is";
+            state_ = LibraryState::Newer;
             return Opened::Newer;
         }
         // One that may be whole (in use, a disk that refuses it) is left as it is: this window goes
@@ -561,12 +1263,89 @@ LibraryStore::Opened LibraryStore::open(const QString& path)
     }
     if (opened == Opened::Replaced)
         qCInfo(lcLibrary).noquote() << "a damaged library was moved to" << setAside_;
-    writer_ = new Writer(this, path_, connection_ + QStringLiteral("-write"));
+    state_ = LibraryState::Ready;
+    cannotWrite_.clear();
+    if (readOnlyAtOpen_) refusalChanged(int(Refusal::ReadOnly));
+    writer_ = new Writer(this, path_, connection_ + QStringLiteral("-write"),
+                         readOnlyAtOpen_ ? Refusal::ReadOnly : Refusal::None);
     writer_->moveToThread(&thread_);
+    // A mark left by the session before says it did not end cleanly: its full-text index is looked
+    // through too. Where the mark cannot be written (a folder that cannot be written), the next open
+    // looks as after a clean end.
+    QFile mark(sessionMark(path_));
+    const bool uncleanEnd = mark.exists();
+    if (!uncleanEnd && !mark.open(QIODevice::WriteOnly))
+        qCInfo(lcLibrary).noquote() << "no mark of the session beside the library:" << mark.errorString();
+    mark.close();
+    // The look through the whole file is the writer's first job: the window never waits for it.
+    Writer::Job look;
+    look.reads = true;
+    look.step = [w = writer_, uncleanEnd] { return w->look(uncleanEnd); };
+    enqueue(std::move(look));
+    takeKeptWrites();
     // Bookkeeping: below the transfers and the window, but never starved (an idle thread may wait for
     // ever on a busy machine, and the records with it).
     thread_.start(QThread::LowPriority);
     return opened;
+}
+
+void LibraryStore::takeKeptWrites()
+{
+    const QString at = keptWritesPath(path_);
+    QFile file(at);
+    if (!file.exists()) return;
+    QJsonParseError error;
+    const QJsonDocument kept = file.size() <= kKeptWritesCeiling && file.open(QIODevice::ReadOnly)
+                                   ? QJsonDocument::fromJson(file.read(kKeptWritesCeiling), &error)
+                                   : QJsonDocument();
+    file.close();
+    if (!kept.isArray()) {
+        qCWarning(lcLibrary).noquote()
+            << "the library writes kept in" << at << "cannot be read; moved to" << moveAside(at);
+        return;
+    }
+    int taken = 0;
+    int refused = 0;
+    for (const QJsonValue& entry : kept.array()) {
+        const QJsonObject o = entry.toObject();
+        const QString what = o.value(QStringLiteral("do")).toString();
+        bool sound = false;
+        if (what == QLatin1String("add")) {
+            if (const std::optional<LibraryRecord> r = recordFromJson(o.value(QStringLiteral("record")))) {
+                add(*r);
+                sound = true;
+            }
+        } else if (what == QLatin1String("article")) {
+            const QString key = o.value(QStringLiteral("key")).toString();
+            const std::optional<ArticleMetadata> a = articleFromJson(o.value(QStringLiteral("article")));
+            if (keptKeyIsSound(key) && a) {
+                updateArticle(key, *a);
+                sound = true;
+            }
+        } else if (what == QLatin1String("remove")) {
+            QStringList keys;
+            const QJsonValue list = o.value(QStringLiteral("keys"));
+            sound = list.isArray() && !list.toArray().isEmpty();
+            for (const QJsonValue& key : list.toArray()) {
+                sound = sound && key.isString() && keptKeyIsSound(key.toString());
+                keys << key.toString();
+            }
+            if (sound) remove(keys);
+        }
+        ++(sound ? taken : refused);
+    }
+    qCInfo(lcLibrary).noquote() << taken << "library writes kept at the last end are written now"
+                                << (refused ? QStringLiteral("(%1 not readable, let go)").arg(refused)
+                                            : QString());
+    // Once they are written the file has done its work (until then, an end keeps them again).
+    Writer::Job done;
+    done.barrier = true;
+    done.step = [at] {
+        QFile::remove(at);
+        return Writer::Step::Done;
+    };
+    done.letGo = [] {};
+    enqueue(std::move(done));
 }
 
 // Opens the reading connection and sees that the file is a whole database of this program's (a new
@@ -592,10 +1371,8 @@ LibraryStore::Check LibraryStore::openChecked()
         if (!db.commit()) return judged(db.lastError());
         return std::nullopt;
     };
-    // Nothing is changed in a file before it is known to be whole and ours.
-    const std::optional<QVariant> check = firstValue(query, QStringLiteral("PRAGMA quick_check"));
-    if (!check) return failed();
-    if (check->toString() != QLatin1String("ok")) return Check::Damaged;
+    // Nothing is changed in a file before it is known to be ours; the look through the whole of it
+    // is the writer's, aside.
     const std::optional<QVariant> id = firstValue(query, QStringLiteral("PRAGMA application_id"));
     const std::optional<QVariant> tables =
         firstValue(query, QStringLiteral("SELECT count(*) FROM sqlite_master"));
@@ -622,6 +1399,17 @@ LibraryStore::Check LibraryStore::openChecked()
     // A file system that cannot hold the write-ahead log leaves the library unused, not damaged.
     if (mode->toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) return Check::Unavailable;
     query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // A file that can be read and not written (read-only, a folder without the right) is said so
+    // from the start: what is given to it is kept until it can be written.
+    if (query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        const bool written = query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+        const QSqlError error = query.lastError();
+        query.exec(QStringLiteral("ROLLBACK"));
+        readOnlyAtOpen_ = !written && refusalOf(error) == Refusal::ReadOnly;
+    } else {
+        readOnlyAtOpen_ = refusalOf(query.lastError()) == Refusal::ReadOnly;
+    }
+    query.finish();
 
     reader_ = std::make_unique<QSqlQuery>(db);
     reader_->setForwardOnly(true);
@@ -642,9 +1430,9 @@ void LibraryStore::closeReader()
 void LibraryStore::stopWriter()
 {
     if (!writer_) return;
-    // Queued behind the writes still waiting, so they are done first.
+    // The writes still waiting are done first, for a while at most.
     QMetaObject::invokeMethod(
-        writer_, [w = writer_] { w->finish(); }, Qt::BlockingQueuedConnection);
+        writer_, [w = writer_] { w->drain(Timing::current().libraryFlush); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
     delete writer_;
@@ -682,20 +1470,127 @@ void LibraryStore::add(const LibraryRecord& record)
     const quint64 serial = ++serial_;
     pending_.insert(r.key, {r, serial});
     ++inFlight_;
+    Writer::Job job;
+    job.keys = {r.key};
+    auto given = std::make_shared<LibraryRecord>(r);
+    auto hashed = std::make_shared<bool>(false);
+    job.step = [this, w = writer_, given, hashed, serial] {
+        bool ok = false;
+        const Writer::Step step = w->add(*given, *hashed, ok);
+        if (step == Writer::Step::Done) {
+            if (!ok) qCInfo(lcLibrary).noquote() << "not recorded:" << given->key;
+            tell([this, key = given->key, serial, ok] { writeDone(key, serial, ok); });
+        }
+        return step;
+    };
+    job.letGo = [this, key = r.key, serial] { tell([this, key, serial] { writeDone(key, serial, false); }); };
+    job.keep = [r] {
+        return QJsonObject{{QStringLiteral("do"), QStringLiteral("add")},
+                           {QStringLiteral("record"), recordJson(r)}};
+    };
+    enqueue(std::move(job));
+}
+
+void LibraryStore::updateArticle(const QString& key, const ArticleMetadata& article)
+{
+    if (!writer_ || key.isEmpty()) return;
+    // Found with it at once, as a record added is: the record waits among those on their way until
+    // the last write of it given so far is done.
+    const quint64 serial = ++serial_;
+    if (auto waiting = pending_.find(key); waiting != pending_.end()) {
+        waiting->record.article = article;
+        waiting->serial = serial;
+    } else if (std::optional<LibraryRecord> now = find(key)) {
+        now->article = article;
+        pending_.insert(key, {*now, serial});
+    }
+    ++inFlight_;
+    Writer::Job job;
+    job.keys = {key};
+    job.step = [this, w = writer_, key, article, serial] {
+        bool ok = false;
+        const Writer::Step step = w->updateArticle(key, article, ok);
+        if (step == Writer::Step::Done) tell([this, key, serial, ok] { writeDone(key, serial, ok); });
+        return step;
+    };
+    job.letGo = [this, key, serial] { tell([this, key, serial] { writeDone(key, serial, false); }); };
+    job.keep = [key, article] {
+        return QJsonObject{{QStringLiteral("do"), QStringLiteral("article")},
+                           {QStringLiteral("key"), key},
+                           {QStringLiteral("article"), articleJson(article)}};
+    };
+    enqueue(std::move(job));
+}
+
+void LibraryStore::enqueue(LibraryJob&& job)
+{
     QMetaObject::invokeMethod(
-        writer_, [w = writer_, r, serial] { w->write(r, serial); }, Qt::QueuedConnection);
+        writer_, [w = writer_, job = std::move(job)]() mutable { w->enqueue(std::move(job)); },
+        Qt::QueuedConnection);
+}
+
+void LibraryStore::tell(std::function<void()> report)
+{
+    QMetaObject::invokeMethod(this, std::move(report), Qt::QueuedConnection);
+}
+
+void LibraryStore::refusalChanged(int refusal)
+{
+    switch (Refusal(refusal)) {
+    case Refusal::None:
+        setState(state_ == LibraryState::Rebuilding ? state_ : LibraryState::Ready, {});
+        return;
+    case Refusal::Damaged:
+        setState(LibraryState::Damaged, {});
+        return;
+    case Refusal::Busy:
+        setState(LibraryState::CannotWrite, tr("文献库正被其他程序使用"));
+        return;
+    case Refusal::ReadOnly:
+        setState(LibraryState::CannotWrite, tr("文献库文件只读，或没有写入的权限"));
+        return;
+    case Refusal::Full:
+        setState(LibraryState::CannotWrite, tr("磁盘已满"));
+        return;
+    case Refusal::DiskError:
+        setState(LibraryState::CannotWrite, tr("磁盘读写出错"));
+        return;
+    }
+}
+
+void LibraryStore::setState(LibraryState state, const QString& cannotWrite)
+{
+    if (state_ == LibraryState::Damaged) return; // for as long as it is open
+    if (state == state_ && cannotWrite == cannotWrite_) return;
+    state_ = state;
+    cannotWrite_ = cannotWrite;
+    emit stateChanged();
 }
 
 void LibraryStore::writeText(const TextToIndex& file, const QList<LibraryPage>& pages, bool whole)
 {
     if (!writer_) {
-        QMetaObject::invokeMethod(
-            this, [this, key = file.key] { emit textWritten(key, false); }, Qt::QueuedConnection);
+        tell([this, key = file.key] { emit textWritten(key, false); });
         return;
     }
-    QMetaObject::invokeMethod(
-        writer_, [w = writer_, file, pages, whole] { w->writeText(file, pages, whole); },
-        Qt::QueuedConnection);
+    auto text = std::make_shared<Writer::TextJob>();
+    text->file = file;
+    text->pages = pages;
+    text->whole = whole;
+    text->staging = QStringLiteral("~text:%1:%2").arg(file.key).arg(++serial_);
+    Writer::Job job;
+    job.keys = {file.key};
+    job.step = [this, w = writer_, text] {
+        bool ok = false;
+        const Writer::Step step = w->writeText(*text, ok);
+        if (step == Writer::Step::Done) {
+            if (!ok) qCInfo(lcLibrary).noquote() << "text not recorded:" << text->file.key;
+            tell([this, key = text->file.key, ok] { emit textWritten(key, ok); });
+        }
+        return step;
+    };
+    job.letGo = [this, key = file.key] { tell([this, key] { emit textWritten(key, false); }); };
+    enqueue(std::move(job));
 }
 
 std::optional<TextToIndex> LibraryStore::nextWithoutText(const QSet<QString>& skip) const
@@ -705,13 +1600,13 @@ std::optional<TextToIndex> LibraryStore::nextWithoutText(const QSet<QString>& sk
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT lookup_key, file_path, sha256 FROM articles WHERE text_state = 0 "
                                    "ORDER BY fetched_at DESC LIMIT %1")
-                        .arg(skip.size() + 1))) {
+                        .arg(skip.size() + removing_.size() + 1))) {
         qCInfo(lcLibrary).noquote() << "lookup failed:" << query.lastError().text();
         return std::nullopt;
     }
     std::optional<TextToIndex> next;
     while (!next && query.next())
-        if (const QString key = query.value(0).toString(); !skip.contains(key))
+        if (const QString key = query.value(0).toString(); !skip.contains(key) && !removing_.contains(key))
             next = TextToIndex{key, query.value(1).toString(), query.value(2).toString()};
     query.finish();
     return next;
@@ -729,7 +1624,8 @@ int LibraryStore::countWithoutText() const
     return count;
 }
 
-QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& query, int most)
+QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& query, int most,
+                                        bool* indexDamaged)
 {
     QList<TextHit> hits;
     if (query.isEmpty() || most <= 0) return hits;
@@ -758,6 +1654,8 @@ QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& qu
         } else {
             sql = QStringLiteral("SELECT p.lookup_key, p.page, p.id FROM page_texts p WHERE 1");
         }
+        // Pages on their way in or out (under a key of their own) are no record's.
+        sql += QStringLiteral(" AND p.lookup_key < '%1'").arg(kLeftoverMark);
         for (int i = 0; i < query.short_.size(); ++i)
             sql += QStringLiteral(" AND instr(lower(p.body), :short%1) > 0").arg(i);
         // Pages come in the order they were written, a PDF's in its order: the first one of each
@@ -784,7 +1682,10 @@ QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& qu
                 hits.append(TextHit{key, q.value(1).toInt(), {}});
                 ids.append(q.value(2).toLongLong());
             }
-            if (!ok) qCInfo(lcLibrary).noquote() << "search failed:" << q.lastError().text();
+            if (!ok) {
+                qCInfo(lcLibrary).noquote() << "search failed:" << q.lastError().text();
+                if (saysDamaged(q.lastError()) && indexDamaged) *indexDamaged = true;
+            }
         };
         if (!query.phrase.isEmpty()) findPages(query.phrase);
         byPhrase = hits.size();
@@ -837,14 +1738,41 @@ QList<TextHit> LibraryStore::searchText(const QString& path, const TextQuery& qu
     return hits;
 }
 
+std::function<QList<TextHit>()> LibraryStore::textSearch(const TextQuery& query, int most) const
+{
+    // A search that meets a damaged index has the library check it and make it again.
+    return [path = path_, query, most, store = QPointer<LibraryStore>(const_cast<LibraryStore*>(this))] {
+        bool damaged = false;
+        QList<TextHit> hits = searchText(path, query, most, &damaged);
+        if (damaged)
+            QMetaObject::invokeMethod(
+                qApp,
+                [store] {
+                    if (store) store->textIndexSuspect();
+                },
+                Qt::QueuedConnection);
+        return hits;
+    };
+}
+
+void LibraryStore::textIndexSuspect()
+{
+    if (!writer_) return;
+    QMetaObject::invokeMethod(
+        writer_, [w = writer_] { w->textIndexSuspect(); }, Qt::QueuedConnection);
+}
+
 void LibraryStore::list()
 {
     if (!writer_) {
         listDone({});
         return;
     }
-    QMetaObject::invokeMethod(
-        writer_, [w = writer_] { w->list(); }, Qt::QueuedConnection);
+    Writer::Job job;
+    job.reads = true;
+    job.step = [w = writer_] { return w->list(); };
+    job.letGo = [this] { tell([this] { listDone({}); }); };
+    enqueue(std::move(job));
 }
 
 void LibraryStore::listDone(QList<LibraryRecord> records)
@@ -869,10 +1797,32 @@ void LibraryStore::remove(const QStringList& keys)
         emit removed(keys, false);
         return;
     }
-    for (const QString& key : keys)
+    for (const QString& key : keys) {
         pending_.remove(key);
-    QMetaObject::invokeMethod(
-        writer_, [w = writer_, keys] { w->remove(keys); }, Qt::QueuedConnection);
+        removing_.insert(key);
+    }
+    Writer::Job job;
+    job.keys = QSet<QString>(keys.begin(), keys.end());
+    auto left = std::make_shared<QStringList>(keys);
+    job.step = [this, w = writer_, left, keys] {
+        bool ok = false;
+        const Writer::Step step = w->remove(*left, ok);
+        if (step == Writer::Step::Done) tell([this, keys, ok] { removeDone(keys, ok); });
+        return step;
+    };
+    job.letGo = [this, keys] { tell([this, keys] { removeDone(keys, false); }); };
+    job.keep = [left] {
+        return QJsonObject{{QStringLiteral("do"), QStringLiteral("remove")},
+                           {QStringLiteral("keys"), QJsonArray::fromStringList(*left)}};
+    };
+    enqueue(std::move(job));
+}
+
+void LibraryStore::removeDone(const QStringList& keys, bool ok)
+{
+    for (const QString& key : keys)
+        removing_.remove(key);
+    emit removed(keys, ok);
 }
 
 void LibraryStore::writeDone(const QString& key, quint64 serial, bool ok)
@@ -897,16 +1847,23 @@ void LibraryStore::close(milliseconds limit)
         if (inFlight_ > 0)
             qCInfo(lcLibrary).noquote() << inFlight_ << "records not written: the library closed first";
         stopping_ = true;
+        QMetaObject::invokeMethod(
+            writer_, [w = writer_] { w->wake(); }, Qt::QueuedConnection);
     });
-    // Queued behind the writes still waiting: once it has run, each is written or let go.
+    // A damaged library is moved aside now that nothing here reads it, and what waited goes into
+    // a new one.
     QMetaObject::invokeMethod(
-        writer_,
-        [w = writer_, store = this] {
-            w->finish();
-            QMetaObject::invokeMethod(
-                store, [store] { store->closed(); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+        writer_, [w = writer_] { w->renewIfDamaged(); }, Qt::QueuedConnection);
+    // Behind every job still waiting: once it runs, each is written or let go.
+    Writer::Job last;
+    last.barrier = true;
+    last.step = [this, w = writer_] {
+        w->finish();
+        tell([this] { closed(); });
+        return Writer::Step::Done;
+    };
+    last.letGo = last.step;
+    enqueue(std::move(last));
 }
 
 void LibraryStore::closed()
@@ -920,6 +1877,7 @@ void LibraryStore::closed()
         pending_.clear();
         inFlight_ = 0;
     }
+    setAsideIfDamaged();
     closing().removeOne(this);
     deleteLater();
 }

@@ -92,4 +92,102 @@ QString DoiInText(const QString& text)
     return {};
 }
 
+namespace {
+
+// A DOI stated on a line, with what stands before it on the line.
+struct StatedDoi
+{
+    QString doi;
+    QString before; // the line's text before the DOI, lower case
+    bool labelled;  // the line names it as a DOI ("DOI", "doi.org") right before it
+};
+
+QList<StatedDoi> DoisOnLines(const QString& text)
+{
+    QList<StatedDoi> found;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        QString rest = line;
+        qsizetype offset = 0;
+        for (QString doi = DoiInText(rest); !doi.isEmpty(); doi = DoiInText(rest)) {
+            const qsizetype at = rest.indexOf(doi, 0, Qt::CaseInsensitive);
+            if (at < 0) break;
+            const QString before = line.left(offset + at).toLower();
+            const QString lead = before.right(24).trimmed();
+            const bool labelled =
+                lead.endsWith(QLatin1String("doi")) || lead.endsWith(QLatin1String("doi:")) ||
+                lead.endsWith(QLatin1String("doi.org/")) || lead.endsWith(QLatin1String("doi.org/doi:")) ||
+                lead.endsWith(QStringLiteral("doi："));
+            found.append({doi, before, labelled});
+            offset += at + doi.size();
+            rest = line.mid(offset);
+        }
+    }
+    return found;
+}
+
+// Words that make a page a notice about another article: the one it corrects, withdraws, comments
+// on or answers.
+bool NoticeOfAnother(const QString& text)
+{
+    static const QStringList marks = {
+        QStringLiteral("correction to"),   QStringLiteral("correction of"),  QStringLiteral("erratum to"),
+        QStringLiteral("erratum for"),     QStringLiteral("corrigendum to"), QStringLiteral("retraction of"),
+        QStringLiteral("retraction note"), QStringLiteral("retracted:"),     QStringLiteral("addendum to"),
+        QStringLiteral("comment on"),      QStringLiteral("commentary on"),  QStringLiteral("reply to"),
+        QStringLiteral("更正"),            QStringLiteral("勘误"),           QStringLiteral("撤稿"),
+    };
+    for (const QString& mark : marks)
+        if (text.contains(mark)) return true;
+    return false;
+}
+
+// Whether the words before a DOI on its line name it as another article's: a notice's words, or
+// words that point at an article ("the original article can be found at", "refers to"). These are
+// ordinary words elsewhere on a page ("the immune response to", an "Original Article" header), so
+// they say nothing of the page as a whole.
+bool MarkedAsAnother(const QString& before)
+{
+    static const QStringList marks = {
+        QStringLiteral("response to"),  QStringLiteral("the original article"), QStringLiteral("original article:"),
+        QStringLiteral("corrects"),     QStringLiteral("refers to"),            QStringLiteral("原文"),
+    };
+    if (NoticeOfAnother(before)) return true;
+    for (const QString& mark : marks)
+        if (before.contains(mark)) return true;
+    return false;
+}
+
+} // namespace
+
+QString OwnDoiOnFirstPage(const QString& text)
+{
+    const QList<StatedDoi> stated = DoisOnLines(text);
+    QStringList distinct;
+    QStringList marked;
+    QStringList labelled;
+    for (const StatedDoi& s : stated) {
+        const QString doi = s.doi.toLower();
+        if (!distinct.contains(doi)) distinct << doi;
+        if (MarkedAsAnother(s.before.right(200)))
+            marked << doi;
+        else if (s.labelled)
+            labelled << doi;
+    }
+    // Labelled somewhere and marked elsewhere is another article's all the same.
+    labelled.removeIf([&marked](const QString& doi) { return marked.contains(doi); });
+    labelled.removeDuplicates();
+    const auto original = [&stated](const QString& lower) {
+        for (const StatedDoi& s : stated)
+            if (s.doi.toLower() == lower) return s.doi;
+        return QString();
+    };
+    // A page that speaks of another article without marking which DOI is that article's leaves its
+    // own in doubt.
+    if (NoticeOfAnother(text.toLower()) && marked.isEmpty()) return {};
+    if (distinct.size() == 1 && marked.isEmpty()) return original(distinct.first());
+    if (labelled.size() == 1) return original(labelled.first());
+    return {};
+}
+
 } // namespace Lunovex

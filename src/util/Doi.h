@@ -25,4 +25,10 @@ QString PlainDoi(const QString& text);
 // Empty when the text states none.
 QString DoiInText(const QString& text);
 
+// The article's own DOI on its first page, where the page leaves no doubt: the one DOI it states, or
+// the one DOI that stands on a line of its own kind ("DOI: 10.…", "https://doi.org/10.…": a header or
+// footer). A DOI the page marks as another article's (a correction, erratum, retraction, comment or
+// reply names the article it is about: "Correction to: … doi:10.…") is never it. Empty otherwise.
+QString OwnDoiOnFirstPage(const QString& text);
+
 } // namespace Lunovex

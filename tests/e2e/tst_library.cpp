@@ -27,8 +27,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTableView>
 #include <QTimer>
+#include <QUrl>
 
+#include <optional>
 #include <utility>
 
 using Lunovex::Test::control;
@@ -81,6 +87,7 @@ private slots:
             server.route(QStringLiteral("/doi/pdf/10.5555/lib.%1").arg(i), Route::pdf(3000 + i));
         server.route(QStringLiteral("/plain/4.pdf"), Route::pdf(4004));
         server.route(QStringLiteral("/doi/pdf/10.5555/later.1"), Route::pdf(5005));
+        server.route(QStringLiteral("/doi/pdf/10.5555/held.1"), Route::pdf(6006));
         const auto pdfRoute = [](const QByteArray& body) {
             Route r;
             r.body = body;
@@ -120,6 +127,8 @@ private slots:
     void init()
     {
         ResetGlobals();
+        // Each case begins with no library: the program's is closed (its writes done) first.
+        CloseProgramLibrary();
         for (const char* suffix : {"", "-wal", "-shm"})
             QFile::remove(libraryPath + QLatin1String(suffix));
     }
@@ -158,6 +167,43 @@ private slots:
         w->close();
     }
 
+    // A library another program holds whole as the window opens cannot be opened then: the status bar
+    // says so, and a record that comes once it is free again is written, not let go for the session.
+    void aLibraryHeldAtTheOpenIsAskedAgainForARecord()
+    {
+        SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
+        ScriptedPrompts prompts;
+        const QStringList paths = {QStringLiteral("/doi/pdf/10.5555/held.1")};
+        QVERIFY(ProgramLibrary()->isOpen()); // a library there, in its usual mode
+        CloseProgramLibrary();
+        std::optional<Test::RawDatabase> other;
+        other.emplace(libraryPath);
+        std::optional<QSqlQuery> holding;
+        holding.emplace(other->db());
+        QVERIFY(holding->exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+        QVERIFY(holding->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(holding->exec(QStringLiteral("UPDATE articles SET title = title")));
+
+        auto* w = new fFileDownload;
+        auto* state = control<QLabel>(w, "LibraryState");
+        QVERIFY(!ProgramLibrary()->isOpen());
+        QVERIFY(!state->isHidden());
+        QCOMPARE(state->text(), QStringLiteral("文献库暂时无法打开（可能正被其他程序使用，或磁盘拒绝读写）。"));
+
+        QVERIFY(holding->exec(QStringLiteral("COMMIT")));
+        holding.reset();
+        other.reset();
+        const DownloadItem row = fetch(paths, Test::freshFolder(QStringLiteral("held")), w).first();
+        QCOMPARE(row.ProgressText(), QStringLiteral("100%"));
+        QVERIFY(ProgramLibrary()->isOpen());
+        QVERIFY(state->isHidden());
+        w->close();
+        CloseProgramLibrary();
+        LibraryStore store;
+        QCOMPARE(store.open(libraryPath), LibraryStore::Opened::Ready);
+        QVERIFY(store.find(LibraryKeyOf(row)));
+    }
+
     // A library a later version of the program wrote (a schema newer than this one knows) is left as
     // it is: the download window says it cannot be used, and its run neither skips nor records; the
     // library window says it cannot be opened. Not a byte of the file changes, nothing is set aside.
@@ -173,6 +219,7 @@ private slots:
         auto* w = new fFileDownload;
         fetch(paths, Test::freshFolder(QStringLiteral("later-1")), w);
         w->close();
+        CloseProgramLibrary();
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(libraryPath + QStringLiteral("-wal")),
                                  20'000); // written whole
         QVERIFY(Test::alterDatabase(
@@ -637,6 +684,154 @@ private slots:
         Globals().SkipFetchedBefore = 1;
         fetch(paths, Test::freshFolder(QStringLiteral("off-3")), w);
         QCOMPARE(requestsFor(paths), before + 1);
+        w->close();
+    }
+
+    // Both windows on the program's one library: the library window imports and indexes a PDF of 450
+    // pages and forgets three records of 2,000 pages each while twenty downloads end in the download
+    // window. Every record is there afterwards, the forgotten ones are gone, nothing is left half
+    // written, and the long text is found. While another program holds the library past the busy
+    // wait, both windows say it cannot be written; the record comes once it lets go.
+    void bothWindowsOnOneLibraryLoseNothing()
+    {
+        SaveSetting(Setting::DownloadMethod(), QStringLiteral("2"));
+        Timing::current().libraryRetry = milliseconds(50);
+        const auto restore = qScopeGuard([] { Timing::current().libraryRetry = Timing().libraryRetry; });
+        ScriptedPrompts prompts;
+        const QString folder = Test::freshFolder(QStringLiteral("both windows"));
+        auto* w = new fFileDownload;
+        auto* library = qobject_cast<LibraryStore*>(ProgramLibrary());
+        QVERIFY(library && library->isOpen());
+
+        // Three large records, to be forgotten.
+        QList<LibraryPage> pages;
+        for (int page = 1; page <= 2000; ++page)
+            pages.append({page, QStringLiteral("page %1 on zeolite frameworks and their pores").arg(page)});
+        QStringList large;
+        for (int i = 0; i < 3; ++i) {
+            const QString file = Test::writeFile(folder + QStringLiteral("/large %1.pdf").arg(i),
+                                                 Test::Route::pdfBody(4000 + i));
+            LibraryRecord r;
+            r.key = QStringLiteral("url:large-%1").arg(i);
+            r.title = QStringLiteral("Large %1").arg(i);
+            r.filePath = file;
+            r.fetchedAt = QDateTime::currentDateTimeUtc();
+            library->add(r);
+            QVERIFY(Test::serveUntil([&] { return library->pendingWrites() == 0; }, milliseconds(20'000)));
+            QSignalSpy text(library, &Library::textWritten);
+            library->writeText({r.key, file, library->find(r.key)->sha256}, pages, true);
+            QVERIFY(text.wait(60'000));
+            large << r.key;
+        }
+
+        fLibrary window;
+        QVERIFY(Test::serveUntil([&] { return !window.loading(); }, milliseconds(20'000)));
+        QStringList manual(450);
+        manual[449] = QStringLiteral("lanthanide contraction");
+        const QString longPdf = Test::writeFile(folder + QStringLiteral("/long.pdf"),
+                                                Test::MakePdf({.pages = 450, .pageTexts = manual}));
+        window.importPaths({longPdf});
+        auto* view = control<QTableView>(&window, "ListView1");
+        view->clearSelection();
+        for (int row = 0; row < window.model()->rowCount(); ++row)
+            if (large.contains(window.model()->record(row).key))
+                view->selectionModel()->select(view->model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        prompts.answer(PromptAnswer::Yes);
+        control<QPushButton>(&window, "Command5")->click();
+
+        QStringList paths;
+        for (int i = 1; i <= 20; ++i) {
+            paths << QStringLiteral("/doi/pdf/10.5555/both.%1").arg(i);
+            server.route(paths.last(), Route::pdf(6000 + i));
+        }
+        const QList<DownloadItem> rows =
+            fetch(paths, Test::freshFolder(QStringLiteral("both windows fetched")), w);
+        for (const DownloadItem& row : rows)
+            QCOMPARE(row.ProgressText(), QStringLiteral("100%"));
+        QVERIFY(Test::serveUntil([&] { return !window.importing() && library->pendingWrites() == 0; },
+                                 milliseconds(60'000)));
+        for (int i = 1; i <= 20; ++i)
+            QVERIFY2(library->find(QStringLiteral("doi:10.5555/both.%1").arg(i)),
+                     qPrintable(QString::number(i)));
+        for (const QString& key : std::as_const(large))
+            QVERIFY(!library->find(key));
+        const QString longKey = LibraryKey({}, QUrl::fromLocalFile(longPdf).toString());
+        QVERIFY(library->find(longKey));
+        const auto found = [this](const QString& typed) {
+            QStringList keys;
+            for (const TextHit& hit : LibraryStore::searchText(libraryPath, TextQueryOf(typed), 100))
+                keys << hit.key;
+            return keys;
+        };
+        QVERIFY(Test::serveUntil([&] { return found(QStringLiteral("lanthanide")) == QStringList{longKey}; },
+                                 milliseconds(120'000)));
+        QVERIFY(found(QStringLiteral("zeolite")).isEmpty());
+        // The pages of the forgotten records go too, in slices, and nothing is left under a key of its own.
+        const auto leftover = [this] {
+            Test::RawDatabase raw(libraryPath);
+            QSqlQuery q(raw.db());
+            return q.exec(QStringLiteral("SELECT count(*) FROM page_texts WHERE lookup_key NOT IN "
+                                         "(SELECT lookup_key FROM articles)")) &&
+                           q.next()
+                       ? q.value(0).toInt()
+                       : -1;
+        };
+        QVERIFY(Test::serveUntil([&] { return leftover() == 0; }, milliseconds(60'000)));
+
+        // Held by another program: both windows say so, and the record is written once it lets go.
+        {
+            Test::RawDatabase other(libraryPath);
+            QSqlQuery holding(other.db());
+            QVERIFY(holding.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            server.route(QStringLiteral("/doi/pdf/10.5555/held.1"), Route::pdf(7001));
+            fetch({QStringLiteral("/doi/pdf/10.5555/held.1")}, Test::freshFolder(QStringLiteral("held")), w);
+            const QString said =
+                QStringLiteral("文献库无法写入：文献库正被其他程序使用。新的记录已保留，能写入时自动写入。");
+            auto* status = control<QLabel>(w, "LibraryState");
+            QVERIFY(Test::serveUntil([&] { return status->text() == said; }, milliseconds(20'000)));
+            QVERIFY(!status->isHidden());
+            QCOMPARE(control<QLabel>(&window, "Label1")->text(), said);
+            QVERIFY(library->find(QStringLiteral("doi:10.5555/held.1"))); // kept, found meanwhile
+            QVERIFY(holding.exec(QStringLiteral("ROLLBACK")));
+        }
+        QVERIFY(Test::serveUntil([&] { return library->pendingWrites() == 0; }, milliseconds(20'000)));
+        QVERIFY(control<QLabel>(w, "LibraryState")->isHidden());
+        QVERIFY(!control<QLabel>(&window, "Label1")->text().startsWith(QStringLiteral("文献库无法写入")));
+        CloseProgramLibrary();
+        LibraryStore again;
+        QCOMPARE(again.open(libraryPath), LibraryStore::Opened::Ready);
+        QVERIFY(again.find(QStringLiteral("doi:10.5555/held.1")));
+        w->close();
+    }
+
+    // A correction imported from the disk, whose first page names the article it corrects, is filed
+    // by its file (its own DOI is in doubt): the original is then fetched, not skipped as fetched
+    // before.
+    void anImportedCorrectionLeavesTheOriginalToBeFetched()
+    {
+        SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
+        ScriptedPrompts prompts;
+        const QString folder = Test::freshFolder(QStringLiteral("correction"));
+        const QString correction = Test::writeFile(
+            folder + QStringLiteral("/correction.pdf"),
+            Test::MakePdf({.pages = 1,
+                           .pageTexts = {QStringLiteral("Correction to: Title of lib.2, doi:10.5555/lib.2\n"
+                                                        "The authors regret an error in Figure 2.")}}));
+        {
+            fLibrary window;
+            window.importPaths({correction});
+            QVERIFY(Test::serveUntil([&] { return !window.importing(); }, milliseconds(60'000)));
+            QCOMPARE(prompts.messages().value(0),
+                     QStringLiteral("导入完成：新增1篇；已在文献库中0篇；无法打开的文件0个；不是PDF文件0个；"
+                                    "无法读取的PDF0个；未能确定DOI的文件1个。"));
+        }
+        const QStringList paths = {QStringLiteral("/doi/pdf/10.5555/lib.2")};
+        const int asked = requestsFor(paths);
+        auto* w = new fFileDownload;
+        const DownloadItem row = fetch(paths, Test::freshFolder(QStringLiteral("original")), w).first();
+        QCOMPARE(row.ProgressText(), QStringLiteral("100%"));
+        QCOMPARE(requestsFor(paths), asked + 1);
         w->close();
     }
 };

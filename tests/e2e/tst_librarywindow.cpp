@@ -100,18 +100,21 @@ class LibraryWindowTest : public QObject
     }
 
     // What an import says at its end: how it ended, then how many files were added, were in the
-    // library already, could not be opened, were no PDF, were PDFs that could not be read.
+    // library already, could not be opened, were no PDF, were PDFs that could not be read, and of
+    // those added, how many were filed without a DOI (said when there are any).
     static QString importSaid(const QString& ended, int added, int already, int cannotOpen, int notPdf,
-                              int unreadable)
+                              int unreadable, int withoutDoi = 0)
     {
         return ended +
                QStringLiteral(
-                   "新增%1篇；已在文献库中%2篇；无法打开的文件%3个；不是PDF文件%4个；无法读取的PDF%5个。")
+                   "新增%1篇；已在文献库中%2篇；无法打开的文件%3个；不是PDF文件%4个；无法读取的PDF%5个")
                    .arg(added)
                    .arg(already)
                    .arg(cannotOpen)
                    .arg(notPdf)
-                   .arg(unreadable);
+                   .arg(unreadable) +
+               (withoutDoi > 0 ? QStringLiteral("；未能确定DOI的文件%1个").arg(withoutDoi) : QString()) +
+               QStringLiteral("。");
     }
 
     // Imports the folder through "导入PDF..." until the progress shows at files done.
@@ -915,7 +918,7 @@ private slots:
         control<QPushButton>(w, "Command9")->click();
         QVERIFY(w->importing());
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
-        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 3, 2, 0, 1, 1)});
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 3, 2, 0, 1, 1, 2)});
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 3, 30'000);
         QVERIFY(!control<QProgressBar>(w, "ProgressBar1")->isVisible());
         const auto recordOf = [w](const QString& file) {
@@ -1015,7 +1018,8 @@ private slots:
         QVERIFY(control<QPushButton>(w, "Command8")->isVisible());
         control<QPushButton>(w, "Command8")->click();
         QVERIFY(!w->importing());
-        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入已取消。"), 20, 0, 0, 0, 0)});
+        QCOMPARE(prompts.messages(),
+                 QStringList{importSaid(QStringLiteral("导入已取消。"), 20, 0, 0, 0, 0, 20)});
         QVERIFY(!progress->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->recordCount(), before + 20, 30'000);
     }
@@ -1070,7 +1074,7 @@ private slots:
         prompts.answerText(other);
         control<QPushButton>(again, "Command9")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!again->importing(), 90'000);
-        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 1, 0, 0, 0, 0)});
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 1, 0, 0, 0, 0, 1)});
         control<QLineEdit>(again, "Text1")->setText(QStringLiteral("zirconia"));
         QTRY_VERIFY_WITH_TIMEOUT(!again->searching() && again->model()->rowCount() == 2, 30'000);
         delete again;

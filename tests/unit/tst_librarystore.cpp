@@ -7,15 +7,24 @@
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QThread>
 
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string_view>
+
+#include <unistd.h>
 
 using namespace Lunovex;
 using namespace std::literals;
@@ -43,6 +52,18 @@ TextToIndex fileOf(const LibraryStore& store, const QString& key, const QString&
     return {key, path, record ? record->sha256 : QString()};
 }
 
+// How many rows a table of the library holds, read through a connection of the test's own.
+int countRows(const QString& path, const QString& table)
+{
+    Test::RawDatabase db(path);
+    int count = -1;
+    {
+        QSqlQuery q(db.db());
+        if (q.exec(QStringLiteral("SELECT count(*) FROM ") + table) && q.next()) count = q.value(0).toInt();
+    }
+    return count;
+}
+
 // A database of another program's, made through a connection of the test's own.
 void makeForeignDatabase(const QString& path)
 {
@@ -52,6 +73,50 @@ void makeForeignDatabase(const QString& path)
 }
 
 } // namespace
+
+// The child of aKilledWriterLeavesNothingHalf: records added, each given a long text, every third
+// forgotten after it, one after the other until it is killed; a line on its output for each the
+// library acknowledged ("added k", "text k", "removed k").
+int childWrites(int argc, char** argv)
+{
+    Test::TestEnvironment environment;
+    QApplication app(argc, argv);
+    environment.prepare(app);
+    Timing::current().librarySlice = milliseconds(5);
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const QString file = Test::writeFile(QString::fromLocal8Bit(argv[3]) + QStringLiteral("/a.pdf"),
+                                         "%PDF-1.4\nbody\n%%EOF\n");
+    QList<LibraryPage> pages;
+    for (int i = 1; i <= 300; ++i)
+        pages.append({i, QStringLiteral("page %1 of a long thesis on zirconia").arg(i)});
+    auto* store = new LibraryStore;
+    if (store->open(path) != LibraryStore::Opened::Ready) return 1;
+    const auto say = [](const char* what, const QString& key) {
+        std::printf("%s %s\n", what, qPrintable(key));
+        std::fflush(stdout);
+    };
+    int next = 0;
+    const auto addOne = [&] {
+        const QString key = QStringLiteral("r%1").arg(next++);
+        store->add(recordOf(key, file));
+    };
+    QObject::connect(store, &LibraryStore::written, [&](const QString& key, bool ok) {
+        if (!ok) return;
+        say("added", key);
+        store->writeText(TextToIndex{key, file, store->find(key)->sha256}, pages, true);
+        addOne(); // the next one meets this one's slices
+    });
+    QObject::connect(store, &LibraryStore::textWritten, [&](const QString& key, bool ok) {
+        if (!ok) return;
+        say("text", key);
+        if (key.mid(1).toInt() % 3 == 0) store->remove({key});
+    });
+    QObject::connect(store, &LibraryStore::removed, [&](const QStringList& keys, bool ok) {
+        if (ok) say("removed", keys.first());
+    });
+    addOne();
+    return app.exec();
+}
 
 class LibraryStoreTest : public QObject
 {
@@ -535,8 +600,12 @@ private slots:
             store.writeText(fileOf(store, QStringLiteral("older"), b), {{1, QStringLiteral("perovskite")}},
                             true);
             QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(10'000)));
-            QVERIFY(written[0][1].toBool());
-            QVERIFY(!written[1][1].toBool()); // the record names another file
+            // Texts of two records may end in either order: each is told by its key.
+            QHash<QString, bool> ok;
+            for (const QList<QVariant>& said : std::as_const(written))
+                ok.insert(said[0].toString(), said[1].toBool());
+            QVERIFY(ok.value(QStringLiteral("newer")));
+            QVERIFY(!ok.value(QStringLiteral("older"), true)); // the record names another file
             store.close(milliseconds(10'000));
         }
         LibraryStore store;
@@ -655,7 +724,519 @@ private slots:
         QVERIFY(!store.find(QStringLiteral("k")));
         QCOMPARE(Test::readFile(blocked), QByteArray("keep"));
     }
+
+    // A write the library refuses for now is never let go: another program holding the file past the
+    // busy wait, a read-only file system, a full disk. The state says why while it lasts; the record
+    // is found meanwhile, and written, in order, once the library takes it again.
+    void aWriteRefusedForNowIsKeptAndWrittenLater_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("held by another program") << "busy" << QStringLiteral("文献库正被其他程序使用");
+        QTest::newRow("a read-only file system")
+            << "read-only" << QStringLiteral("文献库文件只读，或没有写入的权限");
+        QTest::newRow("a full disk") << "full" << QStringLiteral("磁盘已满");
+    }
+    void aWriteRefusedForNowIsKeptAndWrittenLater()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, said);
+        Timing::current().libraryRetry = milliseconds(50);
+        const auto restore = qScopeGuard([] { Timing::reset(); });
+        if (refusal == QLatin1String("read-only") && ::geteuid() == 0)
+            QSKIP("run as root, every file can be written: an ordinary user's run shows a read-only library");
+        // A small file system of the test's own for a full disk, where the machine lets the test mount one.
+        const QString mount = dir + QStringLiteral("/small");
+        QDir().mkpath(mount);
+        const bool mounted =
+            refusal == QLatin1String("full") &&
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=2m"), QStringLiteral("tmpfs"), mount}) == 0;
+        if (refusal == QLatin1String("full") && !mounted)
+            QSKIP("this machine does not let the test mount a small file system to fill");
+        const auto unmount = qScopeGuard([&] {
+            if (mounted) QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mount});
+        });
+        const QString at = mounted ? mount + QStringLiteral("/library.sqlite") : path;
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        {
+            LibraryStore first;
+            QCOMPARE(first.open(at), LibraryStore::Opened::Ready);
+        }
+        if (refusal == QLatin1String("read-only")) QVERIFY(QFile::setPermissions(at, QFile::ReadOwner));
+        LibraryStore store;
+        QCOMPARE(store.open(at), LibraryStore::Opened::Ready);
+        std::optional<Test::RawDatabase> other;
+        std::optional<QSqlQuery> holding;
+        const QString filler = mount + QStringLiteral("/filler");
+        if (refusal == QLatin1String("busy")) {
+            other.emplace(at);
+            holding.emplace(other->db());
+            QVERIFY(holding->exec(QStringLiteral("BEGIN IMMEDIATE")));
+        } else if (refusal == QLatin1String("full")) {
+            QFile fill(filler);
+            QVERIFY(fill.open(QIODevice::WriteOnly));
+            const QByteArray block(16 * 1024, 'x');
+            while (fill.write(block) == block.size() && fill.flush()) {
+            }
+        }
+        QSignalSpy written(&store, &LibraryStore::written);
+        store.add(recordOf(QStringLiteral("first"), file));
+        store.add(recordOf(QStringLiteral("second"), file));
+        QVERIFY(Test::serveUntil([&] { return store.state() == LibraryState::CannotWrite; },
+                                 milliseconds(20'000)));
+        QCOMPARE(store.cannotWrite(), said);
+        QCOMPARE(LibraryStateText(store), QStringLiteral("文献库无法写入：") + said +
+                                              QStringLiteral("。新的记录已保留，能写入时自动写入。"));
+        Test::serveFor(milliseconds(300)); // tried again meanwhile, and refused again
+        QVERIFY(written.isEmpty());
+        QCOMPARE(store.pendingWrites(), 2);
+        QVERIFY(store.find(QStringLiteral("first")));
+
+        if (refusal == QLatin1String("busy")) {
+            QVERIFY(holding->exec(QStringLiteral("ROLLBACK")));
+            holding.reset();
+        } else if (refusal == QLatin1String("read-only")) {
+            QVERIFY(QFile::setPermissions(at, QFile::ReadOwner | QFile::WriteOwner));
+        } else {
+            QVERIFY(QFile::remove(filler));
+        }
+        QVERIFY(Test::serveUntil([&] { return written.size() == 2; }, milliseconds(20'000)));
+        QCOMPARE(written[0][0].toString(), QStringLiteral("first"));
+        QVERIFY(written[0][1].toBool() && written[1][1].toBool());
+        QVERIFY(Test::serveUntil([&] { return store.state() == LibraryState::Ready; }, milliseconds(10'000)));
+        store.close(milliseconds(10'000));
+        LibraryStore again;
+        QCOMPARE(again.open(at), LibraryStore::Opened::Ready);
+        QVERIFY(again.find(QStringLiteral("first")) && again.find(QStringLiteral("second")));
+    }
+
+    // The program ends while the library cannot be written: what is still queued (a record, an
+    // article's fields, a removal) is kept beside the library and written into it, in order, at the
+    // next open, and the kept file then goes.
+    void writesQueuedAtTheEndAreKeptForTheNextOpen()
+    {
+        Timing::current().libraryFlush = milliseconds(300);
+        Timing::current().libraryRetry = milliseconds(50);
+        const auto restore = qScopeGuard([] { Timing::reset(); });
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        const QString kept = path + QStringLiteral(".waiting");
+        {
+            auto* store = new LibraryStore;
+            QCOMPARE(store->open(path), LibraryStore::Opened::Ready);
+            store->add(recordOf(QStringLiteral("old"), file));
+            store->add(recordOf(QStringLiteral("gone"), file));
+            QVERIFY(Test::serveUntil([&] { return store->pendingWrites() == 0; }, milliseconds(10'000)));
+            Test::RawDatabase other(path);
+            QSqlQuery holding(other.db());
+            QVERIFY(holding.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            store->add(recordOf(QStringLiteral("new"), file));
+            ArticleMetadata article;
+            article.title = QStringLiteral("Kept while the library was held");
+            article.authors = {QStringLiteral("Lin, Wei")};
+            article.year = 2025;
+            store->updateArticle(QStringLiteral("old"), article);
+            store->remove({QStringLiteral("gone")});
+            QVERIFY(Test::serveUntil([&] { return store->state() == LibraryState::CannotWrite; },
+                                     milliseconds(20'000)));
+            // The store ends with its writes refused to the last.
+            delete store;
+            QVERIFY(holding.exec(QStringLiteral("ROLLBACK")));
+        }
+        QVERIFY(QFileInfo::exists(kept));
+
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QSignalSpy removed(&store, &LibraryStore::removed);
+        QVERIFY(Test::serveUntil([&] { return !QFileInfo::exists(kept); }, milliseconds(20'000)));
+        QVERIFY(store.find(QStringLiteral("new")));
+        QCOMPARE(store.find(QStringLiteral("old"))->article.title,
+                 QStringLiteral("Kept while the library was held"));
+        QCOMPARE(store.find(QStringLiteral("old"))->article.year, 2025);
+        QVERIFY(!store.find(QStringLiteral("gone")));
+    }
+
+    // A kept file that is damaged or hostile costs at most its own entries: the library opens, the
+    // sound entries go in, the file is moved out of the way.
+    void aHostileKeptFileIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("soundOneTaken");
+        const QByteArray sound = R"({"do":"remove","keys":["x"]})";
+        QTest::newRow("not JSON") << QByteArray("\x00\xff{[") << false;
+        QTest::newRow("not a list") << QByteArray(R"({"do":"add"})") << false;
+        QTest::newRow("over the ceiling") << QByteArray(17 * 1024 * 1024, ' ') << false;
+        QTest::newRow("entries of the wrong kinds")
+            << (QByteArray(R"([1, "add", {"do":"add","record":{"key":"~text:1","filePath":"/x","fileSize":1,)"
+                           R"("fileModified":"2026-01-01T00:00:00.000Z","article":{}}},)"
+                           R"({"do":"add","record":{"key":"k","filePath":"/x","fileSize":-5,"article":{}}},)"
+                           R"({"do":"article","key":"k","article":{"year":"nineteen","authors":[1]}},)"
+                           R"({"do":"remove","keys":[]}, {"do":"rm -rf"}, )") +
+                sound + "]")
+            << true;
+    }
+    void aHostileKeptFileIsBounded()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, soundOneTaken);
+        {
+            LibraryStore first;
+            QCOMPARE(first.open(path), LibraryStore::Opened::Ready);
+        }
+        Test::writeFile(path + QStringLiteral(".waiting"), content);
+        LibraryStore store;
+        QSignalSpy removed(&store, &LibraryStore::removed);
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QVERIFY(Test::serveUntil([&] { return !QFileInfo::exists(path + QStringLiteral(".waiting")); },
+                                 milliseconds(20'000)));
+        if (soundOneTaken)
+            QVERIFY(Test::serveUntil([&] { return removed.size() == 1; }, milliseconds(10'000)));
+        else
+            QVERIFY(removed.isEmpty());
+        QCOMPARE(store.state(), LibraryState::Ready);
+    }
+
+    // A long text is written in slices: records given after it are written between two of them, not
+    // after the whole text; the text is the record's only once it is all in. Cut off midway (the
+    // library closed without time left), none of it is the record's, and what was put in goes at the
+    // next open; the record's text is asked for again.
+    void aLongTextGoesInSlicesAndNeverHalf()
+    {
+        Timing::current().librarySlice = milliseconds(0); // one page a slice
+        const auto restore = qScopeGuard([] { Timing::reset(); });
+        const QString file = Test::writeFile(dir + QStringLiteral("/long.pdf"), "%PDF-1.4\nlong\n%%EOF\n");
+        QList<LibraryPage> pages;
+        for (int i = 1; i <= 400; ++i)
+            pages.append({i, QStringLiteral("page %1 of a long thesis on zirconia").arg(i)});
+        {
+            // On the heap: a store closed deletes itself once its writer has stopped.
+            QPointer<LibraryStore> closing = new LibraryStore;
+            LibraryStore& store = *closing;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            store.add(recordOf(QStringLiteral("long"), file));
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+            QSignalSpy order(&store, &LibraryStore::written);
+            QSignalSpy text(&store, &LibraryStore::textWritten);
+            store.writeText(fileOf(store, QStringLiteral("long"), file), pages, true);
+            for (int i = 0; i < 20; ++i)
+                store.add(recordOf(QStringLiteral("short %1").arg(i), file));
+            QVERIFY(Test::serveUntil([&] { return order.size() == 20; }, milliseconds(60'000)));
+            QVERIFY(text.isEmpty()); // the twenty went between the text's slices
+            QVERIFY(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("zirconia")), 10).isEmpty());
+            QVERIFY(Test::serveUntil([&] { return text.size() == 1; }, milliseconds(60'000)));
+            QVERIFY(text[0][1].toBool());
+            QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("zirconia")), 10).size(), 1);
+
+            // Another file for the record, and its text cut off midway.
+            const QString other =
+                Test::writeFile(dir + QStringLiteral("/other.pdf"), "%PDF-1.4\nother\n%%EOF\n");
+            LibraryRecord replaced = recordOf(QStringLiteral("long"), other);
+            store.add(replaced);
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+            store.writeText(fileOf(store, QStringLiteral("long"), other), pages, true);
+            QVERIFY(Test::serveUntil([&] { return countRows(path, QStringLiteral("page_texts")) > 50; },
+                                     milliseconds(60'000)));
+            store.close(milliseconds(0));
+            QVERIFY(Test::serveUntil([&] { return closing.isNull(); }, milliseconds(10'000)));
+        }
+        QVERIFY(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("zirconia")), 10).isEmpty());
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QCOMPARE(store.nextWithoutText()->key, QStringLiteral("long"));
+        QVERIFY(Test::serveUntil([&] { return countRows(path, QStringLiteral("page_texts")) == 0; },
+                                 milliseconds(60'000)));
+    }
+
+    // Fields filled from the article's page change those fields only: the record's file, its hash and
+    // its text stay, and the text is still found.
+    void articleFieldsLeaveTheRestAsItIs()
+    {
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        store.add(recordOf(QStringLiteral("k"), file));
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        QSignalSpy text(&store, &LibraryStore::textWritten);
+        store.writeText(fileOf(store, QStringLiteral("k"), file), {{1, QStringLiteral("perovskite")}}, true);
+        QVERIFY(text.wait(10'000));
+        const LibraryRecord before = *store.find(QStringLiteral("k"));
+        ArticleMetadata article;
+        article.authors = {QStringLiteral("Ann Author")};
+        article.journal = QStringLiteral("Journal of Tests");
+        article.year = 2021;
+        store.updateArticle(QStringLiteral("k"), article);
+        QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        const LibraryRecord after = *store.find(QStringLiteral("k"));
+        QCOMPARE(after.article.authors, article.authors);
+        QCOMPARE(after.article.year, 2021);
+        QCOMPARE(after.sha256, before.sha256);
+        QCOMPARE(after.filePath, before.filePath);
+        QVERIFY(!store.nextWithoutText());
+        QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("perovskite")), 10).size(), 1);
+    }
+
+    // A full-text index damaged inside (a shadow table overwritten) passes the quick look at the open.
+    // After a session that did not end cleanly (its mark left beside the library) the writer's look
+    // aside finds it; after a clean end the open leaves the index alone (its check holds the file
+    // for seconds in a large library) and the first search that meets it corrupt has it found. Either
+    // way it is made again from the kept page texts, the records untouched, and searches find again.
+    void aDamagedTextIndexIsMadeAgain_data()
+    {
+        // How the index's pages are overwritten: emptied (a search quietly finds nothing), or with
+        // bytes SQLite calls corrupt as it reads them.
+        QTest::addColumn<bool>("uncleanEnd");
+        QTest::addColumn<QString>("overwrite");
+        QTest::newRow("after a session that ended otherwise")
+            << true << QStringLiteral("zeroblob(length(block))");
+        QTest::newRow("found by a search") << false << QStringLiteral("x'ffffffffffffffffffffffffffffffff'");
+    }
+    void aDamagedTextIndexIsMadeAgain()
+    {
+        QFETCH(bool, uncleanEnd);
+        QFETCH(QString, overwrite);
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            QVERIFY(QFileInfo::exists(path + QStringLiteral(".in-use")));
+            store.add(recordOf(QStringLiteral("k"), file));
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+            QSignalSpy text(&store, &LibraryStore::textWritten);
+            store.writeText(
+                fileOf(store, QStringLiteral("k"), file),
+                {{1, QStringLiteral("perovskite solar cells")}, {2, QStringLiteral("钙钛矿太阳能电池")}},
+                true);
+            QVERIFY(text.wait(10'000));
+        }
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".in-use")));
+        if (uncleanEnd) Test::writeFile(path + QStringLiteral(".in-use"), "");
+        Test::RawDatabase raw(path);
+        // The index's leaves (its structure, at 10, and its settings, at 1, stay).
+        QVERIFY(
+            raw.run({QStringLiteral("UPDATE page_words_data SET block = %1 WHERE id > 10").arg(overwrite),
+                     QStringLiteral("UPDATE page_pieces_data SET block = %1 WHERE id > 10").arg(overwrite)}));
+        QVERIFY(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("perovskite")), 10).isEmpty());
+
+        LibraryStore store;
+        QSignalSpy states(&store, &LibraryStore::stateChanged);
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        if (!uncleanEnd) {
+            // The open's look is done once a listing, queued behind it, comes back.
+            QSignalSpy listed(&store, &LibraryStore::listed);
+            store.list();
+            QVERIFY(listed.wait(10'000));
+            QVERIFY(states.isEmpty());
+            QVERIFY(store.textSearch(TextQueryOf(QStringLiteral("perovskite")), 10)().isEmpty());
+        }
+        QVERIFY(Test::serveUntil([&] { return !states.isEmpty() && store.state() == LibraryState::Ready; },
+                                 milliseconds(30'000)));
+        QVERIFY(store.find(QStringLiteral("k")));
+        QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("perovskite")), 10).size(), 1);
+        QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("钙钛矿")), 10).size(), 1);
+    }
+
+    // Damage inside the record table passes the quick look at the open; the writer's look through
+    // the whole file finds it, the library says it is damaged, and as it closes the file is moved
+    // aside as it was, for a look: never an empty one put in its place in silence.
+    void damageInsideIsFoundAsideAndSetAsideAsItCloses()
+    {
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        int root = 0;
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            store.add(recordOf(QStringLiteral("k"), file));
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        }
+        {
+            Test::RawDatabase raw(path);
+            QSqlQuery q(raw.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'articles'")) &&
+                    q.next());
+            root = q.value(0).toInt();
+        }
+        {
+            QFile bytes(path);
+            QVERIFY(bytes.open(QIODevice::ReadWrite));
+            QVERIFY(bytes.seek(qint64(root - 1) * 4096));
+            bytes.write(QByteArray(64, '\xff'));
+        }
+        const QByteArray damaged = Test::readFile(path);
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            QVERIFY(Test::serveUntil([&] { return store.state() == LibraryState::Damaged; },
+                                     milliseconds(20'000)));
+            QCOMPARE(
+                LibraryStateText(store),
+                QStringLiteral("文献库已损坏，不再写入：关闭程序后移到一边保留，下次启动时建立新的文献库。"));
+        }
+        const QStringList aside = QDir(dir).entryList({QStringLiteral("library.sqlite.damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(Test::readFile(dir + QLatin1Char('/') + aside[0]), damaged);
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QCOMPARE(store.state(), LibraryState::Ready);
+    }
+
+    // Damage the open does not read (an index's page) is found by the writer's look: nothing more is
+    // written into that file, and what is given meanwhile is found, then written into the new library
+    // made once the damaged one is moved aside for a look, whether the library is closed by its
+    // window or at the program's end. No record is said to be written into a file that is then moved.
+    void writesGivenToADamagedLibraryGoIntoTheNewOne_data()
+    {
+        QTest::addColumn<bool>("closedByWindow");
+        QTest::newRow("closed by its window") << true;
+        QTest::newRow("at the program's end") << false;
+    }
+    void writesGivenToADamagedLibraryGoIntoTheNewOne()
+    {
+        QFETCH(bool, closedByWindow);
+        const QString file = Test::writeFile(dir + QStringLiteral("/a.pdf"), "%PDF-1.4\nbody\n%%EOF\n");
+        {
+            LibraryStore store;
+            QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+            store.add(recordOf(QStringLiteral("old"), file));
+            QVERIFY(Test::serveUntil([&] { return store.pendingWrites() == 0; }, milliseconds(10'000)));
+        }
+        // The first byte of an index's root page, which no record's write touches, made no page type.
+        int root = 0;
+        {
+            Test::RawDatabase raw(path);
+            QSqlQuery q(raw.db());
+            QVERIFY(
+                q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'page_texts_place'")));
+            QVERIFY(q.next());
+            root = q.value(0).toInt();
+        }
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QVERIFY(damaged.seek(qint64(root - 1) * 4096));
+        QCOMPARE(damaged.write(QByteArray(1, '\0')), 1);
+        damaged.close();
+
+        QPointer<LibraryStore> store = new LibraryStore;
+        QCOMPARE(store->open(path), LibraryStore::Opened::Ready);
+        QVERIFY(
+            Test::serveUntil([&] { return store->state() == LibraryState::Damaged; }, milliseconds(10'000)));
+        QSignalSpy written(store.data(), &LibraryStore::written);
+        store->add(recordOf(QStringLiteral("new"), file));
+        Test::serveFor(milliseconds(300));
+        QVERIFY(written.isEmpty());
+        QCOMPARE(store->pendingWrites(), 1);
+        QVERIFY(store->find(QStringLiteral("new")));
+        if (closedByWindow) {
+            store->close(milliseconds(10'000));
+            QVERIFY(Test::serveUntil([&] { return store.isNull(); }, milliseconds(20'000)));
+            QCOMPARE(written.size(), 1);
+            QVERIFY(written[0][1].toBool());
+        } else {
+            delete store.data();
+        }
+        const QStringList aside = QDir(dir).entryList({QStringLiteral("library.sqlite.damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(countRows(dir + QLatin1Char('/') + aside[0], QStringLiteral("articles")), 1);
+        LibraryStore again;
+        QCOMPARE(again.open(path), LibraryStore::Opened::Ready);
+        QVERIFY(again.find(QStringLiteral("new")));
+        QVERIFY(!again.find(QStringLiteral("old")));
+    }
+
+    // The process killed while records, long texts and removals are being written: every record the
+    // library acknowledged is there and every removal it acknowledged is done; a record has all of its
+    // text's pages or none; no page belongs to a record that is not there; the pages a write left
+    // under a key of its own go at the next open, and the index finds exactly the texts that are in.
+    void aKilledWriterLeavesNothingHalf()
+    {
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--child-writes"), path, dir});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QSet<QString> added;
+        QSet<QString> texts;
+        QSet<QString> removed;
+        const auto readLines = [&] {
+            while (child.canReadLine()) {
+                const QList<QByteArray> said = child.readLine().trimmed().split(' ');
+                if (said.size() != 2) continue;
+                const QString key = QString::fromLatin1(said[1]);
+                (said[0] == "added" ? added : said[0] == "text" ? texts : removed).insert(key);
+            }
+        };
+        // Killed once it has written a few texts and removals, in the middle of what comes next.
+        QVERIFY(Test::serveUntil(
+            [&] {
+                readLines();
+                return (texts.size() >= 6 && removed.size() >= 2) || child.state() == QProcess::NotRunning;
+            },
+            milliseconds(120'000), &child, &QProcess::readyReadStandardOutput));
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        QVERIFY(child.waitForFinished(10'000));
+        readLines();
+
+        {
+            Test::RawDatabase raw(path);
+            QSqlQuery q(raw.db());
+            QHash<QString, int> state;
+            QVERIFY(q.exec(QStringLiteral("SELECT lookup_key, text_state FROM articles")));
+            while (q.next())
+                state.insert(q.value(0).toString(), q.value(1).toInt());
+            for (const QString& key : std::as_const(added))
+                QVERIFY2(state.contains(key) || removed.contains(key), qPrintable(key));
+            for (const QString& key : std::as_const(removed))
+                QVERIFY2(!state.contains(key), qPrintable(key));
+            for (const QString& key : std::as_const(texts))
+                QVERIFY2(removed.contains(key) || state.value(key) == 1, qPrintable(key));
+            QHash<QString, int> pages;
+            QVERIFY(
+                q.exec(QStringLiteral("SELECT lookup_key, count(*) FROM page_texts GROUP BY lookup_key")));
+            while (q.next())
+                pages.insert(q.value(0).toString(), q.value(1).toInt());
+            for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+                if (it.key().startsWith(QLatin1Char('~'))) continue; // a write's own, cleared at the open
+                QVERIFY2(state.value(it.key()) == 1, qPrintable(it.key()));
+                QCOMPARE(it.value(), 300);
+            }
+            for (auto it = state.cbegin(); it != state.cend(); ++it)
+                QCOMPARE(pages.value(it.key()), it.value() == 1 ? 300 : 0);
+        }
+        int whole = 0;
+        {
+            Test::RawDatabase raw(path);
+            QSqlQuery q(raw.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM articles WHERE text_state = 1")) && q.next());
+            whole = q.value(0).toInt();
+        }
+        LibraryStore store;
+        QCOMPARE(store.open(path), LibraryStore::Opened::Ready);
+        QVERIFY(Test::serveUntil(
+            [&] {
+                Test::RawDatabase raw(path);
+                QSqlQuery q(raw.db());
+                return q.exec(QStringLiteral("SELECT count(*) FROM page_texts WHERE lookup_key >= '~'")) &&
+                       q.next() && q.value(0).toInt() == 0;
+            },
+            milliseconds(60'000)));
+        QCOMPARE(store.state(), LibraryState::Ready);
+        QCOMPARE(LibraryStore::searchText(path, TextQueryOf(QStringLiteral("zirconia")), 1000).size(), whole);
+        Test::RawDatabase raw(path);
+        QVERIFY(raw.run(
+            {QStringLiteral("INSERT INTO page_words (page_words, rank) VALUES ('integrity-check', 1)"),
+             QStringLiteral("INSERT INTO page_pieces (page_pieces, rank) VALUES ('integrity-check', 1)")}));
+    }
 };
 
-LUNOVEX_TEST_MAIN(LibraryStoreTest)
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--child-writes") == 0) return childWrites(argc, argv);
+    Test::TestEnvironment environment;
+    QApplication app(argc, argv);
+    environment.prepare(app);
+    LibraryStoreTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_librarystore.moc"

@@ -423,6 +423,51 @@ private slots:
         QCOMPARE(DoiInText(text), doi);
     }
 
+    // An imported PDF's own DOI from its first page: the one it states, or the one on a DOI line of
+    // its own; never the DOI of the article a correction, erratum, retraction or reply is about.
+    void ownDoiOnFirstPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("doi");
+        QTest::newRow("the one stated") << "Coastal erosion\nJournal of X 12 (2019) doi:10.5555/mv.001"
+                                        << "10.5555/mv.001";
+        QTest::newRow("a correction naming only the original")
+            << "Correction to: Coastal erosion, doi:10.5555/orig.1\nThe authors regret an error."
+            << "";
+        QTest::newRow("the original on the line after the mark")
+            << "Correction to: Coastal erosion\nhttps://doi.org/10.5555/orig.1\nThe authors regret."
+            << "";
+        QTest::newRow("a correction with its own DOI line")
+            << "Journal of X\nDOI: 10.5555/corr.1\nCorrection to: Coastal erosion (doi:10.5555/orig.1)"
+            << "10.5555/corr.1";
+        QTest::newRow("its own DOI line and a cited one")
+            << "https://doi.org/10.5555/own.2\nAs shown before [1], 10.5555/cited.9 holds." << "10.5555/own.2";
+        QTest::newRow("two DOIs, neither on a line of its own kind") << "see 10.5555/a and 10.5555/b" << "";
+        QTest::newRow("two DOI lines") << "DOI: 10.5555/a\nDOI: 10.5555/b" << "";
+        QTest::newRow("a reply") << "Reply to: doi:10.5555/orig.1\nDOI: 10.5555/reply.1" << "10.5555/reply.1";
+        QTest::newRow("Chinese, a full-width colon") << "引用格式：DOI：10.3969/j.issn.1000-0135.2020.01.001。\n参考文献"
+                                                     << "10.3969/j.issn.1000-0135.2020.01.001";
+        QTest::newRow("none") << "no identifier here" << "";
+        // Words that name another article in a notice are ordinary words in an article's own text:
+        // the one DOI of an ordinary first page is its own all the same.
+        QTest::newRow("an article's type in its header")
+            << "ORIGINAL ARTICLE\nCoastal erosion\nDOI: 10.5555/mv.001" << "10.5555/mv.001";
+        QTest::newRow("a type and its DOI on one header line")
+            << "Original Article | https://doi.org/10.5555/mv.001\nCoastal erosion" << "10.5555/mv.001";
+        QTest::newRow("prose that speaks of a response")
+            << "Coastal erosion\nAbstract. The immune response to sediment, which corrects for tides, "
+               "refers to the model.\ndoi:10.5555/mv.001"
+            << "10.5555/mv.001";
+        QTest::newRow("the original article online")
+            << "Correction\nThe original article can be found online at https://doi.org/10.5555/orig.1" << "";
+    }
+    void ownDoiOnFirstPage()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, doi);
+        QCOMPARE(OwnDoiOnFirstPage(page), doi);
+    }
+
     // The name an export proposes: the title, whole when short, cut at a word when long, never
     // holding what a file's name cannot, with the date and the format's extension.
     void proposedExportName_data()

@@ -101,7 +101,13 @@ private slots:
         indexer.start();
         QVERIFY(finished.wait(60'000));
         QCOMPARE(indexer.indexed(), 3);
-        QCOMPARE(indexer.failed(), 3);
+        QCOMPARE(indexer.failed(), 2);
+        // A file not there is no unreadable PDF: left to come, and indexed once it is back.
+        QCOMPARE(store.nextWithoutText()->filePath, dir + QStringLiteral("/gone.pdf"));
+        Timing::current().indexAwayLook = milliseconds(20);
+        write(QStringLiteral("gone.pdf"),
+              Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("perovskite")}}));
+        QVERIFY(Test::serveUntil([&] { return indexer.indexed() == 4; }, milliseconds(60'000)));
         QVERIFY(!store.nextWithoutText());
         QVERIFY(PdfReader::shared().helpersStarted() >= started + 2); // one died on its file
 
@@ -112,7 +118,7 @@ private slots:
         QCOMPARE(foundIn(QStringLiteral("供应链")), QStringList{"chinese.pdf:1"});
         QCOMPARE(foundIn(QStringLiteral("协同优化")), QStringList{"chinese.pdf:1"});
         QCOMPARE(foundIn(QStringLiteral("链条")), QStringList{"chinese.pdf:2"});
-        QCOMPARE(foundIn(QStringLiteral("perovskite")), QStringList{"after.pdf:1"});
+        QCOMPARE(foundIn(QStringLiteral("perovskite")), (QStringList{"after.pdf:1", "gone.pdf:1"}));
         QCOMPARE(foundIn(QStringLiteral("zeolite")), QStringList{});
     }
 
