@@ -69,7 +69,9 @@ bool 重命名保存路径(const DownloadItem& item, NamePolicy policy)
 {
     const QString path =
         ItemFilePath(WithTrailingSeparator(item.TargetFolder()), item.BaseName(), item.Extension());
-    if (IsFilePresent(path) && policy == NamePolicy::Skip && !ReplacesEarlierFile(item, path)) {
+    // A name another row is fetching counts as there: that row's file is on its way.
+    if ((IsFilePresent(path) || IsNameBeingFetched(path)) && policy == NamePolicy::Skip &&
+        !ReplacesEarlierFile(item, path)) {
         const QString length = QString::number(QFileInfo(path).size());
         item.setState(Finished);
         item.setSizeText(length);
@@ -86,7 +88,7 @@ QString MakeNumberedSavePath(const QString& folder, QString* name, const QString
     const QString dir = WithTrailingSeparator(folder);
     QString base = *name;
     const QString path = ItemFilePath(dir, base, extension);
-    if (policy == NamePolicy::Overwrite || !IsFilePresent(path)) return path;
+    if (policy == NamePolicy::Overwrite || !IsNameTaken(path)) return path;
 
     // Number on from a numeric suffix rather than nesting brackets.
     qint64 n = 0;
@@ -104,7 +106,7 @@ QString MakeNumberedSavePath(const QString& folder, QString* name, const QString
     base.replace(QLatin1Char(']'), QStringLiteral("』"));
 
     QString candidate = n != 0 ? numbered(base, n) : base;
-    while (IsFilePresent(ItemFilePath(dir, candidate, extension)))
+    while (IsNameTaken(ItemFilePath(dir, candidate, extension)))
         candidate = numbered(base, ++n);
     *name = candidate;
     return ItemFilePath(dir, candidate, extension);

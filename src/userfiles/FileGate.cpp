@@ -4,10 +4,13 @@
 #include "util/PathNames.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <filesystem>
 #include <system_error>
@@ -39,6 +42,25 @@ bool nameInUse(const QString& path)
            std::filesystem::file_type::not_found;
 }
 
+// The names transfers are fetching. Copies run aside, so the set has a lock.
+struct NamesBeingFetched
+{
+    QMutex lock;
+    QSet<QString> names;
+};
+
+NamesBeingFetched& namesBeingFetched()
+{
+    static NamesBeingFetched fetched;
+    return fetched;
+}
+
+QString nameKey(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Earlier versions kept a name taken by two bytes under it; a kept list may still name one.
 bool isPlaceholder(const QString& path)
 {
     QFile file(path);
@@ -55,7 +77,28 @@ bool isBodyBeside(const QString& path)
 
 } // namespace
 
+static Placed renameToNameNotOnDisk(const QString& from, const QString& to);
+
+bool IsNameBeingFetched(const QString& path)
+{
+    NamesBeingFetched& fetched = namesBeingFetched();
+    const QMutexLocker locked(&fetched.lock);
+    return fetched.names.contains(nameKey(path));
+}
+
+bool IsNameTaken(const QString& path)
+{
+    return nameInUse(path) || IsNameBeingFetched(path);
+}
+
 Placed RenameToFreeName(const QString& from, const QString& to)
+{
+    if (IsNameBeingFetched(to)) return Placed::Taken;
+    return renameToNameNotOnDisk(from, to);
+}
+
+// Renames only while nothing stands under the name on disk, whoever is fetching it.
+static Placed renameToNameNotOnDisk(const QString& from, const QString& to)
 {
 #ifdef Q_OS_LINUX
     const QByteArray source = QFile::encodeName(from);
@@ -88,17 +131,23 @@ PendingFile::~PendingFile()
 
 bool PendingFile::reserveTarget()
 {
-    if (placeholder_ || nameInUse(target_)) return false;
-    QFile file(target_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    placeholder_ = true;
-    if (file.write(kPlaceholder) != kPlaceholder.size() || !file.flush()) {
-        file.close();
-        removePlaceholder();
-        return false;
-    }
-    noteMade();
+    if (reserved_ || nameInUse(target_)) return false;
+    NamesBeingFetched& fetched = namesBeingFetched();
+    const QMutexLocker locked(&fetched.lock);
+    const QString key = nameKey(target_);
+    if (fetched.names.contains(key)) return false;
+    fetched.names.insert(key);
+    reserved_ = true;
     return true;
+}
+
+void PendingFile::releaseTarget()
+{
+    if (!reserved_) return;
+    reserved_ = false;
+    NamesBeingFetched& fetched = namesBeingFetched();
+    const QMutexLocker locked(&fetched.lock);
+    fetched.names.remove(nameKey(target_));
 }
 
 QFile* PendingFile::openBody()
@@ -139,7 +188,6 @@ QStringList PendingFile::made() const
 {
     QStringList files;
     if (!bodyPath_.isEmpty()) files << bodyPath_;
-    if (placeholder_) files << target_;
     return files;
 }
 
@@ -157,9 +205,8 @@ void PendingFile::noteMade()
 Placed PendingFile::putInPlace(const QString& path, bool replace)
 {
     if (bodyPath_.isEmpty() || !closeBody()) return Placed::Failed;
-    // The placeholder goes first, so that the body takes a free name: renamed over a file, the body
-    // would be written out to the disk there and then (ext4 does so), on the window's thread.
-    removePlaceholder();
+    // The name is let go first, so that the body may take it.
+    releaseTarget();
     Placed placed = Placed::Failed;
     if (replace && nameInUse(path)) {
         const QFileInfo there(path);
@@ -172,6 +219,10 @@ Placed PendingFile::putInPlace(const QString& path, bool replace)
             std::filesystem::rename(fsPath(bodyPath_), fsPath(path), failed);
             placed = failed ? Placed::Failed : Placed::Done;
         }
+    } else if (replace) {
+        // Free on disk, and may be replaced: another transfer fetching the name is passed by (the
+        // later of two bodies for one name replaces the earlier, as the policy "覆盖" has it).
+        placed = renameToNameNotOnDisk(bodyPath_, path);
     } else {
         placed = RenameToFreeName(bodyPath_, path);
     }
@@ -185,23 +236,15 @@ Placed PendingFile::putInPlace(const QString& path, bool replace)
 
 void PendingFile::discard()
 {
-    const bool held = !bodyPath_.isEmpty() || placeholder_;
+    const bool held = !bodyPath_.isEmpty();
     if (body_) {
         body_->close();
         QFile::remove(bodyPath_);
         body_.reset();
     }
     bodyPath_.clear();
-    removePlaceholder();
+    releaseTarget();
     if (held) noteMade();
-}
-
-void PendingFile::removePlaceholder()
-{
-    if (!placeholder_) return;
-    placeholder_ = false;
-    // Only while it is still ours: whatever took its place since is someone else's.
-    if (isPlaceholder(target_)) QFile::remove(target_);
 }
 
 QString FileMark(const QString& path)

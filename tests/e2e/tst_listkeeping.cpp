@@ -95,14 +95,17 @@ int childProgram(int argc, char** argv, const std::function<void()>& start,
 
 // The run that is killed: a download window keeping its list, rows in every state, one of them
 // downloading a file the server sends slowly. Says "running" once its file shows the transfer.
+// Under method one (or two, named after the folder) a file of the user's stands under the
+// downloading row's name; under method two the name is free.
 int childRun(int argc, char** argv)
 {
     const QString url = QString::fromLocal8Bit(argv[2]);
     const QString folder = QString::fromLocal8Bit(argv[3]) + QLatin1Char('/');
+    const bool methodTwo = argc > 4 && std::strcmp(argv[4], "2") == 0;
     const auto start = [&] {
         Timing::current().listSave = milliseconds(100);
         Timing::current().schedulingTick = milliseconds(20);
-        SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
+        SaveSetting(Setting::DownloadMethod(), methodTwo ? QStringLiteral("2") : QStringLiteral("1"));
         auto* w = new fFileDownload;
         w->AddDownloadItem(url, QStringLiteral("slow"), QStringLiteral("pdf"), folder,
                            QStringLiteral("https://referer.example/r"));
@@ -115,8 +118,10 @@ int childRun(int argc, char** argv)
         writeFile(folder + QStringLiteral("done.pdf"), Route::pdfBody(1000));
         // A file of the user's under the downloading row's name, and "覆盖": it stays until a whole
         // new PDF replaces it.
-        writeFile(folder + QStringLiteral("slow.pdf"), "the user's own slow.pdf");
-        w->findChild<QRadioButton*>(QStringLiteral("Option2"))->setChecked(true);
+        if (!methodTwo) {
+            writeFile(folder + QStringLiteral("slow.pdf"), "the user's own slow.pdf");
+            w->findChild<QRadioButton*>(QStringLiteral("Option2"))->setChecked(true);
+        }
         w->item(2).setState(Finished);
         w->item(2).setProgressText(QStringLiteral("100%"));
         w->item(3).setState(Failed);
@@ -334,6 +339,38 @@ private slots:
         QCOMPARE(QFileInfo(folder + QStringLiteral("/slow[001].pdf")).size(), 5000);
         QCOMPARE(readFile(folder + QStringLiteral("/slow.pdf")), QByteArray("the user's own slow.pdf"));
         w->StopDownloads();
+        w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20'000);
+    }
+
+    // Method two, peeked at in the middle of a body and killed there: nothing ever stands under the
+    // row's name, and the restore takes the part away.
+    void methodTwoKilledMidBodyLeavesNoName()
+    {
+        const QString folder = freshFolder(QStringLiteral("killed method two"));
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--child-run"), server.url(QStringLiteral("/slow.pdf")), folder,
+                            QStringLiteral("2")});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(Test::serveUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
+                                 milliseconds(60'000), &child, &QProcess::readyReadStandardOutput));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("running"));
+        QCOMPARE(partsIn(folder).size(), 1);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
+        child.kill();
+        QVERIFY(child.waitForFinished(10'000));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
+
+        ListKeeper::setEnabled(true);
+        ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Yes);
+        QPointer<fFileDownload> w = new fFileDownload;
+        QCOMPARE(prompts.records().size(), 1);
+        QCOMPARE(w->item(0).state(), Waiting);
+        QCOMPARE(partsIn(folder), QStringList());
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
         w->close();
         QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20'000);
     }

@@ -28,8 +28,8 @@ class FileGateTest : public QObject
 private slots:
     void init() { dir = Test::freshFolder(QStringLiteral("gate")) + QLatin1Char('/'); }
 
-    // What stands under the name decides whether the body takes it: a free name or the gate's own
-    // placeholder always, another file only when it may be replaced, and nothing else ever.
+    // What stands under the name decides whether the body takes it: a free name always, another file
+    // or a name another transfer is fetching only when it may be replaced, and nothing else ever.
     void aBodyTakesItsName_data()
     {
         QTest::addColumn<QString>("before"); // what stands under the name
@@ -38,7 +38,9 @@ private slots:
         QTest::addColumn<QByteArray>("after"); // what the name holds then ("folder": a folder)
         QTest::newRow("free") << "" << false << int(Placed::Done) << QByteArray("new");
         QTest::newRow("free, may replace") << "" << true << int(Placed::Done) << QByteArray("new");
-        QTest::newRow("its placeholder") << "placeholder" << false << int(Placed::Done) << QByteArray("new");
+        QTest::newRow("fetched by another") << "fetched" << false << int(Placed::Taken) << QByteArray();
+        QTest::newRow("fetched by another, may replace")
+            << "fetched" << true << int(Placed::Done) << QByteArray("new");
         QTest::newRow("a file") << "file" << false << int(Placed::Taken) << QByteArray("the user's");
         QTest::newRow("a file that may be replaced")
             << "file" << true << int(Placed::Done) << QByteArray("new");
@@ -66,9 +68,11 @@ private slots:
         }
         if (before == QLatin1String("folder")) QDir().mkpath(target);
         if (before == QLatin1String("link")) QFile::link(dir + QStringLiteral("nowhere"), target);
+        PendingFile other(target);
+        if (before == QLatin1String("fetched")) QVERIFY(other.reserveTarget());
         {
             PendingFile pending(target);
-            QCOMPARE(pending.reserveTarget(), before.isEmpty() || before == QLatin1String("placeholder"));
+            QCOMPARE(pending.reserveTarget(), before.isEmpty());
             QFile* body = pending.openBody();
             QVERIFY(body);
             QVERIFY(pending.bodyPath().startsWith(target + QLatin1Char('.')));
@@ -92,8 +96,8 @@ private slots:
                          QFileDevice::WriteUser);
     }
 
-    // What a pending file made is said as it changes, and goes with it: but a placeholder that is no
-    // longer its own (a file of the user's in its place) stays.
+    // What a pending file made is said as it changes, and goes with it. The name it keeps taken is
+    // taken inside the program only: nothing stands under it, and it is free again once let go.
     void whatItMadeGoesWithIt()
     {
         const QString target = dir + QStringLiteral("a.pdf");
@@ -102,9 +106,12 @@ private slots:
             PendingFile pending(target);
             pending.setNote([&](const QStringList& made) { told = made; });
             QVERIFY(pending.reserveTarget());
+            QVERIFY(IsNameTaken(target));
+            QVERIFY(IsNameTaken(dir + QStringLiteral("./a.pdf")));
+            QVERIFY(!PendingFile(target).reserveTarget());
             QVERIFY(pending.openBody());
-            QCOMPARE(told, (QStringList{pending.bodyPath(), target}));
-            QCOMPARE(filesIn(dir).size(), 2);
+            QCOMPARE(told, QStringList{pending.bodyPath()});
+            QCOMPARE(filesIn(dir), QStringList{QFileInfo(pending.bodyPath()).fileName()});
             // Fetched once more, the body starts from nothing.
             pending.body()->write("first");
             QVERIFY(pending.openBody());
@@ -114,6 +121,7 @@ private slots:
         }
         QVERIFY(told.isEmpty());
         QVERIFY(filesIn(dir).isEmpty());
+        QVERIFY(!IsNameTaken(target));
 
         {
             PendingFile pending(target);
