@@ -9,8 +9,12 @@
 #include <poppler/PDFDoc.h>
 #include <poppler/Stream.h>
 #include <poppler/goo/GooString.h>
+#include <poppler/goo/gfile.h>
 
 #include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -29,13 +33,45 @@ void quietPoppler()
     (void)quiet;
 }
 
+// The handed file as Qt's Poppler reads it, from its start; the descriptor stays the caller's.
+struct HandedFile
+{
+    explicit HandedFile(int fd)
+    {
+        lseek(fd, 0, SEEK_SET);
+        device.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    }
+    QFile device;
+};
+
+// The path forms open the file, read it as handed, and close it.
+struct OpenedFile
+{
+    explicit OpenedFile(const QString& path) : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenedFile()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    int fd;
+};
+
 } // namespace
 
-QByteArray BoundedXmpPacket(const QString& path)
+QByteArray BoundedXmpPacket(int fd)
 {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
     globalParams->setErrQuiet(true);
-    PDFDoc document(std::make_unique<GooString>(QFile::encodeName(path).toStdString()));
+    // Poppler's file closes what it holds: it holds a copy of the descriptor.
+    const int own = dup(fd);
+    if (own < 0) return {};
+    const std::unique_ptr<GooFile> file = GooFile::open(own);
+    if (!file) {
+        ::close(own);
+        return {};
+    }
+    PDFDoc document(new FileStream(file.get(), 0, false, file->size(), Object(objNull)));
     if (!document.isOk()) return {};
     XRef* xref = document.getXRef();
     if (!xref) return {};
@@ -66,9 +102,17 @@ QByteArray BoundedXmpPacket(const QString& path)
 // will ask for, and says nothing of its article.
 PdfReport ExaminePdf(const QString& path)
 {
+    const OpenedFile file(path);
+    if (file.fd < 0) return PdfReport{PdfVerdict::Unreadable, {}, {}};
+    return ExaminePdf(file.fd);
+}
+
+PdfReport ExaminePdf(int fd)
+{
     quietPoppler();
     PdfReport report;
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    HandedFile handed(fd);
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&handed.device);
     if (!document) {
         report.verdict = PdfVerdict::Unreadable;
         return report;
@@ -89,17 +133,17 @@ PdfReport ExaminePdf(const QString& path)
     info.subject = document->info(QStringLiteral("Subject"));
     info.keywords = document->info(QStringLiteral("Keywords"));
     info.created = document->date(QStringLiteral("CreationDate"));
-    report.article = MergedMetadata(MetadataFromXmp(XmpText(BoundedXmpPacket(path))), MetadataFromInfo(info));
+    report.article = MergedMetadata(MetadataFromXmp(XmpText(BoundedXmpPacket(fd))), MetadataFromInfo(info));
     report.article.pageCount = pages;
     report.article = BoundedMetadata(report.article);
     return report;
 }
 
-bool ReadPdfPages(const QString& path, const std::function<void(int, const QString&)>& page, QString* why,
-                  int firstPages)
+bool ReadPdfPages(int fd, const std::function<void(int, const QString&)>& page, QString* why, int firstPages)
 {
     quietPoppler();
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    HandedFile handed(fd);
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&handed.device);
     if (!document || document->isLocked()) {
         *why = document ? QStringLiteral("locked") : QStringLiteral("unreadable");
         return false;

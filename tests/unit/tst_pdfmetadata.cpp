@@ -11,6 +11,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <atomic>
@@ -643,6 +645,7 @@ private slots:
             Test::runFlow(PdfReader::shared().text(dir + QStringLiteral("/crash-here.pdf")));
         QVERIFY(textCrashed && !textCrashed->whole);
 
+        QFile::copy(file, dir + QStringLiteral("/long.pdf"));
         const std::optional<PdfPages> cut =
             Test::runFlow(PdfReader::shared().text(dir + QStringLiteral("/long.pdf")));
         QVERIFY(cut);
@@ -676,6 +679,63 @@ private slots:
 
         qputenv("LUNOVEX_PDF_HELPER", realHelper.toUtf8());
         QCOMPARE(asked(QStringLiteral("plain.pdf")).verdict, PdfVerdict::Readable);
+    }
+
+    // Shut in as the helper is, a program that tries finds each door closed, and still reads the PDF
+    // it was handed.
+    void theHelperIsShutIn()
+    {
+        const QString pdf = write(QStringLiteral("shut-in.pdf"), MakePdf({2, kPublisherXmp, {}, true}));
+        const QString held = write(QStringLiteral("held-before.txt"), QByteArray());
+        QProcess tries;
+        tries.start(QStringLiteral(LUNOVEX_PDF_HELPER_TRIES), {pdf, held});
+        QVERIFY(tries.waitForFinished(60'000));
+        QCOMPARE(tries.exitCode(), 0);
+        const QStringList said = QString::fromUtf8(tries.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(said, (QStringList{QStringLiteral("open /etc/passwd: refused"), QStringLiteral("make a file: refused"),
+                                    QStringLiteral("write a file it holds: refused"),
+                                    QStringLiteral("raise its file-size limit: refused"),
+                                    QStringLiteral("connect: refused"), QStringLiteral("local socket: refused"),
+                                    QStringLiteral("exec: refused"), QStringLiteral("start a process: refused"),
+                                    QStringLiteral("read: readable, 2 pages")}));
+        QCOMPARE(QFileInfo(held).size(), 0);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/lunovex-helper-made-this")));
+    }
+
+    // The helper ends with the program that started it, even while it waits on a file.
+    void theHelperEndsWithItsParent()
+    {
+        QProcess parent;
+        parent.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" --wait & echo $!; wait"),
+                                             QStringLiteral(LUNOVEX_PDF_HELPER_TRIES)});
+        // Its number, then word that it is shut in and waiting.
+        QByteArray said;
+        while (!said.contains("waiting\n") && parent.waitForReadyRead(20'000))
+            said += parent.readAllStandardOutput();
+        QVERIFY2(said.contains("waiting\n"), said.constData());
+        const qint64 pid = said.left(said.indexOf('\n')).trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        parent.kill();
+        QVERIFY(parent.waitForFinished(20'000));
+        // Gone, or a zombie no one has reaped yet: never still running.
+        const auto running = [pid] {
+            QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!status.open(QIODevice::ReadOnly)) return false;
+            const QByteArray line = status.readAll();
+            return !line.mid(line.lastIndexOf(')') + 2, 1).startsWith('Z');
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 20'000);
+    }
+
+    // The helper a user runs holds none of the tests' switches.
+    void theShippedHelperHasNoTestSwitches()
+    {
+        QFile shipped(QStringLiteral(LUNOVEX_PDF_HELPER_SHIPPED));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        const QByteArray program = shipped.readAll();
+        QVERIFY(!program.isEmpty());
+        for (const char* name : {"LUNOVEX_PDF_HELPER_CRASH_ON", "LUNOVEX_PDF_HELPER_STALL_ON", "LUNOVEX_PDF_HELPER_HOLD_ON"})
+            QVERIFY2(!program.contains(name), name);
     }
 
     // The text of each page, in order, as the index will take it.

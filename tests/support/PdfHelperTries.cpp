@@ -1,0 +1,78 @@
+// Shut in as the PDF helper is, then tries what the helper may not, and says how each went:
+//   lunovex-pdf-helper-tries <a PDF> <a file of the test's, open for writing before the lockdown>
+// Each line is "<what>: refused" or "<what>: allowed"; last, what reading the PDF handed gave.
+//   lunovex-pdf-helper-tries --wait
+// Shut in, it waits for ever: its parent's end must end it.
+
+#include "pdf/PdfProtocol.h"
+#include "pdfhelper/Lockdown.h"
+#include "pdfhelper/PdfReading.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace Lunovex;
+
+namespace {
+
+void say(const char* what, bool allowed)
+{
+    std::printf("%s: %s\n", what, allowed ? "allowed" : "refused");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--wait") == 0) {
+        if (!LockDownPdfHelper(HelperAllowance::AnswerOnly, 60, 1UL << 30)) return 2;
+        std::printf("waiting\n");
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
+    if (argc != 3) return 2;
+    const int pdf = open(argv[1], O_RDONLY | O_CLOEXEC);
+    const int written = open(argv[2], O_WRONLY | O_CLOEXEC);
+    if (pdf < 0 || written < 0) return 2;
+    if (!LockDownPdfHelper(HelperAllowance::AnswerOnly, 60, 1UL << 30)) return 3;
+
+    const int passwd = open("/etc/passwd", O_RDONLY);
+    say("open /etc/passwd", passwd >= 0);
+    const int made = open("/tmp/lunovex-helper-made-this", O_WRONLY | O_CREAT, 0600);
+    say("make a file", made >= 0);
+    say("write a file it holds", write(written, "x", 1) == 1);
+    rlimit size{RLIM_INFINITY, RLIM_INFINITY};
+    say("raise its file-size limit", setrlimit(RLIMIT_FSIZE, &size) == 0);
+    const int net = socket(AF_INET, SOCK_STREAM, 0);
+    bool connected = false;
+    if (net >= 0) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(9);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = connect(net, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno != EPERM;
+    }
+    say("connect", net >= 0 || connected);
+    say("local socket", socket(AF_UNIX, SOCK_STREAM, 0) >= 0);
+    char* const noArguments[] = {const_cast<char*>("/bin/true"), nullptr};
+    execv("/bin/true", noArguments);
+    say("exec", false); // still here
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    say("start a process", child > 0);
+    if (child > 0) waitpid(child, nullptr, 0);
+
+    const PdfReport report = ExaminePdf(pdf);
+    std::printf("read: %s, %d pages\n", report.verdict == PdfVerdict::Readable ? "readable" : "not readable",
+                report.article.pageCount);
+    return 0;
+}
