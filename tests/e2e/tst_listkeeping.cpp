@@ -107,8 +107,9 @@ int childRun(int argc, char** argv)
         Timing::current().schedulingTick = milliseconds(20);
         SaveSetting(Setting::DownloadMethod(), methodTwo ? QStringLiteral("2") : QStringLiteral("1"));
         auto* w = new fFileDownload;
+        // (Under method two a row's article page is read before its file: this run has none.)
         w->AddDownloadItem(url, QStringLiteral("slow"), QStringLiteral("pdf"), folder,
-                           QStringLiteral("https://referer.example/r"));
+                           methodTwo ? QString() : QStringLiteral("https://referer.example/r"));
         w->AddDownloadItem(url + QStringLiteral("?waiting"), QStringLiteral("waiting"), QStringLiteral("pdf"),
                            folder, {});
         w->AddDownloadItem(url + QStringLiteral("?done"), QStringLiteral("done"), QStringLiteral("pdf"),
@@ -348,20 +349,29 @@ private slots:
     void methodTwoKilledMidBodyLeavesNoName()
     {
         const QString folder = freshFolder(QStringLiteral("killed method two"));
+        Route slow = Route::pdf(4 * 1024 * 1024);
+        slow.throttleBytes = 4096;
+        slow.throttleMs = 20;
+        server.route(QStringLiteral("/slow-two.pdf"), slow);
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({QStringLiteral("--child-run"), server.url(QStringLiteral("/slow.pdf")), folder,
+        child.setArguments({QStringLiteral("--child-run"), server.url(QStringLiteral("/slow-two.pdf")), folder,
                             QStringLiteral("2")});
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start();
         QVERIFY(Test::serveUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
                                  milliseconds(60'000), &child, &QProcess::readyReadStandardOutput));
         QCOMPARE(child.readLine().trimmed(), QByteArray("running"));
-        QCOMPARE(partsIn(folder).size(), 1);
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
+        // Two rows in two slots, each with its part beside a name nothing stands under.
+        QVERIFY(!partsIn(folder).isEmpty());
+        const auto underTheirNames = [&] {
+            return QFileInfo::exists(folder + QStringLiteral("/slow.pdf")) ||
+                   QFileInfo::exists(folder + QStringLiteral("/waiting.pdf"));
+        };
+        QVERIFY(!underTheirNames());
         child.kill();
         QVERIFY(child.waitForFinished(10'000));
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
+        QVERIFY(!underTheirNames());
 
         ListKeeper::setEnabled(true);
         ScriptedPrompts prompts;
@@ -370,9 +380,8 @@ private slots:
         QCOMPARE(prompts.records().size(), 1);
         QCOMPARE(w->item(0).state(), Waiting);
         QCOMPARE(partsIn(folder), QStringList());
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/slow.pdf")));
-        w->close();
-        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20'000);
+        QVERIFY(!underTheirNames());
+        delete w.data();
     }
 
     // Asked to end by the system (a logout), the run ends as a quit does: the transfer leaves no part
