@@ -16,6 +16,12 @@ namespace Lunovex {
 
 namespace {
 
+// A file there, or a name another row is fetching (nothing on disk yet).
+bool nameTaken(const QString& path)
+{
+    return IsFilePresent(path) || IsNameBeingFetched(path);
+}
+
 QString numbered(const QString& name, qint64 n)
 {
     return name + QStringLiteral("[%1]").arg(n, 3, 10, QLatin1Char('0'));
@@ -70,7 +76,7 @@ bool 重命名保存路径(const DownloadItem& item, NamePolicy policy)
     const QString path =
         ItemFilePath(WithTrailingSeparator(item.TargetFolder()), item.BaseName(), item.Extension());
     // A name another row is fetching counts as there: that row's file is on its way.
-    if ((IsFilePresent(path) || IsNameBeingFetched(path)) && policy == NamePolicy::Skip &&
+    if (nameTaken(path) && policy == NamePolicy::Skip &&
         !ReplacesEarlierFile(item, path)) {
         const QString length = QString::number(QFileInfo(path).size());
         item.setState(Finished);
@@ -88,7 +94,7 @@ QString MakeNumberedSavePath(const QString& folder, QString* name, const QString
     const QString dir = WithTrailingSeparator(folder);
     QString base = *name;
     const QString path = ItemFilePath(dir, base, extension);
-    if (policy == NamePolicy::Overwrite || !IsNameTaken(path)) return path;
+    if (policy == NamePolicy::Overwrite || !nameTaken(path)) return path;
 
     // Number on from a numeric suffix rather than nesting brackets.
     qint64 n = 0;
@@ -106,7 +112,7 @@ QString MakeNumberedSavePath(const QString& folder, QString* name, const QString
     base.replace(QLatin1Char(']'), QStringLiteral("』"));
 
     QString candidate = n != 0 ? numbered(base, n) : base;
-    while (IsNameTaken(ItemFilePath(dir, candidate, extension)))
+    while (nameTaken(ItemFilePath(dir, candidate, extension)))
         candidate = numbered(base, ++n);
     *name = candidate;
     return ItemFilePath(dir, candidate, extension);
