@@ -26,6 +26,9 @@ struct Timing
     milliseconds headerWait{30'000};         // method one: wait for the response headers
     milliseconds chunkWait{1'000};           // Inet: longest wait of one read for data
     milliseconds transferStall{120'000};     // method one, a saved link: no progress for this long fails it
+    milliseconds articlePage{30'000};        // an article's page: its whole read (under method one, at
+                                             // most the interval between transfers, at least articlePageLeast)
+    milliseconds articlePageLeast{2'000};    // an article's page under method one: the shortest read allowed
     milliseconds downloaderTimeout{300'000}; // Downloader control: no progress for this long
     milliseconds pageLoad{90'000};           // harvest: longest wait for a result page to load
     milliseconds pageSettle{1'000};          // harvest: wait after clicking the next-page link

@@ -238,9 +238,10 @@ private slots:
         r.reason = reason;
         const QString path = QStringLiteral("/nolength-%1.pdf").arg(QString::fromLatin1(reason));
         server.route(path, r);
-        const DownloadItem it = download(path, QStringLiteral("n"), QStringLiteral("https://h/results"));
+        const DownloadItem it = download(path, QStringLiteral("n"), QStringLiteral("http://h/results?q=words"));
         check(it, {Finished, "9000", "9000", "100%"});
-        QCOMPARE(server.requestsFor(path).last().headers.value("referer"), QByteArray("https://h/results"));
+        // The result page is on another host: its origin only.
+        QCOMPARE(server.requestsFor(path).last().headers.value("referer"), QByteArray("http://h/"));
         QCOMPARE(server.requestsFor(path).size(), 1); // no fallback
     }
 
