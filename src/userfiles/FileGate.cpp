@@ -13,12 +13,14 @@
 #include <QSet>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -26,7 +28,6 @@ namespace Lunovex {
 
 namespace {
 
-const QByteArray kPlaceholder("\x01\x00", 2);
 constexpr qint64 kCopyBlock = 1024 * 1024;
 
 std::filesystem::path fsPath(const QString& path)
@@ -55,17 +56,45 @@ NamesBeingFetched& namesBeingFetched()
     return fetched;
 }
 
+// What a file is, beyond its name: its device and inode, the time it was made where the file system
+// keeps one, and the time its status last changed (a write, a rename, a change of its permissions).
+struct FileIdentity
+{
+    QString made;    // device, inode and time of birth: the same file for as long as it lives
+    QString changed; // and the time of its last change
+};
+
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+#ifdef Q_OS_LINUX
+    struct statx status{};
+    const QByteArray name = QFile::encodeName(path);
+    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_CTIME | STATX_TYPE,
+                &status) != 0 ||
+        !S_ISREG(status.stx_mode))
+        return std::nullopt;
+    const QString birth = (status.stx_mask & STATX_BTIME)
+                              ? QStringLiteral("%1.%2").arg(status.stx_btime.tv_sec).arg(status.stx_btime.tv_nsec)
+                              : QString();
+    FileIdentity identity;
+    identity.made = QStringLiteral("%1:%2:%3:%4")
+                        .arg(status.stx_dev_major)
+                        .arg(status.stx_dev_minor)
+                        .arg(status.stx_ino)
+                        .arg(birth);
+    identity.changed = QStringLiteral("%1.%2").arg(status.stx_ctime.tv_sec).arg(status.stx_ctime.tv_nsec);
+    return identity;
+#else
+    const QFileInfo file(path);
+    if (!file.isFile() || file.isSymLink()) return std::nullopt;
+    return FileIdentity{QString::number(file.birthTime().toMSecsSinceEpoch()),
+                        QString::number(file.metadataChangeTime().toMSecsSinceEpoch())};
+#endif
+}
+
 QString nameKey(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-// Earlier versions kept a name taken by two bytes under it; a kept list may still name one.
-bool isPlaceholder(const QString& path)
-{
-    QFile file(path);
-    return QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() && file.size() == kPlaceholder.size() &&
-           file.open(QIODevice::ReadOnly) && file.readAll() == kPlaceholder;
 }
 
 // "<name>.<8 hex>.part": a body beside its name, as PendingFile names it.
@@ -166,6 +195,7 @@ QFile* PendingFile::openBody()
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             body_ = std::move(file);
             bodyPath_ = body_->fileName();
+            bodyEntry_ = MadeFileEntry(bodyPath_);
             noteMade();
             return body_.get();
         }
@@ -187,7 +217,7 @@ bool PendingFile::closeBody()
 QStringList PendingFile::made() const
 {
     QStringList files;
-    if (!bodyPath_.isEmpty()) files << bodyPath_;
+    if (!bodyPath_.isEmpty()) files << bodyEntry_;
     return files;
 }
 
@@ -229,6 +259,7 @@ Placed PendingFile::putInPlace(const QString& path, bool replace)
     if (placed == Placed::Done) {
         body_.reset();
         bodyPath_.clear();
+        bodyEntry_.clear();
     }
     noteMade();
     return placed;
@@ -243,6 +274,7 @@ void PendingFile::discard()
         body_.reset();
     }
     bodyPath_.clear();
+    bodyEntry_.clear();
     releaseTarget();
     if (held) noteMade();
 }
@@ -250,18 +282,19 @@ void PendingFile::discard()
 QString FileMark(const QString& path)
 {
     const QFileInfo file(path);
-    if (!file.isFile()) return {};
+    const std::optional<FileIdentity> identity = identityOf(path);
+    if (!file.isFile() || !identity) return {};
     return file.absoluteFilePath() + QLatin1Char('\n') + QString::number(file.size()) + QLatin1Char('\n') +
-           QString::number(file.lastModified().toMSecsSinceEpoch());
+           QString::number(file.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n') + identity->made +
+           QLatin1Char('\n') + identity->changed;
 }
 
 bool IsMarkedFile(const QString& path, const QString& mark)
 {
+    // A mark of an earlier version's (path, size and time only) proves too little: no longer matched.
     const QStringList parts = mark.split(QLatin1Char('\n'));
-    if (parts.size() != 3 || !IsSamePath(parts[0], path)) return false;
-    const QFileInfo file(path);
-    return file.isFile() && !file.isSymLink() && QString::number(file.size()) == parts[1] &&
-           QString::number(file.lastModified().toMSecsSinceEpoch()) == parts[2];
+    if (parts.size() != 5 || !IsSamePath(parts[0], path)) return false;
+    return FileMark(path).split(QLatin1Char('\n')).mid(1) == parts.mid(1);
 }
 
 bool DeleteMarkedFile(const QString& path, const QString& mark)
@@ -272,13 +305,27 @@ bool DeleteMarkedFile(const QString& path, const QString& mark)
     return removed;
 }
 
+QString MadeFileEntry(const QString& path)
+{
+    const std::optional<FileIdentity> identity = identityOf(path);
+    return identity ? path + QLatin1Char('\t') + identity->made : QString();
+}
+
+QString MadeFilePath(const QString& entry)
+{
+    return entry.section(QLatin1Char('\t'), 0, 0);
+}
+
 int RemoveLeftovers(const QStringList& made)
 {
     int removed = 0;
-    for (const QString& path : made) {
-        const QFileInfo file(path);
-        if (!file.isFile() || file.isSymLink()) continue;
-        if ((isBodyBeside(path) || isPlaceholder(path)) && QFile::remove(path)) ++removed;
+    for (const QString& entry : made) {
+        // Only a body beside its name, and only the very file the transfer made: the same inode,
+        // born when it was. A list edited since names nothing else into deletion.
+        const QString path = MadeFilePath(entry);
+        if (!entry.contains(QLatin1Char('\t')) || !isBodyBeside(path)) continue;
+        if (MadeFileEntry(path) != entry) continue;
+        if (QFile::remove(path)) ++removed;
     }
     return removed;
 }

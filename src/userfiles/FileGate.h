@@ -68,7 +68,7 @@ public:
     // Closes the body; false when a write to it failed.
     bool closeBody();
 
-    // The files it made and holds (the body), for the list to keep.
+    // The files it made and holds (the body), each as MadeFileEntry says it, for the list to keep.
     QStringList made() const;
     // Told made() each time it changes.
     void setNote(std::function<void(const QStringList&)> note);
@@ -87,6 +87,7 @@ private:
     QString target_;
     QString bodyPath_;
     std::unique_ptr<QFile> body_;
+    QString bodyEntry_; // the body as made() says it
     bool reserved_ = false;
     std::function<void(const QStringList&)> note_;
 };
@@ -100,16 +101,24 @@ bool IsNameTaken(const QString& path);
 // transfer is fetching).
 Placed RenameToFreeName(const QString& from, const QString& to);
 
-// A file as this program put it in place for a row (its path, size and time of writing), as a text
-// the row keeps; empty when there is no file at path.
+// A file as this program put it in place for a row (its path, size, time of writing, device, inode,
+// time of birth and time of its last change), as a text the row keeps; empty when there is no plain
+// file at path.
 QString FileMark(const QString& path);
 // Whether the file at path is still the one the mark was taken of.
 bool IsMarkedFile(const QString& path, const QString& mark);
 // Deletes the file at path only while it is the one marked; whether it did.
 bool DeleteMarkedFile(const QString& path, const QString& mark);
 
+// A file a transfer made, as the list keeps it: its path and what it was made as (device, inode, time
+// of birth), so that a restore removes that very file and no other of its name. Empty when no plain
+// file is at path.
+QString MadeFileEntry(const QString& path);
+// The path of such an entry.
+QString MadeFilePath(const QString& entry);
+
 // Removes the files transfers said they made (PendingFile::made) that are still what they made: a
-// body beside its name, a placeholder still of its two bytes. How many went.
+// body beside its name, the very file made. How many went.
 int RemoveLeftovers(const QStringList& made);
 
 // Copies source to target whole or not at all, through a body beside it (rule 1): a copy that

@@ -17,6 +17,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
+#include "userfiles/FileGate.h"
 #include "web/Browser.h"
 #include "widgets/KeptReportList.h"
 #include "widgets/ReportList.h"
@@ -572,20 +573,6 @@ private slots:
             cells[ColumnMadeFiles] = made.join(QLatin1Char('\n'));
             return KeptRow{key, {}, state - 1, cells};
         };
-        KeptList kept;
-        kept.kind = QStringLiteral("fFileDownload/ListView3");
-        kept.columns = ColumnOwnFile + 1;
-        kept.rows = {
-            row(QStringLiteral("https://b.example/x.pdf"), QStringLiteral("x"), Finished, {}),
-            row(QStringLiteral("https://a.example/x.pdf"), QStringLiteral("x"), Downloading,
-                {folder + QStringLiteral("x.pdf.0123abcd.part")}),
-            row(QStringLiteral("https://a.example/y.pdf"), QStringLiteral("y"), Failed,
-                {folder + QStringLiteral("y.pdf.4567cdef.part"), folder + QStringLiteral("y.pdf")}),
-            // A list changed by hand: files that are not beside the row's name stay.
-            row(QStringLiteral("https://a.example/z.pdf"), QStringLiteral("z"), Downloading,
-                {elsewhere + QStringLiteral("z.pdf.0123abcd.part"),
-                 folder + QStringLiteral("other.pdf.0123abcd.part"), elsewhere + QStringLiteral("z.pdf")})};
-        QVERIFY(ListFile::write(ListKeeper::keptListPath(kDownloadFile), kept));
         writeFile(folder + QStringLiteral("x.pdf"), Route::pdfBody(3000));
         writeFile(folder + QStringLiteral("x.pdf.0123abcd.part"), "%PDF-1.4 part");
         writeFile(folder + QStringLiteral("x.pdf.89abcdef.part"), "not a part of ours");
@@ -594,6 +581,23 @@ private slots:
         writeFile(folder + QStringLiteral("other.pdf.0123abcd.part"), "another's");
         writeFile(elsewhere + QStringLiteral("z.pdf.0123abcd.part"), "elsewhere");
         writeFile(elsewhere + QStringLiteral("z.pdf"), QByteArray("\x01\x00", 2));
+        const auto made = [](const QString& path) { return MadeFileEntry(path); };
+        KeptList kept;
+        kept.kind = QStringLiteral("fFileDownload/ListView3");
+        kept.columns = ColumnOwnFile + 1;
+        kept.rows = {
+            row(QStringLiteral("https://b.example/x.pdf"), QStringLiteral("x"), Finished, {}),
+            row(QStringLiteral("https://a.example/x.pdf"), QStringLiteral("x"), Downloading,
+                {made(folder + QStringLiteral("x.pdf.0123abcd.part"))}),
+            // A name without what it was made as (two bytes an earlier version kept it taken with)
+            // proves nothing: it stays.
+            row(QStringLiteral("https://a.example/y.pdf"), QStringLiteral("y"), Failed,
+                {made(folder + QStringLiteral("y.pdf.4567cdef.part")), folder + QStringLiteral("y.pdf")}),
+            // A list changed by hand: files that are not beside the row's name stay.
+            row(QStringLiteral("https://a.example/z.pdf"), QStringLiteral("z"), Downloading,
+                {made(elsewhere + QStringLiteral("z.pdf.0123abcd.part")),
+                 made(folder + QStringLiteral("other.pdf.0123abcd.part")), made(elsewhere + QStringLiteral("z.pdf"))})};
+        QVERIFY(ListFile::write(ListKeeper::keptListPath(kDownloadFile), kept));
 
         ScriptedPrompts prompts;
         prompts.answer(PromptAnswer::Yes);
@@ -603,15 +607,14 @@ private slots:
         QVERIFY(w.item(1).MadeFiles().isEmpty());
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("other.pdf.0123abcd.part"), QStringLiteral("x.pdf"),
-                              QStringLiteral("x.pdf.89abcdef.part")}));
+                              QStringLiteral("x.pdf.89abcdef.part"), QStringLiteral("y.pdf")}));
         QCOMPARE(readFile(folder + QStringLiteral("x.pdf")), Route::pdfBody(3000));
         QCOMPARE(QDir(elsewhere).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("z.pdf"), QStringLiteral("z.pdf.0123abcd.part")}));
     }
 
-    // A list an earlier version kept names no files its rows made: the placeholder a row that did not
-    // finish left under its name goes, so that the row is fetched again and not skipped as present;
-    // any other file under a row's name stays.
+    // A list an earlier version kept names no files its rows made as this one tells them: no file
+    // under a row's name is removed, not even two bytes that look like that version's placeholder.
     void restoringAnEarlierVersionsList()
     {
         ListKeeper::setEnabled(true);
@@ -639,7 +642,7 @@ private slots:
         fFileDownload w;
         QCOMPARE(w.list()->count(), 3);
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
-                 (QStringList{QStringLiteral("q.pdf"), QStringLiteral("r.pdf")}));
+                 (QStringList{QStringLiteral("p.pdf"), QStringLiteral("q.pdf"), QStringLiteral("r.pdf")}));
         QCOMPARE(readFile(folder + QStringLiteral("q.pdf")), QByteArray("the user's"));
     }
 

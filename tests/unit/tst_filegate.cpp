@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace Lunovex;
@@ -110,7 +111,8 @@ private slots:
             QVERIFY(IsNameTaken(dir + QStringLiteral("./a.pdf")));
             QVERIFY(!PendingFile(target).reserveTarget());
             QVERIFY(pending.openBody());
-            QCOMPARE(told, QStringList{pending.bodyPath()});
+            QCOMPARE(told, QStringList{MadeFileEntry(pending.bodyPath())});
+            QCOMPARE(MadeFilePath(told.first()), pending.bodyPath());
             QCOMPARE(filesIn(dir), QStringList{QFileInfo(pending.bodyPath()).fileName()});
             // Fetched once more, the body starts from nothing.
             pending.body()->write("first");
@@ -140,6 +142,20 @@ private slots:
         QVERIFY(IsMarkedFile(path, mark));
         QVERIFY(!DeleteMarkedFile(dir + QStringLiteral("other.pdf"), mark));
         QVERIFY(!DeleteMarkedFile(path, QString()));
+        // Another file put in its place, of the same size and time: not the file the mark was taken of.
+        const QString other = Test::writeFile(dir + QStringLiteral("other.pdf"), "mine");
+        {
+            QFile same(other);
+            QVERIFY(same.open(QIODevice::ReadWrite));
+            QVERIFY(same.setFileTime(QFileInfo(path).lastModified(), QFileDevice::FileModificationTime));
+        }
+        QFile::remove(path);
+        QVERIFY(QFile::rename(other, path));
+        QCOMPARE(QFileInfo(path).size(), 4);
+        QVERIFY(!IsMarkedFile(path, mark));
+        QVERIFY(!DeleteMarkedFile(path, mark));
+        // An earlier version's mark (path, size and time) proves too little.
+        QVERIFY(!IsMarkedFile(path, FileMark(path).section(QLatin1Char('\n'), 0, 2)));
         Test::writeFile(path, "changed by the user");
         QVERIFY(!DeleteMarkedFile(path, mark));
         QVERIFY(QFile::exists(path));
@@ -148,18 +164,29 @@ private slots:
         QCOMPARE(FileMark(path), QString());
     }
 
-    // A restore removes exactly what the transfers said they made and that is still so.
+    // A restore removes exactly what the transfers said they made and that is still so: a body beside
+    // its name, the very file made. A list edited since names nothing else into deletion.
     void leftoversAreWhatWasMade()
     {
         const QString body = Test::writeFile(dir + QStringLiteral("a.pdf.0123abcd.part"), "%PDF-1.4 part");
-        const QString placeholder = Test::writeFile(dir + QStringLiteral("b.pdf"), QByteArray("\x01\x00", 2));
-        const QString taken = Test::writeFile(dir + QStringLiteral("c.pdf"), "a file of the user's since");
-        const QString unsaid = Test::writeFile(dir + QStringLiteral("d.pdf.89abcdef.part"), "not said");
-        QCOMPARE(RemoveLeftovers({body, placeholder, taken, dir + QStringLiteral("gone.pdf.00000000.part")}),
-                 2);
-        QCOMPARE(filesIn(dir), (QStringList{QStringLiteral("c.pdf"), QStringLiteral("d.pdf.89abcdef.part")}));
-        QCOMPARE(Test::readFile(taken), QByteArray("a file of the user's since"));
-        QCOMPARE(Test::readFile(unsaid), QByteArray("not said"));
+        const QString bodyEntry = MadeFileEntry(body);
+        QVERIFY(bodyEntry.startsWith(body + QLatin1Char('\t')));
+        // A part of the same name made anew since (another file, the user's now).
+        const QString since = Test::writeFile(dir + QStringLiteral("b.pdf.89abcdef.part"), "first");
+        const QString sinceEntry = MadeFileEntry(since);
+        QFile::remove(since);
+        Test::writeFile(since, "the user's since");
+        // Files a list edited by hand names: a two-byte file, a file of the user's with what it was
+        // made as, a part named without it.
+        const QString twoBytes = Test::writeFile(dir + QStringLiteral("c.pdf"), QByteArray("\x01\x00", 2));
+        const QString users = Test::writeFile(dir + QStringLiteral("d.pdf"), "the user's");
+        const QString unsaid = Test::writeFile(dir + QStringLiteral("e.pdf.00000000.part"), "not said");
+        QCOMPARE(RemoveLeftovers({bodyEntry, sinceEntry, twoBytes, MadeFileEntry(users), unsaid,
+                                  MadeFileEntry(dir + QStringLiteral("gone.pdf.00000000.part"))}),
+                 1);
+        QCOMPARE(filesIn(dir), (QStringList{QStringLiteral("b.pdf.89abcdef.part"), QStringLiteral("c.pdf"),
+                                            QStringLiteral("d.pdf"), QStringLiteral("e.pdf.00000000.part")}));
+        QCOMPARE(Test::readFile(since), QByteArray("the user's since"));
     }
 
     void renameOnlyToAFreeName()
