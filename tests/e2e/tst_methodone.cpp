@@ -10,6 +10,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
+#include "userfiles/FileGate.h"
 #include "util/Product.h"
 #include "widgets/ReportList.h"
 
@@ -330,7 +331,7 @@ private slots:
             if (it.ReceivedText().toInt() > 8000 && !partialSeen) {
                 const QStringList files = filesIn(dir);
                 partialSeen = files.size() == 1 && files[0].startsWith(QLatin1String("slow.pdf.")) &&
-                              it.MadeFiles() == QStringList{dir + files[0]};
+                              it.MadeFiles() == QStringList{MadeFileEntry(dir + files[0])};
                 control<QPushButton>(w, "Command31")->click();
             }
         });
