@@ -33,6 +33,8 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -107,6 +109,12 @@ int childRun(int argc, char** argv)
         Timing::current().listSave = milliseconds(100);
         Timing::current().schedulingTick = milliseconds(20);
         SaveSetting(Setting::DownloadMethod(), methodTwo ? QStringLiteral("2") : QStringLiteral("1"));
+        // A list kept from before would be asked about, with no one to answer: say so at once.
+        if (QFileInfo::exists(ListKeeper::keptListPath(kDownloadFile))) {
+            std::printf("a kept list stands in the way\n");
+            std::fflush(stdout);
+            std::_Exit(2);
+        }
         auto* w = new fFileDownload;
         // (Under method two a row's article page is read before its file: this run has none.)
         w->AddDownloadItem(url, QStringLiteral("slow"), QStringLiteral("pdf"), folder,
@@ -168,12 +176,18 @@ private slots:
         server.route(QStringLiteral("/slow.pdf"), slow);
     }
 
+    // A window closed at a test's end hands its rows to the writer thread, which may write them after
+    // the test has ended: the next test's child would open on that list and ask about it, with no one
+    // to answer. What is handed over is written before the files go.
     void cleanup()
     {
         ListKeeper::setEnabled(false);
         Timing::reset();
-        QFile::remove(ListKeeper::keptListPath(kDownloadFile));
-        QFile::remove(ListKeeper::keptListPath(QStringLiteral("harvest-list.dat")));
+        for (const QString& name : {kDownloadFile, QStringLiteral("harvest-list.dat")}) {
+            const QString path = ListKeeper::keptListPath(name);
+            QVERIFY(ListWriter::waitFor(path, milliseconds(30'000)));
+            QFile::remove(path);
+        }
     }
 
     void fileRoundTrip()
@@ -390,9 +404,6 @@ private slots:
     void aTerminatedRunLeavesNoPart()
     {
         const QString folder = freshFolder(QStringLiteral("terminated run"));
-        // No list of a test before (written aside after it ended) to be asked about.
-        ListWriter::waitFor(ListKeeper::keptListPath(kDownloadFile), milliseconds(10'000));
-        QFile::remove(ListKeeper::keptListPath(kDownloadFile));
         Route slow = Route::pdf(4 * 1024 * 1024);
         slow.throttleBytes = 4096;
         slow.throttleMs = 20;
