@@ -59,6 +59,7 @@ struct Timing
     milliseconds instanceAnswer{5'000}; // a second start: longest wait for the running copy's answer
     milliseconds libraryFlush{10'000};  // a library closed with its window: longest time left for its writes
     milliseconds asideEnd{5'000};       // program end: longest wait for work still running aside
+    milliseconds busAtExit{1'000};      // program end: longest wait for a session bus still being reached
     milliseconds pdfFile{30'000};       // the PDF helper: longest time for one file (for its text, one page)
     milliseconds pdfText{300'000};      // the PDF helper: longest time for the whole text of one file
     milliseconds indexYield{1'000};     // text indexing: how often it looks again whether transfers are done

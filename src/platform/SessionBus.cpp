@@ -3,8 +3,10 @@
 #include "platform/Log.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QPointer>
+#include <QWaitCondition>
 
 #include <optional>
 #include <thread>
@@ -27,6 +29,7 @@ struct BusState
     QMutex lock;
     bool asked = false;
     std::optional<bool> connected; // known once the connecting thread is done
+    QWaitCondition known;
     std::vector<Waiter> waiting;
 };
 
@@ -73,11 +76,22 @@ void WhenSessionBusReady(QObject* context, std::function<void(bool connected)> r
             const QMutexLocker locked(&bus.lock);
             bus.connected = connected;
             waiting.swap(bus.waiting);
+            bus.known.wakeAll();
         }
         if (!connected) qCInfo(lcApp) << "no session bus: the desktop is not told";
         for (Waiter& waiter : waiting)
             answer(std::move(waiter), connected);
     }).detach();
+}
+
+bool SessionBusSettled(std::chrono::milliseconds limit)
+{
+    BusState& bus = state();
+    QMutexLocker locked(&bus.lock);
+    QDeadlineTimer deadline(limit.count());
+    while (bus.asked && !bus.connected)
+        if (!bus.known.wait(&bus.lock, deadline)) return bus.connected.has_value();
+    return true;
 }
 
 } // namespace Lunovex

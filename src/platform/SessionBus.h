@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 
+#include <chrono>
 #include <functional>
 
 class QObject;
@@ -15,5 +16,10 @@ namespace Lunovex {
 // while context lives: with true once the bus is there (QDBusConnection::sessionBus() then answers
 // at once), with false when there is none or it would not take the program.
 void WhenSessionBusReady(QObject* context, std::function<void(bool connected)> ready);
+
+// Whether the bus is settled: never asked for, or known (there or not). Waits at most limit for it,
+// serving no events. Qt ends its own bus thread as the process ends, and that thread, while it still
+// reaches a bus that says nothing, holds the end until the bus gives up (25 s).
+bool SessionBusSettled(std::chrono::milliseconds limit);
 
 } // namespace Lunovex
