@@ -182,10 +182,6 @@
         <translation>The download was stopped</translation>
     </message>
     <message>
-        <source>服务器的应答没有内容</source>
-        <translation>The server&apos;s response was empty</translation>
-    </message>
-    <message>
         <source>%1 送来的是网页（登录页或出错页），不是所要的文件</source>
         <translation>%1 sent a web page (a sign-in or error page), not the file asked for</translation>
     </message>
