@@ -166,6 +166,11 @@ void PdfHelperQueue::next()
         }
         QString why;
         if (!handFile(current_->path, &why)) {
+            // A helper that took no file (it did not start, or ended at once) says nothing of the file.
+            if (!helper_) {
+                failJob(QStringLiteral("the helper %1 cannot be started: %2").arg(PdfReader::helperProgram(), why));
+                continue;
+            }
             // As the helper answers a file it cannot read: no PDF to be had there.
             qCInfo(lcPdf).noquote() << "not handed to the helper:" << current_->path << "-" << why;
             PdfAnswerReader unopened(current_->task, current_->firstPages);
