@@ -1402,6 +1402,10 @@ This program helps researchers with access (a personal account or an institution
         <translation>Added: %1; already in the library: %2; files that cannot be opened: %3; not PDF files: %4; PDFs that cannot be read: %5.</translation>
     </message>
     <message>
+        <source>无法读取的文件夹%1个，其中的文件没有导入。</source>
+        <translation> Folders that cannot be read: %1; their files were not imported.</translation>
+    </message>
+    <message>
         <source>（全文索引中，还有%1篇）</source>
         <translation> (indexing the full text: %1 to go)</translation>
     </message>

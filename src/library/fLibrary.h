@@ -117,6 +117,7 @@ private:
         int cannotOpen = 0; // no permission, an error of the disk, gone meanwhile
         int notPdf = 0;
         int unreadable = 0;
+        int unreadableFolders = 0; // its files are not counted: no one can list them
     } imported_;
     Flows flows_; // last: its flows end before anything they use goes
 };

@@ -994,6 +994,21 @@ private slots:
         control<QPushButton>(w, "Command9")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
         QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 0, 0, 1, 0, 0)});
+
+        // A subfolder it may not read: its files cannot be counted, the folder is.
+        const QString shut = other + QStringLiteral("/shut");
+        QVERIFY(QDir().mkpath(shut));
+        Test::writeFile(shut + QStringLiteral("/inside.pdf"), pdf());
+        QVERIFY(QFile::setPermissions(shut, QFileDevice::Permissions()));
+        const auto opened = qScopeGuard([shut] {
+            QFile::setPermissions(shut, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        prompts.clear();
+        prompts.answerText(other);
+        control<QPushButton>(w, "Command9")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 0, 0, 1, 0, 0) +
+                                                 QStringLiteral("无法读取的文件夹1个，其中的文件没有导入。")});
     }
 
     // A folder of many PDFs shows how far it has come and can be cancelled: what came by then stays.
