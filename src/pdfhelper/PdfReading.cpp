@@ -6,9 +6,9 @@
 
 // Poppler's core, for a file examined in one opening (its bindings cannot bound the read of the XMP
 // packet's stream).
-#include <poppler/GlobalParams.h>
 #include <poppler/DateInfo.h>
 #include <poppler/ErrorCodes.h>
+#include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Stream.h>
 #include <poppler/UTF.h>
@@ -62,10 +62,6 @@ struct OpenedFile
     OpenedFile& operator=(const OpenedFile&) = delete;
     int fd;
 };
-
-} // namespace
-
-namespace {
 
 // The handed file opened once in Poppler's core: what the PDF is, its information dictionary and its
 // XMP packet all come from the one document. The descriptor stays the caller's (Poppler's file closes
