@@ -109,6 +109,10 @@ bool installFilter(HelperAllowance allowance)
 
 bool LockDownPdfHelper(HelperAllowance allowance, unsigned long processorCeiling, unsigned long memoryCeiling)
 {
+    // Whatever it was started holding beyond its streams and its file channel is let go: a file the
+    // program had open for writing would otherwise be its to write (mapped, or put under the number of
+    // its answer), whatever the filter says of write.
+    if (close_range(kPdfFileChannel + 1, ~0U, 0) != 0) return false;
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // Ends with the program, also when the program is killed while the helper is stuck on a file.

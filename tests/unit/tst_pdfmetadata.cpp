@@ -686,7 +686,7 @@ private slots:
     void theHelperIsShutIn()
     {
         const QString pdf = write(QStringLiteral("shut-in.pdf"), MakePdf({2, kPublisherXmp, {}, true}));
-        const QString held = write(QStringLiteral("held-before.txt"), QByteArray());
+        const QString held = write(QStringLiteral("held-before.txt"), QByteArrayLiteral("before"));
         QProcess tries;
         tries.start(QStringLiteral(LUNOVEX_PDF_HELPER_TRIES), {pdf, held});
         QVERIFY(tries.waitForFinished(60'000));
@@ -694,11 +694,15 @@ private slots:
         const QStringList said = QString::fromUtf8(tries.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(said, (QStringList{QStringLiteral("open /etc/passwd: refused"), QStringLiteral("make a file: refused"),
                                     QStringLiteral("write a file it holds: refused"),
+                                    QStringLiteral("map a file it holds for writing: refused"),
+                                    QStringLiteral("write a file it holds as its answer: refused"),
                                     QStringLiteral("raise its file-size limit: refused"),
                                     QStringLiteral("connect: refused"), QStringLiteral("local socket: refused"),
                                     QStringLiteral("exec: refused"), QStringLiteral("start a process: refused"),
                                     QStringLiteral("read: readable, 2 pages")}));
-        QCOMPARE(QFileInfo(held).size(), 0);
+        QFile heldFile(held);
+        QVERIFY(heldFile.open(QIODevice::ReadOnly));
+        QCOMPARE(heldFile.readAll(), QByteArrayLiteral("before"));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/lunovex-helper-made-this")));
     }
 
