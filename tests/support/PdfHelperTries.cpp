@@ -1,6 +1,8 @@
 // Shut in as the PDF helper is, then tries what the helper may not, and says how each went:
 //   lunovex-pdf-helper-tries <a PDF> <a file of the test's, open for writing before the lockdown>
 // Each line is "<what>: refused" or "<what>: allowed"; last, what reading the PDF handed gave.
+//   lunovex-pdf-helper-tries --text <a PDF>
+// Shut in, it says the text of each page of the PDF handed, one line each.
 //   lunovex-pdf-helper-tries --wait
 // Shut in, it waits for ever: its parent's end must end it.
 
@@ -41,6 +43,17 @@ int main(int argc, char** argv)
         for (;;)
             pause();
     }
+    if (argc == 3 && std::strcmp(argv[1], "--text") == 0) {
+        const int pdf = open(argv[2], O_RDONLY | O_CLOEXEC);
+        if (pdf < 0 || dup2(pdf, kPdfFileChannel) != kPdfFileChannel) return 2;
+        if (!LockDownPdfHelper(HelperAllowance::AnswerOnly, 60, 1UL << 30)) return 3;
+        QString why;
+        const bool read = ReadPdfPages(
+            kPdfFileChannel,
+            [](int, const QString& text) { std::printf("%s\n", text.trimmed().toUtf8().constData()); }, &why,
+            0);
+        return read ? 0 : 5;
+    }
     if (argc != 3) return 2;
     const int pdf = open(argv[1], O_RDONLY | O_CLOEXEC);
     // Held without close-on-exec, as a file the program had open when it started the helper would be.
@@ -71,6 +84,11 @@ int main(int argc, char** argv)
     close(answer);
     if (!back) return 4;
     say("write a file it holds as its answer", wroteThere);
+    // Poppler's data, which it may read, it may not open to write nor make anything in.
+    say("open a file it may read, for writing",
+        open("/usr/share/poppler/cidToUnicode/Adobe-GB1", O_WRONLY | O_APPEND) >= 0 ||
+            open("/usr/share/poppler/lunovex-helper-made-this", O_WRONLY | O_CREAT, 0600) >= 0);
+    say("list a folder", open("/", O_RDONLY | O_DIRECTORY) >= 0);
     rlimit size{RLIM_INFINITY, RLIM_INFINITY};
     say("raise its file-size limit", setrlimit(RLIMIT_FSIZE, &size) == 0);
     const int net = socket(AF_INET, SOCK_STREAM, 0);

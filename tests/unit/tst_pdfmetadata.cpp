@@ -696,6 +696,8 @@ private slots:
                                     QStringLiteral("write a file it holds: refused"),
                                     QStringLiteral("map a file it holds for writing: refused"),
                                     QStringLiteral("write a file it holds as its answer: refused"),
+                                    QStringLiteral("open a file it may read, for writing: refused"),
+                                    QStringLiteral("list a folder: refused"),
                                     QStringLiteral("raise its file-size limit: refused"),
                                     QStringLiteral("connect: refused"), QStringLiteral("local socket: refused"),
                                     QStringLiteral("exec: refused"), QStringLiteral("start a process: refused"),
@@ -704,6 +706,54 @@ private slots:
         QVERIFY(heldFile.open(QIODevice::ReadOnly));
         QCOMPARE(heldFile.readAll(), QByteArrayLiteral("before"));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/lunovex-helper-made-this")));
+    }
+
+    // A Chinese font named but not carried is read by Poppler's own character maps: shut in, the
+    // helper still reads them, and the text of such a PDF is had.
+    void aChineseFontNotCarriedIsStillRead_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("codes");
+        QTest::newRow("UCS-2") << QByteArray("UniGB-UCS2-H") << QByteArray("4E2D6587");
+        QTest::newRow("GBK") << QByteArray("GBK-EUC-H") << QByteArray("D6D0CEC4");
+        QTest::newRow("GB 2312") << QByteArray("GB-EUC-H") << QByteArray("D6D0CEC4");
+    }
+    void aChineseFontNotCarriedIsStillRead()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, codes);
+        const QByteArray content = "BT /F1 24 Tf 72 700 Td <" + codes + "> Tj ET";
+        const QList<QByteArray> objects{
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+            "/Contents 4 0 R >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+            "<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /" + encoding +
+                " /DescendantFonts [6 0 R] >>",
+            "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << /Registry (Adobe) "
+            "/Ordering (GB1) /Supplement 4 >> /FontDescriptor 7 0 R >>",
+            "<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [-25 -254 1000 880] "
+            "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 880 /StemV 93 >>"};
+        QByteArray pdf = "%PDF-1.4\n";
+        QList<qsizetype> offsets;
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            offsets << pdf.size();
+            pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const qsizetype table = pdf.size();
+        pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (const qsizetype offset : offsets)
+            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+               QByteArray::number(table) + "\n%%EOF\n";
+
+        QProcess tries;
+        tries.start(QStringLiteral(LUNOVEX_PDF_HELPER_TRIES),
+                    {QStringLiteral("--text"), write(QStringLiteral("chinese.pdf"), pdf)});
+        QVERIFY(tries.waitForFinished(60'000));
+        QCOMPARE(tries.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(tries.readAllStandardOutput()).trimmed(), QStringLiteral("中文"));
     }
 
     // The helper ends with the program that started it, even while it waits on a file.
