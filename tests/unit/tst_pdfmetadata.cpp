@@ -624,6 +624,7 @@ private slots:
                        "  *stray*) printf 'verdict readable\\ntitle First\\nend\\n'; sleep 0.1;"
                        " printf 'verdict readable\\ntitle Stray\\nend\\n' ;;\n"
                        "  *plain*) printf 'verdict readable\\ntitle Plain\\nend\\n' ;;\n"
+                       "  *letgo*) exec 3<&-; printf 'verdict readable\\ntitle Let go\\nend\\n' ;;\n"
                        "  *) printf 'verdict readable\\nshell rm\\nend\\n' ;;\n"
                        "  esac\n"
                        "done\n");
@@ -669,6 +670,14 @@ private slots:
 
         const PdfReport broken = asked(QStringLiteral("broken.pdf"));
         QCOMPARE(broken.failure, QStringLiteral("an unknown line"));
+        // A helper that can be handed no file: the file is not read (its limit ends the helper), and
+        // not judged unreadable.
+        QCOMPARE(asked(QStringLiteral("letgo.pdf")).article.title, QStringLiteral("Let go"));
+        const milliseconds limit = Timing::current().pdfFile;
+        Timing::current().pdfFile = milliseconds(500);
+        const PdfReport notHanded = asked(QStringLiteral("plain.pdf"));
+        Timing::current().pdfFile = limit;
+        QCOMPARE(notHanded.verdict, PdfVerdict::NotRead);
         const PdfReport crashed = asked(QStringLiteral("crash.pdf"));
         QVERIFY2(crashed.failure.contains(QLatin1String("crashed")), qPrintable(crashed.failure));
 
