@@ -31,6 +31,9 @@ QPointer<PdfReader> g_shared;
 // What a helper's end says of the file it was reading.
 QString endedBecause(int exitCode, QProcess::ExitStatus status)
 {
+    if (status == QProcess::NormalExit && exitCode == kPdfHelperNotShutIn)
+        return QStringLiteral("the helper cannot be shut in on this system (its system-call filter was "
+                              "refused), so it reads no PDF");
     if (status == QProcess::NormalExit) return QStringLiteral("the helper ended (status %1)").arg(exitCode);
     switch (exitCode) {
     case SIGXCPU:

@@ -123,7 +123,7 @@ int main()
     // Shut in before the first byte; a helper that cannot be is no place to read a PDF.
     if (!LockDownPdfHelper(kAllowance, kCpuInAll, kMemoryCeiling)) {
         std::fputs("lunovex-pdf-helper: the system-call filter could not be set\n", stderr);
-        return 2;
+        return kPdfHelperNotShutIn;
     }
     std::string text;
     while (std::getline(std::cin, text)) {

@@ -686,6 +686,19 @@ private slots:
         QCOMPARE(missing.verdict, PdfVerdict::NotRead);
         QVERIFY2(missing.failure.contains(QLatin1String("cannot be started")), qPrintable(missing.failure));
 
+        // A helper that cannot be shut in reads nothing, and says why.
+        const QString unfiltered = dir + QStringLiteral("/unfiltered-helper");
+        {
+            QFile file(unfiltered);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\nread -r line\nexit " + QByteArray::number(kPdfHelperNotShutIn) + "\n");
+            file.setPermissions(file.permissions() | QFile::ExeOwner);
+        }
+        qputenv("LUNOVEX_PDF_HELPER", QFile::encodeName(unfiltered));
+        const PdfReport notShutIn = asked(QStringLiteral("plain.pdf"));
+        QCOMPARE(notShutIn.verdict, PdfVerdict::NotRead);
+        QVERIFY2(notShutIn.failure.contains(QLatin1String("cannot be shut in")), qPrintable(notShutIn.failure));
+
         qputenv("LUNOVEX_PDF_HELPER", realHelper.toUtf8());
         QCOMPARE(asked(QStringLiteral("plain.pdf")).verdict, PdfVerdict::Readable);
     }
