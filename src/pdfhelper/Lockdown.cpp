@@ -93,6 +93,14 @@ bool confineOpeningToPopplerData()
 
 bool installFilter(HelperAllowance allowance, bool opensConfined)
 {
+#if !defined(__x86_64__) && !defined(__aarch64__)
+    // The calls allowed below are those the C library and Poppler make on these two; elsewhere (a
+    // 32-bit system seeks, maps and reads the time by calls of its own) the helper would misjudge
+    // every file without a word. There it is not shut in, and so reads nothing, and says why.
+    (void)allowance;
+    (void)opensConfined;
+    return false;
+#endif
     // What is not allowed fails with EPERM rather than ending the helper: a library that looks
     // for a file it may not open (a font, a locale) goes on without it, and the file is read or not.
     std::unique_ptr<void, FilterDeleter> owned(seccomp_init(SCMP_ACT_ERRNO(EPERM)));
