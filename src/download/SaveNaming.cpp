@@ -151,7 +151,7 @@ bool CorrectItemFileType(const DownloadItem& item)
     QString target;
     Placed renamed = Placed::Taken;
     for (int tries = 0; renamed == Placed::Taken && tries < 8; ++tries) {
-        target = UniqueFilePath(item.TargetFolder() + item.BaseName() + QLatin1Char('.') + real);
+        target = FreeFilePath(item.TargetFolder() + item.BaseName() + QLatin1Char('.') + real);
         renamed = RenameToFreeName(current, target);
     }
     if (renamed != Placed::Done) return false;

@@ -31,6 +31,9 @@ QPointer<PdfReader> g_shared;
 // What a helper's end says of the file it was reading.
 QString endedBecause(int exitCode, QProcess::ExitStatus status)
 {
+    if (status == QProcess::NormalExit && exitCode == kPdfHelperNotShutIn)
+        return QStringLiteral("the helper cannot be shut in on this system (its system-call filter was "
+                              "refused), so it reads no PDF");
     if (status == QProcess::NormalExit) return QStringLiteral("the helper ended (status %1)").arg(exitCode);
     switch (exitCode) {
     case SIGXCPU:
@@ -165,12 +168,20 @@ void PdfHelperQueue::next()
             startHelper();
         }
         QString why;
-        if (!handFile(current_->path, &why)) {
-            // A helper that took no file (it did not start, or ended at once) says nothing of the file.
+        const Handing handing = handFile(current_->path, &why);
+        if (handing == Handing::HelperGone) {
+            // A helper that did not start says nothing of the file either.
             if (!helper_) {
                 failJob(QStringLiteral("the helper %1 cannot be started: %2").arg(PdfReader::helperProgram(), why));
                 continue;
             }
+            // The helper went, or is going, before it had the file: how it ends says why (or its time
+            // limit ends it), and the file is not read, which says nothing of the file.
+            qCWarning(lcPdf).noquote() << "not handed to the helper:" << current_->path << "-" << why;
+            startLimit();
+            break;
+        }
+        if (handing == Handing::NotAFile) {
             // As the helper answers a file it cannot read: no PDF to be had there.
             qCInfo(lcPdf).noquote() << "not handed to the helper:" << current_->path << "-" << why;
             PdfAnswerReader unopened(current_->task, current_->firstPages);
@@ -204,19 +215,19 @@ void PdfHelperQueue::startLimit()
 
 // The helper opens nothing itself: the file is opened here, a plain file only (a pipe or a device
 // under a PDF's name would hold the reader), and handed over open on the helper's file channel.
-bool PdfHelperQueue::handFile(const QString& path, QString* why)
+PdfHelperQueue::Handing PdfHelperQueue::handFile(const QString& path, QString* why)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         *why = QStringLiteral("cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
+        return Handing::NotAFile;
     }
     struct stat status{};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         *why = QStringLiteral("not a plain file");
-        return false;
+        return Handing::NotAFile;
     }
     char byte = 'f';
     iovec data{&byte, 1};
@@ -238,10 +249,9 @@ bool PdfHelperQueue::handFile(const QString& path, QString* why)
     ::close(fd);
     if (sent != 1) {
         *why = QStringLiteral("the helper could not be handed the file");
-        dropHelper();
-        return false;
+        return Handing::HelperGone;
     }
-    return true;
+    return Handing::Handed;
 }
 
 bool PdfHelperQueue::startHelper()

@@ -61,7 +61,8 @@ private:
     void timedOut();
     void abandonJob(const QString& why);
     void dropHelper();
-    bool handFile(const QString& path, QString* why);
+    enum class Handing { Handed, NotAFile, HelperGone };
+    Handing handFile(const QString& path, QString* why);
 
     std::deque<Job> queue_;
     std::optional<Job> current_;

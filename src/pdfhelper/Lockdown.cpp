@@ -1,6 +1,7 @@
 #include "pdfhelper/Lockdown.h"
 
 #include <fcntl.h>
+#include <linux/landlock.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -8,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,8 +55,52 @@ bool allow(scmp_filter_ctx context, int call)
     return seccomp_rule_add(context, SCMP_ACT_ALLOW, call, 0) == 0;
 }
 
-bool installFilter(HelperAllowance allowance)
+// Poppler's own data: the character maps by which it reads the text of a Chinese, Japanese or
+// Korean font that a PDF names without carrying it (as many Chinese journals' PDFs do).
+constexpr const char* kPopplerData = "/usr/share/poppler";
+
+// Every file opened from now on is one of Poppler's data, for reading; nothing else is opened, made,
+// changed or removed, whatever the path. Whether the kernel holds the helper so (false where it knows
+// no Landlock: then the filter lets nothing be opened at all).
+bool confineOpeningToPopplerData()
 {
+    const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    if (abi < 1) return false;
+    landlock_ruleset_attr attributes{};
+    attributes.handled_access_fs =
+        LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_READ_FILE |
+        LANDLOCK_ACCESS_FS_READ_DIR | LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |
+        LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+        LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
+        LANDLOCK_ACCESS_FS_MAKE_SYM;
+    if (abi >= 2) attributes.handled_access_fs |= LANDLOCK_ACCESS_FS_REFER;
+    const int rules = int(syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0));
+    if (rules < 0) return false;
+    bool held = true;
+    // Without Poppler's data there is nothing to read: the rules then let nothing be opened.
+    const int data = open(kPopplerData, O_PATH | O_CLOEXEC | O_DIRECTORY);
+    if (data >= 0) {
+        landlock_path_beneath_attr beneath{};
+        beneath.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR;
+        beneath.parent_fd = data;
+        held = syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0;
+        close(data);
+    }
+    held = held && syscall(SYS_landlock_restrict_self, rules, 0) == 0;
+    close(rules);
+    return held;
+}
+
+bool installFilter(HelperAllowance allowance, bool opensConfined)
+{
+#if !defined(__x86_64__) && !defined(__aarch64__)
+    // The calls allowed below are those the C library and Poppler make on these two; elsewhere (a
+    // 32-bit system seeks, maps and reads the time by calls of its own) the helper would misjudge
+    // every file without a word. There it is not shut in, and so reads nothing, and says why.
+    (void)allowance;
+    (void)opensConfined;
+    return false;
+#endif
     // What is not allowed fails with EPERM rather than ending the helper: a library that looks
     // for a file it may not open (a font, a locale) goes on without it, and the file is read or not.
     std::unique_ptr<void, FilterDeleter> owned(seccomp_init(SCMP_ACT_ERRNO(EPERM)));
@@ -99,8 +145,18 @@ bool installFilter(HelperAllowance allowance)
     ok &= seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
                            SCMP_A1(SCMP_CMP_EQ, RLIMIT_CPU)) == 0;
     if (allowance == HelperAllowance::TestSwitchFiles) {
-        for (int call : {SCMP_SYS(access), SCMP_SYS(faccessat), SCMP_SYS(faccessat2), SCMP_SYS(openat)})
+        for (int call : {SCMP_SYS(access), SCMP_SYS(faccessat), SCMP_SYS(faccessat2), SCMP_SYS(openat),
+                         SCMP_SYS(getdents64)})
             ok &= allow(context, call);
+    } else if (opensConfined) {
+        // Poppler's data, for reading, where the kernel holds every open to it
+        // (confineOpeningToPopplerData): opened with no flag that would make, write or empty a file
+        // (O_TMPFILE less its O_DIRECTORY, which a folder read for its names has).
+        const scmp_datum_t writing =
+            O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND | O_PATH | (O_TMPFILE & ~O_DIRECTORY);
+        ok &= seccomp_rule_add(context, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1,
+                               SCMP_A2(SCMP_CMP_MASKED_EQ, writing, O_RDONLY)) == 0;
+        ok &= allow(context, SCMP_SYS(getdents64));
     }
     return ok && seccomp_load(context) == 0;
 }
@@ -109,6 +165,10 @@ bool installFilter(HelperAllowance allowance)
 
 bool LockDownPdfHelper(HelperAllowance allowance, unsigned long processorCeiling, unsigned long memoryCeiling)
 {
+    // Whatever it was started holding beyond its streams and its file channel is let go: a file the
+    // program had open for writing would otherwise be its to write (mapped, or put under the number of
+    // its answer), whatever the filter says of write.
+    if (close_range(kPdfFileChannel + 1, ~0U, 0) != 0) return false;
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // Ends with the program, also when the program is killed while the helper is stuck on a file.
@@ -130,7 +190,9 @@ bool LockDownPdfHelper(HelperAllowance allowance, unsigned long processorCeiling
         cpu.rlim_cur = std::min(cpu.rlim_cur, hard);
         setrlimit(RLIMIT_CPU, &cpu);
     }
-    return installFilter(allowance);
+    // The tests' switches look at and make files of the tests' own, anywhere.
+    const bool opensConfined = allowance == HelperAllowance::AnswerOnly && confineOpeningToPopplerData();
+    return installFilter(allowance, opensConfined);
 }
 
 void AllowMoreProcessorTime(unsigned long seconds)

@@ -13,8 +13,10 @@ enum class HelperAllowance {
 // Shuts the PDF helper in, for good, before it reads its first byte: limits it cannot raise (address
 // space, data, file size 0, no core; processor time to processorCeiling seconds), no new privileges,
 // a kill when its parent goes, and a system-call filter that leaves it reading what it was handed,
-// memory, time and its answer: no open, no socket, no exec, no new process, no write but to its
-// standard output and error. Whether the filter is in place (false when the kernel refuses it).
+// memory, time and its answer: no socket, no exec, no new process, no write but to its standard
+// output and error, no descriptor but its streams and its file channel, and no open but of Poppler's
+// own data for reading (where Landlock holds it so; else none). Whether the filter is in place
+// (false when the kernel refuses it).
 bool LockDownPdfHelper(HelperAllowance allowance, unsigned long processorCeiling, unsigned long memoryCeiling);
 
 // Raises the soft processor-time limit to seconds more than used so far, never past the hard one.

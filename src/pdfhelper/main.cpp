@@ -9,8 +9,8 @@
 //   - time: each file may use kCpuPerFile seconds of processor time (or each page, for its text),
 //     past which the kernel ends the process, and the helper kCpuInAll in all; the program also
 //     ends it when a file takes longer than its wall-clock limit;
-//   - it writes no file, leaves no core, gains no privilege, opens nothing, connects nowhere, starts
-//     no program, and ends when the program does.
+//   - it writes no file, leaves no core, gains no privilege, opens nothing but Poppler's own data for
+//     reading, connects nowhere, starts no program, and ends when the program does.
 
 #include "pdf/PdfProtocol.h"
 #include "pdfhelper/Lockdown.h"
@@ -123,7 +123,7 @@ int main()
     // Shut in before the first byte; a helper that cannot be is no place to read a PDF.
     if (!LockDownPdfHelper(kAllowance, kCpuInAll, kMemoryCeiling)) {
         std::fputs("lunovex-pdf-helper: the system-call filter could not be set\n", stderr);
-        return 2;
+        return kPdfHelperNotShutIn;
     }
     std::string text;
     while (std::getline(std::cin, text)) {

@@ -120,6 +120,11 @@ bool IsNameTaken(const QString& path)
     return nameInUse(path) || IsNameBeingFetched(path);
 }
 
+QString FreeFilePath(const QString& wanted)
+{
+    return UniqueFilePath(wanted, IsNameBeingFetched);
+}
+
 Placed RenameToFreeName(const QString& from, const QString& to)
 {
     if (IsNameBeingFetched(to)) return Placed::Taken;

@@ -97,6 +97,10 @@ bool IsNameBeingFetched(const QString& path);
 // Whether the name path is taken: a file (or anything) stands there, or a transfer is fetching it.
 bool IsNameTaken(const QString& path);
 
+// A path for wanted under which nothing stands and no transfer is fetching: wanted itself, else
+// numbered as UniqueFilePath numbers.
+QString FreeFilePath(const QString& wanted);
+
 // Renames from to the name to, only while that name is free (never over another file, nor a name a
 // transfer is fetching).
 Placed RenameToFreeName(const QString& from, const QString& to);

@@ -197,6 +197,16 @@ private slots:
         QCOMPARE(Test::readFile(to), QByteArray("to"));
         QCOMPARE(int(RenameToFreeName(from, dir + QStringLiteral("free.htm"))), int(Placed::Done));
         QCOMPARE(filesIn(dir), (QStringList{QStringLiteral("free.htm"), QStringLiteral("to.htm")}));
+
+        // A name a transfer is fetching is no free name either, nor is the number after it that is
+        // on disk.
+        PendingFile fetching(dir + QStringLiteral("paper.pdf"));
+        QVERIFY(fetching.reserveTarget());
+        Test::writeFile(dir + QStringLiteral("paper[0001].pdf"), "the user's");
+        const QString free = FreeFilePath(dir + QStringLiteral("paper.pdf"));
+        QCOMPARE(free, dir + QStringLiteral("paper[0002].pdf"));
+        QCOMPARE(int(RenameToFreeName(dir + QStringLiteral("free.htm"), free)), int(Placed::Done));
+        QCOMPARE(FreeFilePath(dir + QStringLiteral("other.pdf")), dir + QStringLiteral("other.pdf"));
     }
 };
 
