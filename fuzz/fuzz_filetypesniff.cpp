@@ -6,14 +6,23 @@
 
 #include "util/FileTypeSniff.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
+
+#include <cstdlib>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    static const QString path = QDir::temp().filePath(
-        QStringLiteral("lunovex-fuzz-sniff-%1.bin").arg(QCoreApplication::applicationPid()));
+    // One file for the whole run, unlinked as soon as it is made: read through its descriptor's
+    // name, it leaves nothing behind however the run ends.
+    static const QString path = [] {
+        char name[] = "/tmp/lunovex-fuzz-sniff-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0) return QString();
+        unlink(name);
+        return QStringLiteral("/proc/self/fd/%1").arg(fd);
+    }();
+    if (path.isEmpty()) return 0;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
     file.write(reinterpret_cast<const char*>(data), qint64(size));

@@ -31,6 +31,8 @@ work="$build_dir/corpus/$target"
 mkdir -p "$work" "$build_dir/findings"
 cp -n "$root/fuzz/corpus/$target/"* "$work/" 2>/dev/null || true
 cd "$build_dir"
-ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+# A leak is a finding like any other; undefined behaviour stops the run where it happens.
+ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}" \
   "./fuzz/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
   -artifact_prefix="$build_dir/findings/$target-" "$work"

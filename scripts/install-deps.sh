@@ -13,7 +13,7 @@ build_and_run=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   qt6-multimedia-dev libqt6multimedia6
   libgumbo-dev zlib1g-dev libbrotli-dev
-  libpoppler-qt6-dev libpoppler-private-dev
+  libpoppler-qt6-dev libpoppler-private-dev libseccomp-dev
   qt6-webengine-dev
   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   libqt6sql6-sqlite

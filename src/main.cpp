@@ -40,5 +40,5 @@ int main(int argc, char* argv[])
         cover.close();
     }
     Lunovex::EndApplication();
-    return result;
+    return Lunovex::EndProcess(result);
 }

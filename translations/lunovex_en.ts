@@ -197,10 +197,6 @@
         <translation>The download was stopped</translation>
     </message>
     <message>
-        <source>服务器的应答没有内容</source>
-        <translation>The server&apos;s response was empty</translation>
-    </message>
-    <message>
         <source>%1 送来的是网页（登录页或出错页），不是所要的文件</source>
         <translation>%1 sent a web page (a sign-in or error page), not the file asked for</translation>
     </message>
@@ -1434,6 +1430,10 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>导入完成：</source>
         <translation>Import finished. </translation>
+    </message>
+    <message>
+        <source>无法读取的文件夹%1个，其中的文件没有导入。</source>
+        <translation> Folders that cannot be read: %1; their files were not imported.</translation>
     </message>
     <message>
         <source>（全文索引中，还有%1篇）</source>

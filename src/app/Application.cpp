@@ -3,7 +3,9 @@
 #include "app/Language.h"
 #include "flow/Wait.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/Prompts.h"
+#include "platform/SessionBus.h"
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
 #include "util/Product.h"
@@ -13,6 +15,9 @@
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace Lunovex {
 
@@ -66,6 +71,14 @@ void EndApplication()
     CloseProgramLibrary();
     LibraryStore::endClosing();
     WaitForAsideWork(Timing::current().asideEnd);
+}
+
+int EndProcess(int result)
+{
+    if (SessionBusSettled(Timing::current().busAtExit)) return result;
+    qCWarning(lcApp) << "the session bus still says nothing: the program ends without waiting for it";
+    std::fflush(nullptr);
+    std::_Exit(result);
 }
 
 } // namespace Lunovex

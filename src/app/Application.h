@@ -18,4 +18,10 @@ void SayRunningCopyDoesNotAnswer();
 // Then waits (a while at most) for the kept lists' last writes.
 void EndApplication();
 
+// The process's last step, after EndApplication and as main returns result. A session bus still being
+// reached (one that takes the connection and says nothing) would hold the process's end until the bus
+// gives up; everything the program had is written by then, so after Timing::busAtExit the process
+// ends without it (saying so in the log).
+int EndProcess(int result);
+
 } // namespace Lunovex

@@ -64,11 +64,14 @@ QByteArray metaTagsOf(const QByteArray& markup)
     return tags;
 }
 
-// The tags' text in the charset the page declares in them (<meta charset>, or http-equiv's
-// Content-Type; a byte-order mark first), else UTF-8; bytes that do not decode so are read as Latin-1.
-QString textOf(const QByteArray& tags)
+// The tags' text in the charset the answer's Content-Type names, else the one the page declares in
+// them (<meta charset>, or http-equiv's Content-Type; a byte-order mark first), else UTF-8, as
+// browsers decide; bytes that do not decode so are read as Latin-1.
+QString textOf(const QByteArray& tags, const QByteArray& headerCharset)
 {
-    QStringDecoder declared = QStringDecoder::decoderForHtml(tags);
+    QStringDecoder declared;
+    if (!headerCharset.isEmpty()) declared = QStringDecoder(headerCharset.constData());
+    if (!declared.isValid()) declared = QStringDecoder::decoderForHtml(tags);
     if (!declared.isValid()) declared = QStringDecoder(QStringDecoder::Utf8);
     const QString text = declared(tags);
     return declared.hasError() ? QString::fromLatin1(tags) : text;
@@ -147,7 +150,7 @@ qsizetype LongestPageHead()
     return kLongestPageHead;
 }
 
-QList<QPair<QString, QString>> PageMetaTags(const QByteArray& page)
+QList<QPair<QString, QString>> PageMetaTags(const QByteArray& page, const QByteArray& charset)
 {
     QByteArray head = page.left(kLongestPageHead);
     const qsizetype body = tagAt(head.toLower(), "<body", 0);
@@ -157,7 +160,7 @@ QList<QPair<QString, QString>> PageMetaTags(const QByteArray& page)
     if (tags.isEmpty()) return read;
     // gumbo reads each tag's attributes and character references as a browser does; nothing runs.
     const std::unique_ptr<Dom> dom =
-        Dom::parse(QStringLiteral("<!DOCTYPE html><html><head>") + textOf(tags), QString());
+        Dom::parse(QStringLiteral("<!DOCTYPE html><html><head>") + textOf(tags, charset), QString());
     for (const DomElement& meta : dom->getElementsByTagName(QStringLiteral("meta"))) {
         QString name = meta.name();
         if (name.isEmpty()) name = meta.attribute(QStringLiteral("property"));
@@ -220,11 +223,28 @@ ArticleMetadata MetadataFromPageTags(const QList<QPair<QString, QString>>& tags)
     return BoundedMetadata(m);
 }
 
-ArticlePageMeta ReadArticlePage(const QByteArray& page)
+QByteArray CharsetOfContentType(const QString& contentType)
+{
+    const QStringList parts = contentType.split(QLatin1Char(';'));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString part = parts[i].trimmed();
+        if (!part.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) continue;
+        QString name = part.mid(8).trimmed();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2).trimmed();
+        // A charset's name is a short token of letters, digits and a few marks.
+        static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9._:+-]{1,40}$"));
+        return token.match(name).hasMatch() ? name.toLatin1() : QByteArray();
+    }
+    return {};
+}
+
+ArticlePageMeta ReadArticlePage(const QByteArray& page, const QString& contentType)
 {
     ArticlePageMeta read;
     read.signIn = IsSignInMarkup(page);
-    if (!read.signIn) read.article = MetadataFromPageTags(PageMetaTags(page));
+    if (!read.signIn)
+        read.article = MetadataFromPageTags(PageMetaTags(page, CharsetOfContentType(contentType)));
     return read;
 }
 

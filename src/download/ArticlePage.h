@@ -28,8 +28,13 @@ bool WantsArticlePage(const ArticleMetadata& fromPdf);
 qsizetype LongestPageHead();
 
 // A page's <meta> tags as (name in lower case, content) pairs, in order: those in the part of the
-// page before its <body> (and within LongestPageHead()), at most a few thousand of them.
-QList<QPair<QString, QString>> PageMetaTags(const QByteArray& page);
+// page before its <body> (and within LongestPageHead()), at most a few thousand of them. The text is
+// decoded by charset (the answer's, every one Qt knows) when given and known, else by what the page
+// declares, else as UTF-8.
+QList<QPair<QString, QString>> PageMetaTags(const QByteArray& page, const QByteArray& charset = {});
+
+// The charset a Content-Type names ("text/html; charset=GBK"), empty when none or not a name.
+QByteArray CharsetOfContentType(const QString& contentType);
 
 // What the tags say, bounded: for each field the Highwire tag first, then PRISM's, then Dublin
 // Core's. Authors are each citation_author (or dc.creator) in order, at most as many as a PDF may
@@ -43,8 +48,9 @@ struct ArticlePageMeta
     bool signIn = false; // a sign-in page: it says nothing of the article
 };
 
-// What the page says: nothing from a sign-in page, whatever its tags.
-ArticlePageMeta ReadArticlePage(const QByteArray& page);
+// What the page says: nothing from a sign-in page, whatever its tags. contentType: the answer's
+// Content-Type, whose charset comes first.
+ArticlePageMeta ReadArticlePage(const QByteArray& page, const QString& contentType = {});
 
 // The PDF's own values first, each field it lacks from the page. A page that names another DOI than
 // the article's (the row's, else the PDF's own; another article after a redirect) adds nothing.

@@ -127,8 +127,8 @@ public:
     // when the row has none. It stays where it is until then.
     QString EarlierFile() const;
     void setEarlierFile(const QString& path) const;
-    // The files the row's transfer made in its folder and still holds (its body beside its name, a
-    // placeholder), so that the list keeps them: after a crash they are what a restore removes.
+    // The files the row's transfer made in its folder and still holds (its body beside its name), so
+    // that the list keeps them: after a crash they are what a restore removes.
     QStringList MadeFiles() const;
     void setMadeFiles(const QStringList& paths) const;
     // The mark of the file the program put in place for the row (FileMark), empty when none: the

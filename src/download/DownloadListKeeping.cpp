@@ -85,23 +85,18 @@ QStringList FilesMadeByRows(const KeptList& kept)
         const QFileInfo own(ItemFilePath(row.cells.value(ColumnFolder), row.cells.value(ColumnName),
                                          row.cells.value(ColumnType)));
         if (own.fileName().isEmpty()) continue;
-        // A list an earlier version kept says nothing of what its transfers made; a row of it that
-        // did not finish may have left its placeholder under its name (RemoveLeftovers removes it
-        // only while it is one).
-        if (row.cells.size() <= ColumnMadeFiles) {
-            if (stateOf(row) != Finished) made << own.absoluteFilePath();
-            continue;
-        }
-        const QString paths = row.cells.value(ColumnMadeFiles);
-        if (paths.isEmpty()) continue;
+        // A list an earlier version kept says nothing of what its transfers made that could be told
+        // from a file of the user's: nothing of it is removed.
+        const QString entries = row.cells.value(ColumnMadeFiles);
+        if (entries.isEmpty()) continue;
         // A transfer makes files under its row's name or beside it, nowhere else: a list changed
         // since it was kept names no other file for removal.
-        for (const QString& path : paths.split(QLatin1Char('\n'))) {
-            const QFileInfo file(path);
+        for (const QString& entry : entries.split(QLatin1Char('\n'))) {
+            const QFileInfo file(MadeFilePath(entry));
             if (IsSamePath(file.absolutePath(), own.absolutePath()) &&
                 (file.fileName() == own.fileName() ||
                  file.fileName().startsWith(own.fileName() + QLatin1Char('.'))))
-                made << path;
+                made << entry;
         }
     }
     return made;

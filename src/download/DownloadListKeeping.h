@@ -21,7 +21,7 @@ int CountUnfinishedRows(const KeptList& kept);
 KeptList RowsToResume(KeptList kept);
 
 // The files the rows' transfers said they made and held when the list was last kept (the bodies
-// beside their names, the placeholders): what a run that ended before its rows did may have left.
+// beside their names, each with what it was made as): what a run that ended before its rows did may have left.
 // Only a row's own name and the names beside it count.
 QStringList FilesMadeByRows(const KeptList& kept);
 

@@ -78,9 +78,6 @@ constexpr Reason kCannotReplace{"cannot-replace",
                                 RowWord::CannotReplace};
 constexpr Reason kStopped{"stopped", QT_TRANSLATE_NOOP("Lunovex::FailureReason", "下载已被停止"),
                           RowWord::None};
-constexpr Reason kEmptyAnswer{"empty-answer",
-                              QT_TRANSLATE_NOOP("Lunovex::FailureReason", "服务器的应答没有内容"),
-                              RowWord::EmptyAnswer};
 
 // What a whole body turned out to be at its row's end.
 constexpr Reason kWebPage{
@@ -114,9 +111,12 @@ QString code(const Reason& reason, const QString& host = {}, const QString& behi
 
 const Reason* reasonNamed(QStringView name)
 {
+    // An empty answer under method one was named apart by an earlier version; read in the lists it
+    // kept, it says what an empty answer says under either method.
+    if (name == u"empty-answer") name = u"no-content";
     for (const Reason& reason : kKindReasons)
         if (name == QLatin1String(reason.name)) return &reason;
-    for (const Reason* reason : {&kFolderFailed, &kCannotReplace, &kStopped, &kEmptyAnswer, &kWebPage,
+    for (const Reason* reason : {&kFolderFailed, &kCannotReplace, &kStopped, &kWebPage,
                                  &kSignInPage, &kNotPdf, &kNotWhole, &kMissing, &kCannotTakePlace})
         if (name == QLatin1String(reason->name)) return reason;
     return nullptr;
@@ -145,7 +145,8 @@ QString FailureReasonCode(const TransferResult& result)
     case TransferOutcome::Cancelled:
         return code(kStopped);
     case TransferOutcome::Empty:
-        return code(kEmptyAnswer);
+        // What a transfer with no failure of its own but no body says, under either method.
+        return FailureReasonCode(TransferFailure{FailureKind::None, {}});
     case TransferOutcome::NoAnswer:
     case TransferOutcome::Stalled:
     case TransferOutcome::CutShort:

@@ -165,6 +165,7 @@ Task<TransferResult> InetTransfer::run()
         path_ = ItemFilePath(item_);
     }
     body_ = std::make_unique<PendingFile>(path_);
+    body_->reserveTarget(); // a free name stays free on disk, and taken for any other row, until the body is whole
     body_->setNote([item = item_](const QStringList& made) { item.setMadeFiles(made); });
 
     if (result_.announced <= 0 && !statusOk) co_return co_await fetchWhole();

@@ -99,7 +99,7 @@ Task<> fFileDownload::endFetchedRow(DownloadItem item, std::unique_ptr<PendingFi
     QString path = wanted;
     Placed placed = body->putInPlace(path, replace);
     for (int tries = 0; placed == Placed::Taken && tries < 8; ++tries) {
-        path = UniqueFilePath(wanted);
+        path = FreeFilePath(wanted);
         placed = body->putInPlace(path, false);
     }
     if (placed != Placed::Done) {

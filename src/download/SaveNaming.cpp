@@ -16,6 +16,12 @@ namespace Lunovex {
 
 namespace {
 
+// A file there, or a name another row is fetching (nothing on disk yet).
+bool nameTaken(const QString& path)
+{
+    return IsFilePresent(path) || IsNameBeingFetched(path);
+}
+
 QString numbered(const QString& name, qint64 n)
 {
     return name + QStringLiteral("[%1]").arg(n, 3, 10, QLatin1Char('0'));
@@ -69,7 +75,9 @@ bool 重命名保存路径(const DownloadItem& item, NamePolicy policy)
 {
     const QString path =
         ItemFilePath(WithTrailingSeparator(item.TargetFolder()), item.BaseName(), item.Extension());
-    if (IsFilePresent(path) && policy == NamePolicy::Skip && !ReplacesEarlierFile(item, path)) {
+    // A name another row is fetching counts as there: that row's file is on its way.
+    if (nameTaken(path) && policy == NamePolicy::Skip &&
+        !ReplacesEarlierFile(item, path)) {
         const QString length = QString::number(QFileInfo(path).size());
         item.setState(Finished);
         item.setSizeText(length);
@@ -86,7 +94,7 @@ QString MakeNumberedSavePath(const QString& folder, QString* name, const QString
     const QString dir = WithTrailingSeparator(folder);
     QString base = *name;
     const QString path = ItemFilePath(dir, base, extension);
-    if (policy == NamePolicy::Overwrite || !IsFilePresent(path)) return path;
+    if (policy == NamePolicy::Overwrite || !nameTaken(path)) return path;
 
     // Number on from a numeric suffix rather than nesting brackets.
     qint64 n = 0;
@@ -104,7 +112,7 @@ QString MakeNumberedSavePath(const QString& folder, QString* name, const QString
     base.replace(QLatin1Char(']'), QStringLiteral("』"));
 
     QString candidate = n != 0 ? numbered(base, n) : base;
-    while (IsFilePresent(ItemFilePath(dir, candidate, extension)))
+    while (nameTaken(ItemFilePath(dir, candidate, extension)))
         candidate = numbered(base, ++n);
     *name = candidate;
     return ItemFilePath(dir, candidate, extension);
@@ -143,7 +151,7 @@ bool CorrectItemFileType(const DownloadItem& item)
     QString target;
     Placed renamed = Placed::Taken;
     for (int tries = 0; renamed == Placed::Taken && tries < 8; ++tries) {
-        target = UniqueFilePath(item.TargetFolder() + item.BaseName() + QLatin1Char('.') + real);
+        target = FreeFilePath(item.TargetFolder() + item.BaseName() + QLatin1Char('.') + real);
         renamed = RenameToFreeName(current, target);
     }
     if (renamed != Placed::Done) return false;

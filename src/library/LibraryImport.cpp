@@ -3,19 +3,19 @@
 // where it lies (nothing is copied), with what it says of its article and the DOI its first page
 // states when it says none; its pages are indexed afterwards, in the background, by the window's
 // indexer, so a folder of long manuals comes in quickly. A DOI the library has already is not added
-// again; a file that cannot be read, what is not a PDF, and a PDF that cannot be opened are counted
-// and said.
+// again; a file that cannot be read, what is not a PDF, a PDF that cannot be opened and a folder that
+// cannot be read are counted and said.
 
 #include "library/fLibrary.h"
 
 #include "flow/Wait.h"
+#include "library/ImportWalk.h"
 #include "pdf/PdfReader.h"
 #include "platform/DialogFolders.h"
 #include "platform/Prompts.h"
 #include "util/Doi.h"
 #include "util/FileTypeSniff.h"
 
-#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -30,29 +30,6 @@ namespace Lunovex {
 namespace {
 
 const QString kImportPurpose = QStringLiteral("library-import");
-
-// The files a choice names: a file as it is, a folder's files with its subfolders' (links to folders
-// not followed, so a link back up cannot make the walk endless), each once, in order.
-QStringList FilesToImport(const QStringList& paths)
-{
-    QStringList files;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            files.append(info.absoluteFilePath());
-        } else if (info.isDir()) {
-            QStringList inFolder;
-            QDirIterator walk(info.absoluteFilePath(), QDir::Files | QDir::NoDotAndDotDot,
-                              QDirIterator::Subdirectories);
-            while (walk.hasNext())
-                inFolder.append(walk.next());
-            inFolder.sort();
-            files.append(inFolder);
-        }
-    }
-    files.removeDuplicates();
-    return files;
-}
 
 } // namespace
 
@@ -117,7 +94,10 @@ QString fLibrary::importSummary() const
                           .arg(imported_.unreadable);
     // Those added without a DOI are filed by their file: said when there are any.
     if (imported_.withoutDoi > 0) summary += tr("；未能确定DOI的文件%1个").arg(imported_.withoutDoi);
-    return summary + tr("。");
+    summary += tr("。");
+    if (imported_.unreadableFolders > 0)
+        summary += tr("无法读取的文件夹%1个，其中的文件没有导入。").arg(imported_.unreadableFolders);
+    return summary;
 }
 
 Task<> fLibrary::importFiles(QStringList paths)
@@ -145,7 +125,9 @@ Task<> fLibrary::importFiles(QStringList paths)
     } showing(this);
 
     auto walk = [paths] { return FilesToImport(paths); };
-    const QStringList files = co_await runAside(std::move(walk));
+    const FilesFound found = co_await runAside(std::move(walk));
+    imported_.unreadableFolders = found.unreadableFolders;
+    const QStringList& files = found.files;
     ProgressBar1->setRange(0, int(files.size()));
     for (qsizetype i = 0; i < files.size(); ++i) {
         // A file that is no PDF, or cannot be read, is told without a wait: a folder of thousands of

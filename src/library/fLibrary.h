@@ -118,6 +118,7 @@ private:
         int notPdf = 0;
         int unreadable = 0;
         int withoutDoi = 0; // added, filed by its file: its first page left its DOI in doubt
+        int unreadableFolders = 0; // its files are not counted: no one can list them
     } imported_;
     Flows flows_; // last: its flows end before anything they use goes
 };

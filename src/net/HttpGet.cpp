@@ -895,6 +895,23 @@ void HttpGet::connectTo(const QUrl& url)
     QMetaObject::invokeMethod(connection, &HttpConnection::open, Qt::QueuedConnection);
 }
 
+QByteArray RefererSent(const QByteArray& referer, const QUrl& target)
+{
+    const QUrl from = QUrl::fromEncoded(referer.trimmed(), QUrl::StrictMode);
+    if (!from.isValid() || from.host().isEmpty() ||
+        (from.scheme() != QLatin1String("http") && from.scheme() != QLatin1String("https")))
+        return {};
+    if (from.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https")) return {};
+    const int defaultPort = from.scheme() == QLatin1String("https") ? 443 : 80;
+    const int targetDefault = target.scheme() == QLatin1String("https") ? 443 : 80;
+    const bool sameOrigin = from.scheme() == target.scheme() &&
+                            from.host().compare(target.host(), Qt::CaseInsensitive) == 0 &&
+                            from.port(defaultPort) == target.port(targetDefault);
+    if (sameOrigin) return from.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    return from.toEncoded(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo) +
+           '/';
+}
+
 QByteArray HttpGet::requestMessage(const QNetworkProxy* plainProxy) const
 {
     const bool viaPlainProxy = plainProxy != nullptr;
@@ -913,6 +930,13 @@ QByteArray HttpGet::requestMessage(const QNetworkProxy* plainProxy) const
         // A line break in a value would start a header of the caller's choosing.
         if (name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n'))
             continue;
+        // Each hop's Referer is worked out for that hop: a redirect to another host learns the origin
+        // only, never the search that led here.
+        if (name.compare("Referer", Qt::CaseInsensitive) == 0) {
+            const QByteArray sent = RefererSent(value, url_);
+            if (!sent.isEmpty()) message += name + ": " + sent + "\r\n";
+            continue;
+        }
         message += name + ": " + value + "\r\n";
     }
     if (!hasHeader(headers, "User-Agent"))

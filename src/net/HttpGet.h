@@ -177,6 +177,11 @@ private:
 // for an answer that is the server's.
 FailureKind ProxyMadeAnswer(const HttpParser& answer);
 
+// The Referer a request to target carries for the page referer, as browsers send it by default: the
+// whole address (without its fragment and user) to the same origin, only the origin to another, and
+// nothing from https to http, nor for a referer that is not a web address. Empty: no Referer.
+QByteArray RefererSent(const QByteArray& referer, const QUrl& target);
+
 // Lets go of a request its holder no longer wants: it ends at once, reports nothing more, and goes
 // once control is back in the event loop (it may be the one whose signal is being handled).
 void ReleaseHttpGet(QPointer<HttpGet>& get);

@@ -8,6 +8,15 @@
 
 namespace Lunovex {
 
+// The descriptor on which the PDF helper is handed each file it is to read, already open: a local
+// socket the program gives it as this number, each file coming as the socket's ancillary data, just
+// before its request line.
+constexpr int kPdfFileChannel = 3;
+
+// The PDF helper's exit status when it cannot be shut in (the kernel refused its system-call filter):
+// it reads no PDF then, and the program says why.
+constexpr int kPdfHelperNotShutIn = 2;
+
 // What the PDF helper process is asked and what it answers: lines of UTF-8, each a word and, after
 // one space, a value in which a backslash, a line feed, a carriage return and a tab are escaped
 // ("\\", "\n", "\r", "\t").

@@ -6,12 +6,21 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace Lunovex {
 
@@ -22,6 +31,9 @@ QPointer<PdfReader> g_shared;
 // What a helper's end says of the file it was reading.
 QString endedBecause(int exitCode, QProcess::ExitStatus status)
 {
+    if (status == QProcess::NormalExit && exitCode == kPdfHelperNotShutIn)
+        return QStringLiteral("the helper cannot be shut in on this system (its system-call filter was "
+                              "refused), so it reads no PDF");
     if (status == QProcess::NormalExit) return QStringLiteral("the helper ended (status %1)").arg(exitCode);
     switch (exitCode) {
     case SIGXCPU:
@@ -93,6 +105,7 @@ PdfHelperQueue::~PdfHelperQueue()
         helper->kill();
         helper->waitForFinished(); // after every window has gone
     }
+    if (fileChannel_ >= 0) ::close(fileChannel_);
 }
 
 // One request, answered by what reading its answer gives (the report, or the pages).
@@ -154,6 +167,34 @@ void PdfHelperQueue::next()
             dropHelper();
             startHelper();
         }
+        QString why;
+        const Handing handing = handFile(current_->path, &why);
+        if (handing == Handing::HelperGone) {
+            // A helper that did not start says nothing of the file either.
+            if (!helper_) {
+                failJob(QStringLiteral("the helper %1 cannot be started: %2").arg(PdfReader::helperProgram(), why));
+                continue;
+            }
+            // The helper went, or is going, before it had the file: how it ends says why (or its time
+            // limit ends it), and the file is not read, which says nothing of the file.
+            qCWarning(lcPdf).noquote() << "not handed to the helper:" << current_->path << "-" << why;
+            startLimit();
+            break;
+        }
+        if (handing == Handing::NotAFile) {
+            // As the helper answers a file it cannot read: no PDF to be had there.
+            qCInfo(lcPdf).noquote() << "not handed to the helper:" << current_->path << "-" << why;
+            PdfAnswerReader unopened(current_->task, current_->firstPages);
+            if (current_->task == PdfTask::Examine) {
+                for (const QByteArray& line : ExamineAnswerLines(PdfReport{PdfVerdict::Unreadable, {}, {}}))
+                    unopened.take(line);
+            } else {
+                unopened.take(FailedAnswerLine(QStringLiteral("unreadable")));
+                unopened.take(EndAnswerLine());
+            }
+            finishJob(unopened);
+            continue;
+        }
         helper_->write(PdfRequest(current_->task, current_->path, current_->firstPages));
         textDeadline_ = Clock::seconds() + double(Timing::current().pdfText.count()) / 1000;
         startLimit();
@@ -172,12 +213,65 @@ void PdfHelperQueue::startLimit()
     limit_->start(limit);
 }
 
+// The helper opens nothing itself: the file is opened here, a plain file only (a pipe or a device
+// under a PDF's name would hold the reader), and handed over open on the helper's file channel.
+PdfHelperQueue::Handing PdfHelperQueue::handFile(const QString& path, QString* why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *why = QStringLiteral("cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return Handing::NotAFile;
+    }
+    struct stat status{};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        *why = QStringLiteral("not a plain file");
+        return Handing::NotAFile;
+    }
+    char byte = 'f';
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* part = CMSG_FIRSTHDR(&message);
+    part->cmsg_level = SOL_SOCKET;
+    part->cmsg_type = SCM_RIGHTS;
+    part->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(part), &fd, sizeof(int));
+    ssize_t sent = 0;
+    do {
+        sent = ::sendmsg(fileChannel_, &message, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    ::close(fd);
+    if (sent != 1) {
+        *why = QStringLiteral("the helper could not be handed the file");
+        return Handing::HelperGone;
+    }
+    return Handing::Handed;
+}
+
 bool PdfHelperQueue::startHelper()
 {
     if (helper_ && helper_->state() != QProcess::NotRunning) return true;
     dropHelper();
+    int channel[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return false;
+    fileChannel_ = channel[0];
     helper_ = new QProcess(this);
     helper_->setProgram(PdfReader::helperProgram());
+    // In the helper, between fork and exec: its end of the channel under the agreed number, and its
+    // end with the program's (it sets that again itself; here it holds from its first instruction).
+    helper_->setChildProcessModifier([child = channel[1]] {
+        if (child == kPdfFileChannel)
+            ::fcntl(child, F_SETFD, 0);
+        else
+            ::dup2(child, kPdfFileChannel);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     helper_->setStandardErrorFile(QProcess::nullDevice());
     connect(helper_, &QProcess::readyReadStandardOutput, this, &PdfHelperQueue::readAnswer);
     connect(helper_, &QProcess::finished, this, &PdfHelperQueue::helperEnded);
@@ -192,6 +286,7 @@ bool PdfHelperQueue::startHelper()
         }
     });
     helper_->start(QIODevice::ReadWrite);
+    ::close(channel[1]);
     ++started_;
     if (started_ > 1) qCInfo(lcPdf) << "the PDF helper started again";
     return true;
@@ -296,6 +391,10 @@ void PdfHelperQueue::abandonJob(const QString& why)
 
 void PdfHelperQueue::dropHelper()
 {
+    if (fileChannel_ >= 0) {
+        ::close(fileChannel_);
+        fileChannel_ = -1;
+    }
     if (!helper_) return;
     QProcess* helper = helper_;
     helper_ = nullptr;

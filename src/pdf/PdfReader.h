@@ -61,11 +61,14 @@ private:
     void timedOut();
     void abandonJob(const QString& why);
     void dropHelper();
+    enum class Handing { Handed, NotAFile, HelperGone };
+    Handing handFile(const QString& path, QString* why);
 
     std::deque<Job> queue_;
     std::optional<Job> current_;
     std::optional<PdfAnswerReader> answer_;
     QProcess* helper_ = nullptr;
+    int fileChannel_ = -1; // our end of the helper's file channel
     QTimer* limit_ = nullptr;
     double textDeadline_ = 0; // Clock::seconds() by which a text must have come whole
     int started_ = 0;

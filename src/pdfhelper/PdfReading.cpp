@@ -4,13 +4,23 @@
 
 #include <poppler-qt6.h>
 
-// Poppler's core, for the one read its bindings cannot bound: the XMP packet's stream.
+// Poppler's core, for a file examined in one opening (its bindings cannot bound the read of the XMP
+// packet's stream).
+#include <poppler/DateInfo.h>
+#include <poppler/ErrorCodes.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Stream.h>
+#include <poppler/UTF.h>
 #include <poppler/goo/GooString.h>
+#include <poppler/goo/gfile.h>
+#include <poppler/goo/gmem.h>
 
+#include <QDateTime>
 #include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -29,13 +39,55 @@ void quietPoppler()
     (void)quiet;
 }
 
-} // namespace
-
-QByteArray BoundedXmpPacket(const QString& path)
+// The handed file as Qt's Poppler reads it, from its start; the descriptor stays the caller's.
+struct HandedFile
 {
-    if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-    globalParams->setErrQuiet(true);
-    PDFDoc document(std::make_unique<GooString>(QFile::encodeName(path).toStdString()));
+    explicit HandedFile(int fd)
+    {
+        lseek(fd, 0, SEEK_SET);
+        device.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+    }
+    QFile device;
+};
+
+// The path forms open the file, read it as handed, and close it.
+struct OpenedFile
+{
+    explicit OpenedFile(const QString& path) : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenedFile()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    int fd;
+};
+
+// The handed file opened once in Poppler's core: what the PDF is, its information dictionary and its
+// XMP packet all come from the one document. The descriptor stays the caller's (Poppler's file closes
+// what it holds: it holds a copy).
+struct CoreDocument
+{
+    explicit CoreDocument(int fd)
+    {
+        if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+        globalParams->setErrQuiet(true);
+        const int own = dup(fd);
+        if (own < 0) return;
+        file = GooFile::open(own);
+        if (!file) {
+            ::close(own);
+            return;
+        }
+        document = std::make_unique<PDFDoc>(new FileStream(file.get(), 0, false, file->size(), Object(objNull)));
+    }
+    std::unique_ptr<GooFile> file; // outlives the document that reads it
+    std::unique_ptr<PDFDoc> document;
+};
+
+// The packet's bytes, read from its stream a block at a time.
+QByteArray boundedXmpPacket(PDFDoc& document)
+{
     if (!document.isOk()) return {};
     XRef* xref = document.getXRef();
     if (!xref) return {};
@@ -61,45 +113,90 @@ QByteArray BoundedXmpPacket(const QString& path)
     return packet;
 }
 
-// A PDF locked by a user password opens as a document that must not be asked for anything (Poppler
-// 22 crashes counting its pages): it is whole as far as can be told without the password the reader
-// will ask for, and says nothing of its article.
+// A text string of the information dictionary (UTF-16 with its mark, or PDFDocEncoding).
+QString infoText(PDFDoc& document, const char* key)
+{
+    const std::unique_ptr<GooString> raw = document.getDocInfoStringEntry(key);
+    if (!raw || raw->getLength() == 0) return {};
+    Unicode* ucs4 = nullptr;
+    const int length = TextStringToUCS4(raw->toStr(), &ucs4);
+    QString text = QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs4), length);
+    gfree(ucs4);
+    return text;
+}
+
+// A date of the information dictionary ("D:YYYYMMDDHHmmSSOHH'mm'"), in UTC; invalid when it is none.
+QDateTime infoDate(PDFDoc& document, const char* key)
+{
+    const std::unique_ptr<GooString> raw = document.getDocInfoStringEntry(key);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, tzHour = 0, tzMinute = 0;
+    char tz = 0;
+    if (!raw || !parseDateString(raw.get(), &year, &month, &day, &hour, &minute, &second, &tz, &tzHour, &tzMinute))
+        return {};
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid()) return {};
+    QDateTime at(date, time, Qt::UTC);
+    const int offset = (tzHour * 60 + tzMinute) * 60;
+    if (tz == '+') at = at.addSecs(-offset);
+    if (tz == '-') at = at.addSecs(offset);
+    return at;
+}
+
+} // namespace
+
+QByteArray BoundedXmpPacket(int fd)
+{
+    CoreDocument opened(fd);
+    return opened.document ? boundedXmpPacket(*opened.document) : QByteArray();
+}
+
+// A PDF locked by a user password opens as a document that must not be asked for anything: it is
+// whole as far as can be told without the password the reader will ask for, and says nothing of its
+// article.
 PdfReport ExaminePdf(const QString& path)
 {
-    quietPoppler();
+    const OpenedFile file(path);
+    if (file.fd < 0) return PdfReport{PdfVerdict::Unreadable, {}, {}};
+    return ExaminePdf(file.fd);
+}
+
+PdfReport ExaminePdf(int fd)
+{
     PdfReport report;
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-    if (!document) {
+    CoreDocument opened(fd);
+    if (!opened.document) {
         report.verdict = PdfVerdict::Unreadable;
         return report;
     }
-    if (document->isLocked()) {
-        report.verdict = PdfVerdict::Locked;
+    PDFDoc& document = *opened.document;
+    if (!document.isOk()) {
+        report.verdict = document.getErrorCode() == errEncrypted ? PdfVerdict::Locked : PdfVerdict::Unreadable;
         return report;
     }
-    const int pages = document->numPages();
+    const int pages = document.getNumPages();
     if (pages <= 0) {
         report.verdict = PdfVerdict::Unreadable;
         return report;
     }
     report.verdict = PdfVerdict::Readable;
     PdfInfo info;
-    info.title = document->info(QStringLiteral("Title"));
-    info.author = document->info(QStringLiteral("Author"));
-    info.subject = document->info(QStringLiteral("Subject"));
-    info.keywords = document->info(QStringLiteral("Keywords"));
-    info.created = document->date(QStringLiteral("CreationDate"));
-    report.article = MergedMetadata(MetadataFromXmp(XmpText(BoundedXmpPacket(path))), MetadataFromInfo(info));
+    info.title = infoText(document, "Title");
+    info.author = infoText(document, "Author");
+    info.subject = infoText(document, "Subject");
+    info.keywords = infoText(document, "Keywords");
+    info.created = infoDate(document, "CreationDate");
+    report.article = MergedMetadata(MetadataFromXmp(XmpText(boundedXmpPacket(document))), MetadataFromInfo(info));
     report.article.pageCount = pages;
     report.article = BoundedMetadata(report.article);
     return report;
 }
 
-bool ReadPdfPages(const QString& path, const std::function<void(int, const QString&)>& page, QString* why,
-                  int firstPages)
+bool ReadPdfPages(int fd, const std::function<void(int, const QString&)>& page, QString* why, int firstPages)
 {
     quietPoppler();
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    HandedFile handed(fd);
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&handed.device);
     if (!document || document->isLocked()) {
         *why = document ? QStringLiteral("locked") : QStringLiteral("unreadable");
         return false;

@@ -26,6 +26,9 @@ struct Timing
     milliseconds headerWait{30'000};         // method one: wait for the response headers
     milliseconds chunkWait{1'000};           // Inet: longest wait of one read for data
     milliseconds transferStall{120'000};     // method one, a saved link: no progress for this long fails it
+    milliseconds articlePage{30'000};        // an article's page: its whole read (under method one, at
+                                             // most the interval between transfers, at least articlePageLeast)
+    milliseconds articlePageLeast{2'000};    // an article's page under method one: the shortest read allowed
     milliseconds downloaderTimeout{300'000}; // Downloader control: no progress for this long
     milliseconds pageLoad{90'000};           // harvest: longest wait for a result page to load
     milliseconds pageSettle{1'000};          // harvest: wait after clicking the next-page link
@@ -58,6 +61,7 @@ struct Timing
     milliseconds librarySlice{100};     // the library: longest time one slice of a long write holds the file
     milliseconds libraryRetry{2'000};   // the library: how soon a write it could not do is tried again
     milliseconds asideEnd{5'000};       // program end: longest wait for work still running aside
+    milliseconds busAtExit{1'000};      // program end: longest wait for a session bus still being reached
     milliseconds pdfFile{30'000};       // the PDF helper: longest time for one file (for its text, one page)
     milliseconds pdfText{300'000};      // the PDF helper: longest time for the whole text of one file
     milliseconds indexYield{1'000};     // text indexing: how often it looks again whether transfers are done

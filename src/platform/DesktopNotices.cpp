@@ -1,6 +1,8 @@
 #include "platform/DesktopNotices.h"
 
+#include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/SessionBus.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -27,10 +29,33 @@ DesktopNotices::~DesktopNotices()
     showProgress(std::nullopt, std::nullopt);
 }
 
-QDBusConnection& DesktopNotices::bus()
+bool DesktopNotices::busReady()
 {
-    if (!bus_) bus_ = QDBusConnection::sessionBus();
-    return *bus_;
+    if (bus_) return true;
+    if (!busAsked_) {
+        busAsked_ = true;
+        WhenSessionBusReady(this, [this](bool connected) { busKnown(connected); });
+    }
+    return false;
+}
+
+void DesktopNotices::busKnown(bool connected)
+{
+    if (!connected) {
+        noticeWaiting_.reset();
+        progressWaiting_ = false;
+        return;
+    }
+    bus_ = QDBusConnection::sessionBus(); // connected already: at once
+    if (noticeWaiting_) {
+        const Notice notice = *noticeWaiting_;
+        noticeWaiting_.reset();
+        notify(notice);
+    }
+    if (progressWaiting_) {
+        progressWaiting_ = false;
+        sendProgress();
+    }
 }
 
 // The server's signals are taken from whoever sends them (naming the service would have the bus
@@ -39,15 +64,18 @@ void DesktopNotices::listen()
 {
     if (listening_) return;
     listening_ = true;
-    bus().connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+    bus_->connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                   SLOT(onActionInvoked(uint, QString, QDBusMessage)));
-    bus().connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+    bus_->connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
 }
 
 void DesktopNotices::notify(const Notice& notice)
 {
-    if (!bus().isConnected()) return;
+    if (!busReady()) {
+        noticeWaiting_ = notice;
+        return;
+    }
     listen();
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QVariantMap hints;
@@ -58,7 +86,8 @@ void DesktopNotices::notify(const Notice& notice)
                                     : QStringList{QStringLiteral("default"), notice.actionLabel};
     call << notice.appName << shownId_ << notice.icon << notice.summary << notice.body << actions << hints
          << int(-1);
-    auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call), this);
+    const int timeout = int(Timing::current().desktopAnswer.count());
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call, timeout), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;
@@ -88,10 +117,20 @@ void DesktopNotices::showProgress(std::optional<double> progress, std::optional<
     if (progress) progress = std::clamp(*progress, 0.0, 1.0);
     if (progressSent_ && progress == progress_ && count == count_) return;
     if (!progressSent_ && !progress && !count) return; // nothing shown, nothing to take away
-    if (!bus_ && !progress && !count) return;
-    if (!bus().isConnected()) return;
+    if (!busAsked_ && !progress && !count) return;
     progress_ = progress;
     count_ = count;
+    if (!busReady()) {
+        progressWaiting_ = true;
+        return;
+    }
+    sendProgress();
+}
+
+void DesktopNotices::sendProgress()
+{
+    const std::optional<double> progress = progress_;
+    const std::optional<qint64> count = count_;
     progressSent_ = progress || count;
     QVariantMap properties{{QStringLiteral("progress-visible"), bool(progress)},
                            {QStringLiteral("count-visible"), bool(count)}};
@@ -102,7 +141,7 @@ void DesktopNotices::showProgress(std::optional<double> progress, std::optional<
         QStringLiteral("/com/canonical/unity/launcherentry/%1").arg(qHash(launcherUri_)), kLauncherInterface,
         QStringLiteral("Update"));
     update << launcherUri_ << properties;
-    bus().send(update);
+    bus_->send(update);
 }
 
 } // namespace Lunovex

@@ -51,12 +51,18 @@ private slots:
     void onNotificationClosed(uint id, uint reason, const QDBusMessage& message);
 
 private:
-    // The session bus, asked for once; not connected when there is none.
-    QDBusConnection& bus();
+    // Whether the session bus is there to be spoken to; asked for once, aside (SessionBus), and
+    // what was to be said meanwhile (the last notice, the icon's state) is said once it is.
+    bool busReady();
+    void busKnown(bool connected);
+    void sendProgress();
     void listen();
 
     QString launcherUri_;
-    std::optional<QDBusConnection> bus_;
+    std::optional<QDBusConnection> bus_; // once the session bus is there
+    bool busAsked_ = false;
+    std::optional<Notice> noticeWaiting_;
+    bool progressWaiting_ = false;
     bool listening_ = false;
     QString server_;   // the unique name of the notification server that took the last notice
     uint shownId_ = 0; // that notice while it is up, else 0

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DesktopEntry.h"
+#include "platform/SessionBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -186,11 +187,18 @@ public:
         // such service, an error) gets the folder opened instead. The answer comes to a watcher.
         const QString file = fromTheRoot(filePath);
         const QString folder = QFileInfo(file).absolutePath();
+        // The bus is reached aside: the window never waits for it, even one that never answers.
+        WhenSessionBusReady(QCoreApplication::instance(), [this, file, folder, refused](bool connected) {
+            if (connected)
+                askFileManager(file, folder, refused);
+            else
+                openFolder(folder, refused);
+        });
+    }
+
+    void askFileManager(const QString& file, const QString& folder, ShellRefused refused)
+    {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
-            openFolder(folder, refused);
-            return;
-        }
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));

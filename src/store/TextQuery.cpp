@@ -68,12 +68,9 @@ QString PlainText(const QString& text)
     return kept;
 }
 
-} // namespace
-
-QString IndexedText(const QString& text)
+// Spaces between two characters that join without them go; any other space stays as it is.
+QString WithoutLayoutSpaces(const QString& plain)
 {
-    const QString plain = PlainText(text);
-    // Spaces between two characters that join without them go; any other space stays as it is.
     const QList<uint> code = plain.toUcs4();
     if (std::none_of(code.cbegin(), code.cend(), joinsWithoutSpace)) return plain;
     QList<uint> joined;
@@ -93,18 +90,27 @@ QString IndexedText(const QString& text)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(joined.constData()), joined.size());
 }
 
+} // namespace
+
+QString IndexedText(const QString& text)
+{
+    return WithoutLayoutSpaces(PlainText(text));
+}
+
 QStringList QueryTerms(const QString& text)
 {
     QStringList terms;
     QString current;
     bool inQuotes = false;
+    // A phrase in quotes is taken as the index takes text: a space typed between two Chinese
+    // characters inside it ("供 应链") is no part of it, as none is on the page.
     const auto flush = [&] {
-        const QString term = current.simplified();
+        const QString term = (inQuotes ? WithoutLayoutSpaces(current) : current).simplified();
         if (!term.isEmpty()) terms.append(term);
         current.clear();
     };
-    // What is typed is taken as the index takes text, but for the spaces between Chinese words: there
-    // they part the terms.
+    // What is typed is taken as the index takes text, but for the spaces between Chinese words outside
+    // quotes: there they part the terms.
     for (const QChar c : PlainText(text)) {
         if (c == QLatin1Char('"')) {
             flush();

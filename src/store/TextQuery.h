@@ -27,7 +27,7 @@ struct TextQuery
 };
 
 // A page's text as the index keeps it, and what is typed as it is looked for (but for the last rule:
-// typed spaces part Chinese terms):
+// typed spaces part Chinese terms, unless they stand inside a phrase in quotes):
 // - every control character but the line break and the tab is a space (the PDF's format controls went
 //   as its text was read): a NUL, which would end the text for the index, and the marks below, which
 //   only a snippet may set, then come from nowhere;

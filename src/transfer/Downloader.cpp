@@ -45,9 +45,9 @@ void Downloader::BeginDownload(const QString& url, const QString& saveFile)
     saveFile_ = saveFile;
     body_ = std::make_unique<PendingFile>(saveFile);
     body_->setNote(madeNote_);
-    // The placeholder makes the name count as taken while the read runs, so a row started in
-    // another slot in the same tick is numbered. A file that is there stays as it is: the body goes
-    // beside it.
+    // The name counts as taken while the read runs (inside the program: nothing stands under it
+    // before the whole body), so a row started in another slot in the same tick is numbered. A file
+    // that is there stays as it is: the body goes beside it.
     body_->reserveTarget();
     progressTime_ = Clock::seconds();
     Timer1->start();

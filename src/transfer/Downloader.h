@@ -22,7 +22,7 @@ class PendingFile;
 // Downloads one file from an address without blocking its host: reports progress, completion or
 // failure, gives up after 300 seconds without progress, and fetches the whole body once more when
 // the asynchronous read brings nothing. The body goes into a file of its own beside the file asked
-// for (the save file itself, while it is free, holds a placeholder that keeps its name taken); a
+// for (the save file's name, while it is free, is kept taken inside the program, with no file); a
 // completed body is handed to the host (takeBody), which judges it and gives it its name. One instance
 // handles one file; the host unloads it afterwards, which ends the transfer (the whole-body fetch
 // too) without any further report, and removes whatever of it the host has not taken.
@@ -39,7 +39,7 @@ public:
     // is reported as that many bytes and one more, as both counts, before it ends without a file.
     void setBodyCeiling(qint64 bytes);
 
-    // Told, from BeginDownload on, which files the download made and holds (its body, the placeholder).
+    // Told, from BeginDownload on, which files the download made and holds (its body).
     void setMadeFilesNote(std::function<void(const QStringList&)> note) { madeNote_ = std::move(note); }
 
     void BeginDownload(const QString& url, const QString& saveFile);
@@ -56,7 +56,7 @@ public:
 signals:
     // total is 0 while the server has not said how long the body is: its bytes still count.
     void DownloadProgress(qint64 received, qint64 total, const QString& saveFile);
-    // The whole body has come (takeBody has it); nothing is at saveFile yet but its placeholder.
+    // The whole body has come (takeBody has it); nothing of it is at saveFile yet.
     void DownloadComplete(qint64 received, qint64 total, const QString& saveFile);
     void DownloadError(const QString& message, const QString& saveFile);
     // The publisher asked to be asked less (429, or 503 with Retry-After): nothing was kept.

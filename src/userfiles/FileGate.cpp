@@ -4,18 +4,23 @@
 #include "util/PathNames.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -23,7 +28,6 @@ namespace Lunovex {
 
 namespace {
 
-const QByteArray kPlaceholder("\x01\x00", 2);
 constexpr qint64 kCopyBlock = 1024 * 1024;
 
 std::filesystem::path fsPath(const QString& path)
@@ -39,11 +43,58 @@ bool nameInUse(const QString& path)
            std::filesystem::file_type::not_found;
 }
 
-bool isPlaceholder(const QString& path)
+// The names transfers are fetching. Copies run aside, so the set has a lock.
+struct NamesBeingFetched
 {
-    QFile file(path);
-    return QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() && file.size() == kPlaceholder.size() &&
-           file.open(QIODevice::ReadOnly) && file.readAll() == kPlaceholder;
+    QMutex lock;
+    QSet<QString> names;
+};
+
+NamesBeingFetched& namesBeingFetched()
+{
+    static NamesBeingFetched fetched;
+    return fetched;
+}
+
+// What a file is, beyond its name: its device and inode, the time it was made where the file system
+// keeps one, and the time its status last changed (a write, a rename, a change of its permissions).
+struct FileIdentity
+{
+    QString made;    // device, inode and time of birth: the same file for as long as it lives
+    QString changed; // and the time of its last change
+};
+
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+#ifdef Q_OS_LINUX
+    struct statx status{};
+    const QByteArray name = QFile::encodeName(path);
+    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_CTIME | STATX_TYPE,
+                &status) != 0 ||
+        !S_ISREG(status.stx_mode))
+        return std::nullopt;
+    const QString birth = (status.stx_mask & STATX_BTIME)
+                              ? QStringLiteral("%1.%2").arg(status.stx_btime.tv_sec).arg(status.stx_btime.tv_nsec)
+                              : QString();
+    FileIdentity identity;
+    identity.made = QStringLiteral("%1:%2:%3:%4")
+                        .arg(status.stx_dev_major)
+                        .arg(status.stx_dev_minor)
+                        .arg(status.stx_ino)
+                        .arg(birth);
+    identity.changed = QStringLiteral("%1.%2").arg(status.stx_ctime.tv_sec).arg(status.stx_ctime.tv_nsec);
+    return identity;
+#else
+    const QFileInfo file(path);
+    if (!file.isFile() || file.isSymLink()) return std::nullopt;
+    return FileIdentity{QString::number(file.birthTime().toMSecsSinceEpoch()),
+                        QString::number(file.metadataChangeTime().toMSecsSinceEpoch())};
+#endif
+}
+
+QString nameKey(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 // "<name>.<8 hex>.part": a body beside its name, as PendingFile names it.
@@ -55,7 +106,33 @@ bool isBodyBeside(const QString& path)
 
 } // namespace
 
+static Placed renameToNameNotOnDisk(const QString& from, const QString& to);
+
+bool IsNameBeingFetched(const QString& path)
+{
+    NamesBeingFetched& fetched = namesBeingFetched();
+    const QMutexLocker locked(&fetched.lock);
+    return fetched.names.contains(nameKey(path));
+}
+
+bool IsNameTaken(const QString& path)
+{
+    return nameInUse(path) || IsNameBeingFetched(path);
+}
+
+QString FreeFilePath(const QString& wanted)
+{
+    return UniqueFilePath(wanted, IsNameBeingFetched);
+}
+
 Placed RenameToFreeName(const QString& from, const QString& to)
+{
+    if (IsNameBeingFetched(to)) return Placed::Taken;
+    return renameToNameNotOnDisk(from, to);
+}
+
+// Renames only while nothing stands under the name on disk, whoever is fetching it.
+static Placed renameToNameNotOnDisk(const QString& from, const QString& to)
 {
 #ifdef Q_OS_LINUX
     const QByteArray source = QFile::encodeName(from);
@@ -88,17 +165,23 @@ PendingFile::~PendingFile()
 
 bool PendingFile::reserveTarget()
 {
-    if (placeholder_ || nameInUse(target_)) return false;
-    QFile file(target_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    placeholder_ = true;
-    if (file.write(kPlaceholder) != kPlaceholder.size() || !file.flush()) {
-        file.close();
-        removePlaceholder();
-        return false;
-    }
-    noteMade();
+    if (reserved_ || nameInUse(target_)) return false;
+    NamesBeingFetched& fetched = namesBeingFetched();
+    const QMutexLocker locked(&fetched.lock);
+    const QString key = nameKey(target_);
+    if (fetched.names.contains(key)) return false;
+    fetched.names.insert(key);
+    reserved_ = true;
     return true;
+}
+
+void PendingFile::releaseTarget()
+{
+    if (!reserved_) return;
+    reserved_ = false;
+    NamesBeingFetched& fetched = namesBeingFetched();
+    const QMutexLocker locked(&fetched.lock);
+    fetched.names.remove(nameKey(target_));
 }
 
 QFile* PendingFile::openBody()
@@ -117,6 +200,7 @@ QFile* PendingFile::openBody()
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             body_ = std::move(file);
             bodyPath_ = body_->fileName();
+            bodyEntry_ = MadeFileEntry(bodyPath_);
             noteMade();
             return body_.get();
         }
@@ -138,8 +222,7 @@ bool PendingFile::closeBody()
 QStringList PendingFile::made() const
 {
     QStringList files;
-    if (!bodyPath_.isEmpty()) files << bodyPath_;
-    if (placeholder_) files << target_;
+    if (!bodyPath_.isEmpty()) files << bodyEntry_;
     return files;
 }
 
@@ -157,9 +240,8 @@ void PendingFile::noteMade()
 Placed PendingFile::putInPlace(const QString& path, bool replace)
 {
     if (bodyPath_.isEmpty() || !closeBody()) return Placed::Failed;
-    // The placeholder goes first, so that the body takes a free name: renamed over a file, the body
-    // would be written out to the disk there and then (ext4 does so), on the window's thread.
-    removePlaceholder();
+    // The name is let go first, so that the body may take it.
+    releaseTarget();
     Placed placed = Placed::Failed;
     if (replace && nameInUse(path)) {
         const QFileInfo there(path);
@@ -172,12 +254,17 @@ Placed PendingFile::putInPlace(const QString& path, bool replace)
             std::filesystem::rename(fsPath(bodyPath_), fsPath(path), failed);
             placed = failed ? Placed::Failed : Placed::Done;
         }
+    } else if (replace) {
+        // Free on disk, and may be replaced: another transfer fetching the name is passed by (the
+        // later of two bodies for one name replaces the earlier, as the policy "覆盖" has it).
+        placed = renameToNameNotOnDisk(bodyPath_, path);
     } else {
         placed = RenameToFreeName(bodyPath_, path);
     }
     if (placed == Placed::Done) {
         body_.reset();
         bodyPath_.clear();
+        bodyEntry_.clear();
     }
     noteMade();
     return placed;
@@ -185,40 +272,34 @@ Placed PendingFile::putInPlace(const QString& path, bool replace)
 
 void PendingFile::discard()
 {
-    const bool held = !bodyPath_.isEmpty() || placeholder_;
+    const bool held = !bodyPath_.isEmpty();
     if (body_) {
         body_->close();
         QFile::remove(bodyPath_);
         body_.reset();
     }
     bodyPath_.clear();
-    removePlaceholder();
+    bodyEntry_.clear();
+    releaseTarget();
     if (held) noteMade();
-}
-
-void PendingFile::removePlaceholder()
-{
-    if (!placeholder_) return;
-    placeholder_ = false;
-    // Only while it is still ours: whatever took its place since is someone else's.
-    if (isPlaceholder(target_)) QFile::remove(target_);
 }
 
 QString FileMark(const QString& path)
 {
     const QFileInfo file(path);
-    if (!file.isFile()) return {};
+    const std::optional<FileIdentity> identity = identityOf(path);
+    if (!file.isFile() || !identity) return {};
     return file.absoluteFilePath() + QLatin1Char('\n') + QString::number(file.size()) + QLatin1Char('\n') +
-           QString::number(file.lastModified().toMSecsSinceEpoch());
+           QString::number(file.lastModified().toMSecsSinceEpoch()) + QLatin1Char('\n') + identity->made +
+           QLatin1Char('\n') + identity->changed;
 }
 
 bool IsMarkedFile(const QString& path, const QString& mark)
 {
+    // A mark of an earlier version's (path, size and time only) proves too little: no longer matched.
     const QStringList parts = mark.split(QLatin1Char('\n'));
-    if (parts.size() != 3 || !IsSamePath(parts[0], path)) return false;
-    const QFileInfo file(path);
-    return file.isFile() && !file.isSymLink() && QString::number(file.size()) == parts[1] &&
-           QString::number(file.lastModified().toMSecsSinceEpoch()) == parts[2];
+    if (parts.size() != 5 || !IsSamePath(parts[0], path)) return false;
+    return FileMark(path).split(QLatin1Char('\n')).mid(1) == parts.mid(1);
 }
 
 bool DeleteMarkedFile(const QString& path, const QString& mark)
@@ -229,13 +310,27 @@ bool DeleteMarkedFile(const QString& path, const QString& mark)
     return removed;
 }
 
+QString MadeFileEntry(const QString& path)
+{
+    const std::optional<FileIdentity> identity = identityOf(path);
+    return identity ? path + QLatin1Char('\t') + identity->made : QString();
+}
+
+QString MadeFilePath(const QString& entry)
+{
+    return entry.section(QLatin1Char('\t'), 0, 0);
+}
+
 int RemoveLeftovers(const QStringList& made)
 {
     int removed = 0;
-    for (const QString& path : made) {
-        const QFileInfo file(path);
-        if (!file.isFile() || file.isSymLink()) continue;
-        if ((isBodyBeside(path) || isPlaceholder(path)) && QFile::remove(path)) ++removed;
+    for (const QString& entry : made) {
+        // Only a body beside its name, and only the very file the transfer made: the same inode,
+        // born when it was. A list edited since names nothing else into deletion.
+        const QString path = MadeFilePath(entry);
+        if (!entry.contains(QLatin1Char('\t')) || !isBodyBeside(path)) continue;
+        if (MadeFileEntry(path) != entry) continue;
+        if (QFile::remove(path)) ++removed;
     }
     return removed;
 }

@@ -11,11 +11,13 @@
 //     there only when the owner says it may (the same-name policy "覆盖", the earlier file a
 //     re-download replaces, the copy dialog's "覆盖"); otherwise it takes the name only while the
 //     name is free, and the owner chooses another. Nothing is ever deleted to make room.
-//  2. Only what this program made is deleted: a transfer's body beside its name and its placeholder
-//     (the two bytes that keep a name taken while the body comes), while they are still what it
-//     made; and a file it put in place for a row, while it is still that very file (FileMark). A
-//     file that stood there before is never deleted, nor one changed since.
-//  3. What a transfer made and still holds is said (PendingFile::made), so that the list its row
+//  2. Nothing stands under a final name before its whole body does. A name a transfer is fetching
+//     is kept taken inside the program (PendingFile::reserveTarget, IsNameTaken), never by a file on
+//     disk: a kill mid-body leaves the name as it was.
+//  3. Only what this program made is deleted: a transfer's body beside its name, while it is still
+//     what it made; and a file it put in place for a row, while it is still that very file
+//     (FileMark). A file that stood there before is never deleted, nor one changed since.
+//  4. What a transfer made and still holds is said (PendingFile::made), so that the list its row
 //     belongs to keeps it with the row; a restore after a crash removes exactly those
 //     (RemoveLeftovers), never a file found by its name.
 //
@@ -53,8 +55,9 @@ public:
     // The name the body is meant for.
     const QString& target() const { return target_; }
 
-    // Keeps the target taken while the body comes, when it is free: a placeholder of two bytes, so
-    // that a name numbered meanwhile passes it by. Whether it made one.
+    // Keeps the target taken inside the program while the body comes, when it is free (no file
+    // there, no other transfer fetching it), so that a name numbered meanwhile passes it by. Nothing
+    // is written under the name. Whether it took it.
     bool reserveTarget();
     // The body's file of its own beside the target, open for writing from its start (emptied when
     // asked again: a body fetched once more starts from nothing); null when the folder refuses it.
@@ -65,7 +68,7 @@ public:
     // Closes the body; false when a write to it failed.
     bool closeBody();
 
-    // The files it made and holds (the body, the placeholder), for the list to keep.
+    // The files it made and holds (the body), each as MadeFileEntry says it, for the list to keep.
     QStringList made() const;
     // Told made() each time it changes.
     void setNote(std::function<void(const QStringList&)> note);
@@ -78,29 +81,48 @@ public:
     void discard();
 
 private:
-    void removePlaceholder();
+    void releaseTarget();
     void noteMade();
 
     QString target_;
     QString bodyPath_;
     std::unique_ptr<QFile> body_;
-    bool placeholder_ = false;
+    QString bodyEntry_; // the body as made() says it
+    bool reserved_ = false;
     std::function<void(const QStringList&)> note_;
 };
 
-// Renames from to the name to, only while that name is free (never over another file).
+// Whether a transfer of this program is fetching a body for the name path.
+bool IsNameBeingFetched(const QString& path);
+// Whether the name path is taken: a file (or anything) stands there, or a transfer is fetching it.
+bool IsNameTaken(const QString& path);
+
+// A path for wanted under which nothing stands and no transfer is fetching: wanted itself, else
+// numbered as UniqueFilePath numbers.
+QString FreeFilePath(const QString& wanted);
+
+// Renames from to the name to, only while that name is free (never over another file, nor a name a
+// transfer is fetching).
 Placed RenameToFreeName(const QString& from, const QString& to);
 
-// A file as this program put it in place for a row (its path, size and time of writing), as a text
-// the row keeps; empty when there is no file at path.
+// A file as this program put it in place for a row (its path, size, time of writing, device, inode,
+// time of birth and time of its last change), as a text the row keeps; empty when there is no plain
+// file at path.
 QString FileMark(const QString& path);
 // Whether the file at path is still the one the mark was taken of.
 bool IsMarkedFile(const QString& path, const QString& mark);
 // Deletes the file at path only while it is the one marked; whether it did.
 bool DeleteMarkedFile(const QString& path, const QString& mark);
 
+// A file a transfer made, as the list keeps it: its path and what it was made as (device, inode, time
+// of birth), so that a restore removes that very file and no other of its name. Empty when no plain
+// file is at path.
+QString MadeFileEntry(const QString& path);
+// The path of such an entry.
+QString MadeFilePath(const QString& entry);
+
 // Removes the files transfers said they made (PendingFile::made) that are still what they made: a
-// body beside its name, a placeholder still of its two bytes. How many went.
+// body beside its name, the very file made. How many went.
 int RemoveLeftovers(const QStringList& made);
 
 // Copies source to target whole or not at all, through a body beside it (rule 1): a copy that

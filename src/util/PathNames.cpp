@@ -215,12 +215,15 @@ bool anythingAt(const QString& path)
 
 } // namespace
 
-QString UniqueFilePath(const QString& requested)
+QString UniqueFilePath(const QString& requested, const std::function<bool(const QString&)>& alsoTaken)
 {
     // The path tested is the path numbered and returned.
     const QString path = LocalPathOf(requested);
     // A folder or a link under the name takes it as much as a file does.
-    if (!anythingAt(path)) return path;
+    const auto taken = [&](const QString& candidate) {
+        return anythingAt(candidate) || (alsoTaken && alsoTaken(candidate));
+    };
+    if (!taken(path)) return path;
     const qsizetype sep = path.lastIndexOf(PathSeparator());
     if (sep < 0) return path;
 
@@ -240,7 +243,7 @@ QString UniqueFilePath(const QString& requested)
         base = base.left(open);
 
     QString candidate = folder + base + dotExtension;
-    for (int n = 1; anythingAt(candidate); ++n)
+    for (int n = 1; taken(candidate); ++n)
         candidate = folder + base + QStringLiteral("[%1]").arg(n, 4, 10, QLatin1Char('0')) + dotExtension;
     return candidate;
 }

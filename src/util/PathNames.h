@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Lunovex {
@@ -64,8 +65,9 @@ QString CreateWholeFolderPath(const QString& folderPath);
 // A path in the same folder under which nothing exists yet (no file, folder or link): name[0001].ext,
 // name[0002].ext, ...
 // The text is read as the file tests read it (spaces around trimmed, file:/// taken as its path), and
-// the path returned is that one, numbered when taken.
-QString UniqueFilePath(const QString& path);
+// the path returned is that one, numbered when taken. A name alsoTaken says is taken counts as one
+// something stands under.
+QString UniqueFilePath(const QString& path, const std::function<bool(const QString&)>& alsoTaken = {});
 
 // Whether a text reads as a number (leading and trailing spaces allowed), and the number it reads
 // as: "5,000" is 5000, in the C locale or the user's. Whoever asks the one reads the other.

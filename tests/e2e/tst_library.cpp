@@ -19,6 +19,7 @@
 #include "support/TestEnvironment.h"
 #include "widgets/ReportList.h"
 
+#include <QScopeGuard>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -588,6 +589,44 @@ private slots:
         QCOMPARE(row.state(), Finished);
         w->close();
         SaveSetting(Setting::ReadArticlePages(), QStringLiteral("1"));
+    }
+
+    // Under method one the queue waits for an article's page: a page sent a byte at a time costs its
+    // own record the page's fields, and holds the next row no longer than its deadline. A page whose
+    // charset only its header names (GBK) is read in it.
+    void aTrickledPageHoldsNoRow()
+    {
+        const auto restored = qScopeGuard([before = Timing::current()] { Timing::current() = before; });
+        Timing::current().articlePage = milliseconds(1'000);
+        Timing::current().articlePageLeast = milliseconds(1'000);
+        const QString slow = QStringLiteral("10.5555/trickled.1");
+        const QString gbk = QStringLiteral("10.5555/trickled.2");
+        const QByteArray tags = "<meta name=\"citation_author\" content=\"\xcd\xf5\xd0\xa1\xc3\xf7\">"
+                                "<meta name=\"citation_date\" content=\"2021\">";
+        const QByteArray page = "<html><head>" + tags + "</head><body><p>Full text</p></body></html>";
+        for (const QString& doi : {slow, gbk})
+            server.route(QStringLiteral("/doi/pdf/") + doi, Route::pdf(3200));
+        Route trickled = Route::html(page);
+        trickled.throttleBytes = 1;
+        trickled.throttleMs = 200; // a minute for the page
+        server.route(QStringLiteral("/doi/full/") + slow, trickled);
+        Route named = Route::html(page);
+        named.headers = {{"Content-Type", "text/html; charset=GBK"}};
+        server.route(QStringLiteral("/doi/full/") + gbk, named);
+
+        SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
+        ScriptedPrompts prompts;
+        auto* w = new fFileDownload;
+        const QList<DownloadItem> rows =
+            fetch({QStringLiteral("/doi/pdf/") + slow, QStringLiteral("/doi/pdf/") + gbk},
+                  Test::freshFolder(QStringLiteral("trickled")), w);
+        QCOMPARE(rows[0].state(), Finished);
+        QCOMPARE(rows[1].state(), Finished);
+        QVERIFY(Test::serveUntil([&] { return !w->readingArticlePages(); }, milliseconds(20'000)));
+        QCOMPARE(w->fetchedRecord(rows[0])->article.authors, QStringList());
+        QCOMPARE(w->fetchedRecord(rows[1])->article.authors, QStringList{QStringLiteral("王小明")});
+        QCOMPARE(w->fetchedRecord(rows[1])->article.year, 2021);
+        w->close();
     }
 
     // While an article's page is on its way, the user forgets its record in the library window and

@@ -969,7 +969,8 @@ private slots:
         const QString from = Test::freshFolder(QStringLiteral("cannot be read"));
         const auto pdf = [] { return Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("yttrium")}}); };
         // The helper holds on the first while its ".hold" file is there: it goes meanwhile, and so do
-        // the others (the ".hold" file too, itself one of the folder's files).
+        // the others (the ".hold" file too, itself one of the folder's files). The first was handed
+        // to the helper open, so it is read as it was; the other two cannot be opened.
         const QString held = Test::writeFile(from + QStringLiteral("/a-hold-here.pdf"), pdf());
         const QString hold = Test::writeFile(from + QStringLiteral("/a-hold-here.pdf.hold"), "");
         const QString gone = Test::writeFile(from + QStringLiteral("/b-gone.pdf"), pdf());
@@ -983,7 +984,7 @@ private slots:
         QVERIFY(QFile::remove(gone));
         QVERIFY(QFile::remove(hold));
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
-        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 0, 0, 3, 0, 0)});
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 1, 0, 2, 0, 0)});
 
         if (geteuid() == 0) QSKIP("running as root, which reads a file whatever its permissions say");
         const QString other = Test::freshFolder(QStringLiteral("not permitted"));
@@ -996,6 +997,21 @@ private slots:
         control<QPushButton>(w, "Command9")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
         QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 0, 0, 1, 0, 0)});
+
+        // A subfolder it may not read: its files cannot be counted, the folder is.
+        const QString shut = other + QStringLiteral("/shut");
+        QVERIFY(QDir().mkpath(shut));
+        Test::writeFile(shut + QStringLiteral("/inside.pdf"), pdf());
+        QVERIFY(QFile::setPermissions(shut, QFileDevice::Permissions()));
+        const auto opened = qScopeGuard([shut] {
+            QFile::setPermissions(shut, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        prompts.clear();
+        prompts.answerText(other);
+        control<QPushButton>(w, "Command9")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 0, 0, 1, 0, 0) +
+                                                 QStringLiteral("无法读取的文件夹1个，其中的文件没有导入。")});
     }
 
     // A folder of many PDFs shows how far it has come and can be cancelled: what came by then stays.

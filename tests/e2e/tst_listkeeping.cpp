@@ -17,6 +17,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
+#include "userfiles/FileGate.h"
 #include "web/Browser.h"
 #include "widgets/KeptReportList.h"
 #include "widgets/ReportList.h"
@@ -32,6 +33,8 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -95,17 +98,27 @@ int childProgram(int argc, char** argv, const std::function<void()>& start,
 
 // The run that is killed: a download window keeping its list, rows in every state, one of them
 // downloading a file the server sends slowly. Says "running" once its file shows the transfer.
+// Under method one (or two, named after the folder) a file of the user's stands under the
+// downloading row's name; under method two the name is free.
 int childRun(int argc, char** argv)
 {
     const QString url = QString::fromLocal8Bit(argv[2]);
     const QString folder = QString::fromLocal8Bit(argv[3]) + QLatin1Char('/');
+    const bool methodTwo = argc > 4 && std::strcmp(argv[4], "2") == 0;
     const auto start = [&] {
         Timing::current().listSave = milliseconds(100);
         Timing::current().schedulingTick = milliseconds(20);
-        SaveSetting(Setting::DownloadMethod(), QStringLiteral("1"));
+        SaveSetting(Setting::DownloadMethod(), methodTwo ? QStringLiteral("2") : QStringLiteral("1"));
+        // A list kept from before would be asked about, with no one to answer: say so at once.
+        if (QFileInfo::exists(ListKeeper::keptListPath(kDownloadFile))) {
+            std::printf("a kept list stands in the way\n");
+            std::fflush(stdout);
+            std::_Exit(2);
+        }
         auto* w = new fFileDownload;
+        // (Under method two a row's article page is read before its file: this run has none.)
         w->AddDownloadItem(url, QStringLiteral("slow"), QStringLiteral("pdf"), folder,
-                           QStringLiteral("https://referer.example/r"));
+                           methodTwo ? QString() : QStringLiteral("https://referer.example/r"));
         w->AddDownloadItem(url + QStringLiteral("?waiting"), QStringLiteral("waiting"), QStringLiteral("pdf"),
                            folder, {});
         w->AddDownloadItem(url + QStringLiteral("?done"), QStringLiteral("done"), QStringLiteral("pdf"),
@@ -115,8 +128,10 @@ int childRun(int argc, char** argv)
         writeFile(folder + QStringLiteral("done.pdf"), Route::pdfBody(1000));
         // A file of the user's under the downloading row's name, and "覆盖": it stays until a whole
         // new PDF replaces it.
-        writeFile(folder + QStringLiteral("slow.pdf"), "the user's own slow.pdf");
-        w->findChild<QRadioButton*>(QStringLiteral("Option2"))->setChecked(true);
+        if (!methodTwo) {
+            writeFile(folder + QStringLiteral("slow.pdf"), "the user's own slow.pdf");
+            w->findChild<QRadioButton*>(QStringLiteral("Option2"))->setChecked(true);
+        }
         w->item(2).setState(Finished);
         w->item(2).setProgressText(QStringLiteral("100%"));
         w->item(3).setState(Failed);
@@ -161,12 +176,18 @@ private slots:
         server.route(QStringLiteral("/slow.pdf"), slow);
     }
 
+    // A window closed at a test's end hands its rows to the writer thread, which may write them after
+    // the test has ended: the next test's child would open on that list and ask about it, with no one
+    // to answer. What is handed over is written before the files go.
     void cleanup()
     {
         ListKeeper::setEnabled(false);
         Timing::reset();
-        QFile::remove(ListKeeper::keptListPath(kDownloadFile));
-        QFile::remove(ListKeeper::keptListPath(QStringLiteral("harvest-list.dat")));
+        for (const QString& name : {kDownloadFile, QStringLiteral("harvest-list.dat")}) {
+            const QString path = ListKeeper::keptListPath(name);
+            QVERIFY(ListWriter::waitFor(path, milliseconds(30'000)));
+            QFile::remove(path);
+        }
     }
 
     void fileRoundTrip()
@@ -338,14 +359,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 20'000);
     }
 
+    // Method two, peeked at in the middle of a body and killed there: nothing ever stands under the
+    // row's name, and the restore takes the part away.
+    void methodTwoKilledMidBodyLeavesNoName()
+    {
+        const QString folder = freshFolder(QStringLiteral("killed method two"));
+        Route slow = Route::pdf(4 * 1024 * 1024);
+        slow.throttleBytes = 4096;
+        slow.throttleMs = 20;
+        server.route(QStringLiteral("/slow-two.pdf"), slow);
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--child-run"), server.url(QStringLiteral("/slow-two.pdf")), folder,
+                            QStringLiteral("2")});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(Test::serveUntil([&] { return child.canReadLine() || child.state() == QProcess::NotRunning; },
+                                 milliseconds(60'000), &child, &QProcess::readyReadStandardOutput));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("running"));
+        // Two rows in two slots, each with its part beside a name nothing stands under.
+        QVERIFY(!partsIn(folder).isEmpty());
+        const auto underTheirNames = [&] {
+            return QFileInfo::exists(folder + QStringLiteral("/slow.pdf")) ||
+                   QFileInfo::exists(folder + QStringLiteral("/waiting.pdf"));
+        };
+        QVERIFY(!underTheirNames());
+        child.kill();
+        QVERIFY(child.waitForFinished(10'000));
+        QVERIFY(!underTheirNames());
+
+        ListKeeper::setEnabled(true);
+        ScriptedPrompts prompts;
+        prompts.answer(PromptAnswer::Yes);
+        QPointer<fFileDownload> w = new fFileDownload;
+        QCOMPARE(prompts.records().size(), 1);
+        QCOMPARE(w->item(0).state(), Waiting);
+        QCOMPARE(partsIn(folder), QStringList());
+        QVERIFY(!underTheirNames());
+        delete w.data();
+    }
+
     // Asked to end by the system (a logout), the run ends as a quit does: the transfer leaves no part
     // of its file, and the list is kept.
     void aTerminatedRunLeavesNoPart()
     {
         const QString folder = freshFolder(QStringLiteral("terminated run"));
-        // No list of a test before (written aside after it ended) to be asked about.
-        ListWriter::waitFor(ListKeeper::keptListPath(kDownloadFile), milliseconds(10'000));
-        QFile::remove(ListKeeper::keptListPath(kDownloadFile));
         Route slow = Route::pdf(4 * 1024 * 1024);
         slow.throttleBytes = 4096;
         slow.throttleMs = 20;
@@ -526,20 +584,6 @@ private slots:
             cells[ColumnMadeFiles] = made.join(QLatin1Char('\n'));
             return KeptRow{key, {}, state - 1, cells};
         };
-        KeptList kept;
-        kept.kind = QStringLiteral("fFileDownload/ListView3");
-        kept.columns = ColumnOwnFile + 1;
-        kept.rows = {
-            row(QStringLiteral("https://b.example/x.pdf"), QStringLiteral("x"), Finished, {}),
-            row(QStringLiteral("https://a.example/x.pdf"), QStringLiteral("x"), Downloading,
-                {folder + QStringLiteral("x.pdf.0123abcd.part")}),
-            row(QStringLiteral("https://a.example/y.pdf"), QStringLiteral("y"), Failed,
-                {folder + QStringLiteral("y.pdf.4567cdef.part"), folder + QStringLiteral("y.pdf")}),
-            // A list changed by hand: files that are not beside the row's name stay.
-            row(QStringLiteral("https://a.example/z.pdf"), QStringLiteral("z"), Downloading,
-                {elsewhere + QStringLiteral("z.pdf.0123abcd.part"),
-                 folder + QStringLiteral("other.pdf.0123abcd.part"), elsewhere + QStringLiteral("z.pdf")})};
-        QVERIFY(ListFile::write(ListKeeper::keptListPath(kDownloadFile), kept));
         writeFile(folder + QStringLiteral("x.pdf"), Route::pdfBody(3000));
         writeFile(folder + QStringLiteral("x.pdf.0123abcd.part"), "%PDF-1.4 part");
         writeFile(folder + QStringLiteral("x.pdf.89abcdef.part"), "not a part of ours");
@@ -548,6 +592,23 @@ private slots:
         writeFile(folder + QStringLiteral("other.pdf.0123abcd.part"), "another's");
         writeFile(elsewhere + QStringLiteral("z.pdf.0123abcd.part"), "elsewhere");
         writeFile(elsewhere + QStringLiteral("z.pdf"), QByteArray("\x01\x00", 2));
+        const auto made = [](const QString& path) { return MadeFileEntry(path); };
+        KeptList kept;
+        kept.kind = QStringLiteral("fFileDownload/ListView3");
+        kept.columns = ColumnOwnFile + 1;
+        kept.rows = {
+            row(QStringLiteral("https://b.example/x.pdf"), QStringLiteral("x"), Finished, {}),
+            row(QStringLiteral("https://a.example/x.pdf"), QStringLiteral("x"), Downloading,
+                {made(folder + QStringLiteral("x.pdf.0123abcd.part"))}),
+            // A name without what it was made as (two bytes an earlier version kept it taken with)
+            // proves nothing: it stays.
+            row(QStringLiteral("https://a.example/y.pdf"), QStringLiteral("y"), Failed,
+                {made(folder + QStringLiteral("y.pdf.4567cdef.part")), folder + QStringLiteral("y.pdf")}),
+            // A list changed by hand: files that are not beside the row's name stay.
+            row(QStringLiteral("https://a.example/z.pdf"), QStringLiteral("z"), Downloading,
+                {made(elsewhere + QStringLiteral("z.pdf.0123abcd.part")),
+                 made(folder + QStringLiteral("other.pdf.0123abcd.part")), made(elsewhere + QStringLiteral("z.pdf"))})};
+        QVERIFY(ListFile::write(ListKeeper::keptListPath(kDownloadFile), kept));
 
         ScriptedPrompts prompts;
         prompts.answer(PromptAnswer::Yes);
@@ -557,15 +618,14 @@ private slots:
         QVERIFY(w.item(1).MadeFiles().isEmpty());
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("other.pdf.0123abcd.part"), QStringLiteral("x.pdf"),
-                              QStringLiteral("x.pdf.89abcdef.part")}));
+                              QStringLiteral("x.pdf.89abcdef.part"), QStringLiteral("y.pdf")}));
         QCOMPARE(readFile(folder + QStringLiteral("x.pdf")), Route::pdfBody(3000));
         QCOMPARE(QDir(elsewhere).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("z.pdf"), QStringLiteral("z.pdf.0123abcd.part")}));
     }
 
-    // A list an earlier version kept names no files its rows made: the placeholder a row that did not
-    // finish left under its name goes, so that the row is fetched again and not skipped as present;
-    // any other file under a row's name stays.
+    // A list an earlier version kept names no files its rows made as this one tells them: no file
+    // under a row's name is removed, not even two bytes that look like that version's placeholder.
     void restoringAnEarlierVersionsList()
     {
         ListKeeper::setEnabled(true);
@@ -593,7 +653,7 @@ private slots:
         fFileDownload w;
         QCOMPARE(w.list()->count(), 3);
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
-                 (QStringList{QStringLiteral("q.pdf"), QStringLiteral("r.pdf")}));
+                 (QStringList{QStringLiteral("p.pdf"), QStringLiteral("q.pdf"), QStringLiteral("r.pdf")}));
         QCOMPARE(readFile(folder + QStringLiteral("q.pdf")), QByteArray("the user's"));
     }
 

@@ -10,6 +10,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
+#include "userfiles/FileGate.h"
 #include "util/Product.h"
 #include "widgets/ReportList.h"
 
@@ -238,9 +239,10 @@ private slots:
         r.reason = reason;
         const QString path = QStringLiteral("/nolength-%1.pdf").arg(QString::fromLatin1(reason));
         server.route(path, r);
-        const DownloadItem it = download(path, QStringLiteral("n"), QStringLiteral("https://h/results"));
+        const DownloadItem it = download(path, QStringLiteral("n"), QStringLiteral("http://h/results?q=words"));
         check(it, {Finished, "9000", "9000", "100%"});
-        QCOMPARE(server.requestsFor(path).last().headers.value("referer"), QByteArray("https://h/results"));
+        // The result page is on another host: its origin only.
+        QCOMPARE(server.requestsFor(path).last().headers.value("referer"), QByteArray("http://h/"));
         QCOMPARE(server.requestsFor(path).size(), 1); // no fallback
     }
 
@@ -329,7 +331,7 @@ private slots:
             if (it.ReceivedText().toInt() > 8000 && !partialSeen) {
                 const QStringList files = filesIn(dir);
                 partialSeen = files.size() == 1 && files[0].startsWith(QLatin1String("slow.pdf.")) &&
-                              it.MadeFiles() == QStringList{dir + files[0]};
+                              it.MadeFiles() == QStringList{MadeFileEntry(dir + files[0])};
                 control<QPushButton>(w, "Command31")->click();
             }
         });

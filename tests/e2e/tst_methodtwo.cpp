@@ -63,7 +63,9 @@ private slots:
         d.BeginDownload(QStringLiteral(" ") + server.url(QStringLiteral("/d.pdf?a=1&AMP;b=2")) +
                             QStringLiteral(" "),
                         target);
-        QCOMPARE(Test::readFile(target), QByteArray("\x01\x00", 2)); // the name is reserved at once
+        // The name is taken at once, inside the program: nothing stands under it before the body.
+        QVERIFY(IsNameTaken(target));
+        QVERIFY(!QFile::exists(target));
         QVERIFY(complete.wait(20'000));
         QCOMPARE(complete.first().at(0).toLongLong(), 30000);
         QCOMPARE(complete.first().at(1).toLongLong(), 30000);
@@ -111,8 +113,9 @@ private slots:
         d.BeginDownload(server.url(QStringLiteral("/silent.pdf")), dir + QStringLiteral("silent.pdf"));
         QVERIFY(error.wait(20'000));
         QCOMPARE(error.first().at(0).toString(), QStringLiteral("超时"));
-        // The placeholder that kept the name taken goes with the row that did not get its file.
+        // The name kept taken is let go with the row that did not get its file.
         QVERIFY(!QFile::exists(dir + QStringLiteral("silent.pdf")));
+        QVERIFY(!IsNameTaken(dir + QStringLiteral("silent.pdf")));
     }
 
     void unloadingEndsEverythingSilently()
@@ -236,8 +239,7 @@ private slots:
         QVERIFY2(Test::serveUntil([&] { return panel->text().startsWith(QStringLiteral("下载失败:")); },
                                   milliseconds(20000)),
                  qPrintable(panel->text()));
-        // A row that does not end with its file leaves nothing under its name: not even the
-        // placeholder that kept the name taken while it ran.
+        // A row that does not end with its file leaves nothing under its name.
         for (const char* name : {"loop", "stall", "cut", "empty", "big"})
             QVERIFY2(!QFile::exists(dir + QString::fromLatin1(name) + QStringLiteral(".pdf")), name);
         prompts.answer(PromptAnswer::Yes);

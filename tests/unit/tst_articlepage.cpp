@@ -198,6 +198,33 @@ private slots:
         QCOMPARE(read.article, expected);
     }
 
+    // The charset the answer's header names comes first, then the page's own, then UTF-8.
+    void headerCharsetComesFirst_data()
+    {
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QString>("author");
+        const QByteArray gbk = "<meta name=\"citation_author\" content=\"\xcd\xf5\xd0\xa1\xc3\xf7\">";
+        const QByteArray utf8 = QStringLiteral("<meta name=\"citation_author\" content=\"王小明\">").toUtf8();
+        const QString name = QStringLiteral("王小明");
+        const QByteArray bare = "<html><head>" + gbk + "</head><body></body></html>";
+        QTest::newRow("GBK named in the header only") << "text/html; charset=GBK" << bare << name;
+        QTest::newRow("quoted, in upper case") << "text/html;CHARSET=\"gb18030\"" << bare << name;
+        QTest::newRow("the header over the page's UTF-8") << "text/html; charset=gbk" << page(gbk) << name;
+        QTest::newRow("the header over the page")
+            << "text/html; charset=utf-8" << ("<html><head><meta charset=\"gbk\">" + utf8 + "</head></html>") << name;
+        QTest::newRow("a charset no one knows: the page's own")
+            << "text/html; charset=x-no-such" << ("<html><head><meta charset=\"gbk\">" + gbk + "</head></html>") << name;
+        QTest::newRow("no header: UTF-8") << "" << page(utf8) << name;
+    }
+    void headerCharsetComesFirst()
+    {
+        QFETCH(QString, contentType);
+        QFETCH(QByteArray, html);
+        QFETCH(QString, author);
+        QCOMPARE(ReadArticlePage(html, contentType).article.authors, QStringList{author});
+    }
+
     // A page made to exhaust the reader: 10,000 authors, a head of a deep nest of elements, a tag
     // that never ends. The authors kept are bounded, and the reading stays linear.
     void largePagesAreBounded()

@@ -1,4 +1,5 @@
 #include "download/FailureReason.h"
+#include "download/InetTransfer.h"
 #include "net/TransferFailure.h"
 #include "support/TestEnvironment.h"
 
@@ -45,6 +46,22 @@ private slots:
         QCOMPARE(FailureReasonWord(QStringLiteral("cannot-replace")), RowWord::CannotReplace);
         QCOMPARE(FailureReasonWord(QStringLiteral("no such reason")), RowWord::OtherFault);
         QCOMPARE(FailureReasonWord(QString()), RowWord::OtherFault);
+    }
+
+    // An answer with no body says the same under either method, and so does the code an earlier
+    // version kept for method one's.
+    void anEmptyAnswerSaysTheSameUnderEitherMethod()
+    {
+        TransferResult methodOne;
+        methodOne.outcome = TransferOutcome::Empty;
+        methodOne.status = 200;
+        const QString methodTwo = FailureReasonCode(TransferFailure(FailureKind::None, QString()));
+        QCOMPARE(FailureReasonCode(methodOne), methodTwo);
+        const QString words = QStringLiteral("服务器没有送来文件内容");
+        for (const QString& code : {methodTwo, QStringLiteral("empty-answer")}) {
+            QCOMPARE(FailureReasonWords(code), words);
+            QCOMPARE(FailureReasonWord(code), RowWord::EmptyAnswer);
+        }
     }
 
     // The hosts are put into the words as they are: a host that holds "%1" or "%2" (an IPv6 address

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace Lunovex;
@@ -28,8 +29,8 @@ class FileGateTest : public QObject
 private slots:
     void init() { dir = Test::freshFolder(QStringLiteral("gate")) + QLatin1Char('/'); }
 
-    // What stands under the name decides whether the body takes it: a free name or the gate's own
-    // placeholder always, another file only when it may be replaced, and nothing else ever.
+    // What stands under the name decides whether the body takes it: a free name always, another file
+    // or a name another transfer is fetching only when it may be replaced, and nothing else ever.
     void aBodyTakesItsName_data()
     {
         QTest::addColumn<QString>("before"); // what stands under the name
@@ -38,7 +39,9 @@ private slots:
         QTest::addColumn<QByteArray>("after"); // what the name holds then ("folder": a folder)
         QTest::newRow("free") << "" << false << int(Placed::Done) << QByteArray("new");
         QTest::newRow("free, may replace") << "" << true << int(Placed::Done) << QByteArray("new");
-        QTest::newRow("its placeholder") << "placeholder" << false << int(Placed::Done) << QByteArray("new");
+        QTest::newRow("fetched by another") << "fetched" << false << int(Placed::Taken) << QByteArray();
+        QTest::newRow("fetched by another, may replace")
+            << "fetched" << true << int(Placed::Done) << QByteArray("new");
         QTest::newRow("a file") << "file" << false << int(Placed::Taken) << QByteArray("the user's");
         QTest::newRow("a file that may be replaced")
             << "file" << true << int(Placed::Done) << QByteArray("new");
@@ -66,9 +69,11 @@ private slots:
         }
         if (before == QLatin1String("folder")) QDir().mkpath(target);
         if (before == QLatin1String("link")) QFile::link(dir + QStringLiteral("nowhere"), target);
+        PendingFile other(target);
+        if (before == QLatin1String("fetched")) QVERIFY(other.reserveTarget());
         {
             PendingFile pending(target);
-            QCOMPARE(pending.reserveTarget(), before.isEmpty() || before == QLatin1String("placeholder"));
+            QCOMPARE(pending.reserveTarget(), before.isEmpty());
             QFile* body = pending.openBody();
             QVERIFY(body);
             QVERIFY(pending.bodyPath().startsWith(target + QLatin1Char('.')));
@@ -92,8 +97,8 @@ private slots:
                          QFileDevice::WriteUser);
     }
 
-    // What a pending file made is said as it changes, and goes with it: but a placeholder that is no
-    // longer its own (a file of the user's in its place) stays.
+    // What a pending file made is said as it changes, and goes with it. The name it keeps taken is
+    // taken inside the program only: nothing stands under it, and it is free again once let go.
     void whatItMadeGoesWithIt()
     {
         const QString target = dir + QStringLiteral("a.pdf");
@@ -102,9 +107,13 @@ private slots:
             PendingFile pending(target);
             pending.setNote([&](const QStringList& made) { told = made; });
             QVERIFY(pending.reserveTarget());
+            QVERIFY(IsNameTaken(target));
+            QVERIFY(IsNameTaken(dir + QStringLiteral("./a.pdf")));
+            QVERIFY(!PendingFile(target).reserveTarget());
             QVERIFY(pending.openBody());
-            QCOMPARE(told, (QStringList{pending.bodyPath(), target}));
-            QCOMPARE(filesIn(dir).size(), 2);
+            QCOMPARE(told, QStringList{MadeFileEntry(pending.bodyPath())});
+            QCOMPARE(MadeFilePath(told.first()), pending.bodyPath());
+            QCOMPARE(filesIn(dir), QStringList{QFileInfo(pending.bodyPath()).fileName()});
             // Fetched once more, the body starts from nothing.
             pending.body()->write("first");
             QVERIFY(pending.openBody());
@@ -114,6 +123,7 @@ private slots:
         }
         QVERIFY(told.isEmpty());
         QVERIFY(filesIn(dir).isEmpty());
+        QVERIFY(!IsNameTaken(target));
 
         {
             PendingFile pending(target);
@@ -132,6 +142,20 @@ private slots:
         QVERIFY(IsMarkedFile(path, mark));
         QVERIFY(!DeleteMarkedFile(dir + QStringLiteral("other.pdf"), mark));
         QVERIFY(!DeleteMarkedFile(path, QString()));
+        // Another file put in its place, of the same size and time: not the file the mark was taken of.
+        const QString other = Test::writeFile(dir + QStringLiteral("other.pdf"), "mine");
+        {
+            QFile same(other);
+            QVERIFY(same.open(QIODevice::ReadWrite));
+            QVERIFY(same.setFileTime(QFileInfo(path).lastModified(), QFileDevice::FileModificationTime));
+        }
+        QFile::remove(path);
+        QVERIFY(QFile::rename(other, path));
+        QCOMPARE(QFileInfo(path).size(), 4);
+        QVERIFY(!IsMarkedFile(path, mark));
+        QVERIFY(!DeleteMarkedFile(path, mark));
+        // An earlier version's mark (path, size and time) proves too little.
+        QVERIFY(!IsMarkedFile(path, FileMark(path).section(QLatin1Char('\n'), 0, 2)));
         Test::writeFile(path, "changed by the user");
         QVERIFY(!DeleteMarkedFile(path, mark));
         QVERIFY(QFile::exists(path));
@@ -140,18 +164,29 @@ private slots:
         QCOMPARE(FileMark(path), QString());
     }
 
-    // A restore removes exactly what the transfers said they made and that is still so.
+    // A restore removes exactly what the transfers said they made and that is still so: a body beside
+    // its name, the very file made. A list edited since names nothing else into deletion.
     void leftoversAreWhatWasMade()
     {
         const QString body = Test::writeFile(dir + QStringLiteral("a.pdf.0123abcd.part"), "%PDF-1.4 part");
-        const QString placeholder = Test::writeFile(dir + QStringLiteral("b.pdf"), QByteArray("\x01\x00", 2));
-        const QString taken = Test::writeFile(dir + QStringLiteral("c.pdf"), "a file of the user's since");
-        const QString unsaid = Test::writeFile(dir + QStringLiteral("d.pdf.89abcdef.part"), "not said");
-        QCOMPARE(RemoveLeftovers({body, placeholder, taken, dir + QStringLiteral("gone.pdf.00000000.part")}),
-                 2);
-        QCOMPARE(filesIn(dir), (QStringList{QStringLiteral("c.pdf"), QStringLiteral("d.pdf.89abcdef.part")}));
-        QCOMPARE(Test::readFile(taken), QByteArray("a file of the user's since"));
-        QCOMPARE(Test::readFile(unsaid), QByteArray("not said"));
+        const QString bodyEntry = MadeFileEntry(body);
+        QVERIFY(bodyEntry.startsWith(body + QLatin1Char('\t')));
+        // A part of the same name made anew since (another file, the user's now).
+        const QString since = Test::writeFile(dir + QStringLiteral("b.pdf.89abcdef.part"), "first");
+        const QString sinceEntry = MadeFileEntry(since);
+        QFile::remove(since);
+        Test::writeFile(since, "the user's since");
+        // Files a list edited by hand names: a two-byte file, a file of the user's with what it was
+        // made as, a part named without it.
+        const QString twoBytes = Test::writeFile(dir + QStringLiteral("c.pdf"), QByteArray("\x01\x00", 2));
+        const QString users = Test::writeFile(dir + QStringLiteral("d.pdf"), "the user's");
+        const QString unsaid = Test::writeFile(dir + QStringLiteral("e.pdf.00000000.part"), "not said");
+        QCOMPARE(RemoveLeftovers({bodyEntry, sinceEntry, twoBytes, MadeFileEntry(users), unsaid,
+                                  MadeFileEntry(dir + QStringLiteral("gone.pdf.00000000.part"))}),
+                 1);
+        QCOMPARE(filesIn(dir), (QStringList{QStringLiteral("b.pdf.89abcdef.part"), QStringLiteral("c.pdf"),
+                                            QStringLiteral("d.pdf"), QStringLiteral("e.pdf.00000000.part")}));
+        QCOMPARE(Test::readFile(since), QByteArray("the user's since"));
     }
 
     void renameOnlyToAFreeName()
@@ -162,6 +197,16 @@ private slots:
         QCOMPARE(Test::readFile(to), QByteArray("to"));
         QCOMPARE(int(RenameToFreeName(from, dir + QStringLiteral("free.htm"))), int(Placed::Done));
         QCOMPARE(filesIn(dir), (QStringList{QStringLiteral("free.htm"), QStringLiteral("to.htm")}));
+
+        // A name a transfer is fetching is no free name either, nor is the number after it that is
+        // on disk.
+        PendingFile fetching(dir + QStringLiteral("paper.pdf"));
+        QVERIFY(fetching.reserveTarget());
+        Test::writeFile(dir + QStringLiteral("paper[0001].pdf"), "the user's");
+        const QString free = FreeFilePath(dir + QStringLiteral("paper.pdf"));
+        QCOMPARE(free, dir + QStringLiteral("paper[0002].pdf"));
+        QCOMPARE(int(RenameToFreeName(dir + QStringLiteral("free.htm"), free)), int(Placed::Done));
+        QCOMPARE(FreeFilePath(dir + QStringLiteral("other.pdf")), dir + QStringLiteral("other.pdf"));
     }
 };
 

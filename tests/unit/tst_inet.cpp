@@ -191,7 +191,8 @@ private slots:
         // What went out: our Referer, the browser's user agent.
         const auto request = server.requestsFor(QStringLiteral("/a.pdf")).last();
         QCOMPARE(request.method, QByteArray("GET"));
-        QCOMPARE(request.headers.value("referer"), QByteArray("http://127.0.0.1/page"));
+        // Another port is another origin: the origin only.
+        QCOMPARE(request.headers.value("referer"), QByteArray("http://127.0.0.1/"));
         QCOMPARE(QString::fromLatin1(request.headers.value("user-agent")), Network::userAgent());
     }
 
@@ -209,6 +210,31 @@ private slots:
     }
 
     // Both follow redirects: the header block and the body are the final answer's.
+    // The Referer as browsers send it by default.
+    void refererAsBrowsersSendIt_data()
+    {
+        QTest::addColumn<QByteArray>("referer");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("sent");
+        const QByteArray page = "https://journals.example/search?q=secret#top";
+        QTest::newRow("same origin") << page << "https://journals.example/doi/pdf/1" << QByteArray("https://journals.example/search?q=secret");
+        QTest::newRow("another host") << page << "https://cdn.example/x.pdf" << QByteArray("https://journals.example/");
+        QTest::newRow("another port") << page << "https://journals.example:8443/x" << QByteArray("https://journals.example/");
+        QTest::newRow("the default port named") << page << "https://journals.example:443/x" << QByteArray("https://journals.example/search?q=secret");
+        QTest::newRow("https to http") << page << "http://journals.example/x" << QByteArray();
+        QTest::newRow("http to https, another host") << QByteArray("http://a.example/p?q=1") << "https://b.example/" << QByteArray("http://a.example/");
+        QTest::newRow("a user in the address") << QByteArray("http://me:pw@a.example/p") << "http://a.example/q" << QByteArray("http://a.example/p");
+        QTest::newRow("not a web address") << QByteArray("file:///etc/passwd") << "http://a.example/" << QByteArray();
+        QTest::newRow("nothing") << QByteArray() << "http://a.example/" << QByteArray();
+    }
+    void refererAsBrowsersSendIt()
+    {
+        QFETCH(QByteArray, referer);
+        QFETCH(QString, target);
+        QFETCH(QByteArray, sent);
+        QCOMPARE(RefererSent(referer, QUrl(target)), sent);
+    }
+
     void redirectsEndAtTheFinalAnswer()
     {
         Route moved = Route::html("<html><body>moved</body></html>");
@@ -218,16 +244,34 @@ private slots:
         server.route(QStringLiteral("/target.pdf"), Route::pdf(3000));
 
         Inet inet;
+        const QString results = server.url(QStringLiteral("/results?q=search%20words"));
         inet.Execute(server.url(QStringLiteral("/moved")), QStringLiteral("GET"), {},
-                     QStringLiteral("Referer: http://127.0.0.1/page\r\n"));
+                     QStringLiteral("Referer: ") + results + QStringLiteral("\r\n"));
         QVERIFY(waitHeaders(inet));
         QVERIFY(inet.GetHeader().startsWith(QStringLiteral("HTTP/1.1 200 OK")));
         QCOMPARE(inet.GetHeader(QStringLiteral("Content-Type")), QStringLiteral("application/pdf"));
         QCOMPARE(readAll(inet), Route::pdfBody(3000));
         QVERIFY(inet.BodyComplete());
         const ReceivedRequest hop = server.requestsFor(QStringLiteral("/target.pdf")).last();
-        QCOMPARE(hop.headers.value("referer"), QByteArray("http://127.0.0.1/page"));
+        QCOMPARE(hop.headers.value("referer"), results.toLatin1()); // the same origin: the whole address
         QVERIFY(hop.headers.value("cookie").contains("hop=1")); // set by the redirect itself
+
+        // Redirected to another host: the origin only, never the search that led there.
+        Route away = Route::html("<html><body>away</body></html>");
+        QUrl elsewhere(server.url(QStringLiteral("/target.pdf")));
+        elsewhere.setHost(QStringLiteral("localhost"));
+        away.redirectTo = elsewhere.toEncoded();
+        server.route(QStringLiteral("/away"), away);
+        inet.Execute(server.url(QStringLiteral("/away")), QStringLiteral("GET"), {},
+                     QStringLiteral("Referer: ") + results + QStringLiteral("\r\n"));
+        QVERIFY(waitHeaders(inet));
+        QCOMPARE(readAll(inet), Route::pdfBody(3000));
+        const ReceivedRequest there = server.requestsFor(QStringLiteral("/target.pdf")).last();
+        QCOMPARE(there.headers.value("host").left(9), QByteArray("localhost"));
+        QUrl origin(results);
+        origin.setPath(QStringLiteral("/"));
+        origin.setQuery(QString());
+        QCOMPARE(there.headers.value("referer"), origin.toEncoded());
 
         QCOMPARE(Test::awaited(inet.OpenURL(server.url(QStringLiteral("/moved")))), Route::pdfBody(3000));
 

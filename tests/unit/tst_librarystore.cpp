@@ -446,6 +446,11 @@ private slots:
                                                                      << "" << 0 << "";
         QTest::newRow("Chinese words typed apart") << "链条 测量"
                                                    << "chinese" << 2 << "链条";
+        // Inside quotes a space typed between Chinese characters is no part of the phrase.
+        QTest::newRow("a quoted Chinese phrase typed with a space") << "\"供 应链\""
+                                                                    << "chinese" << 1 << "供应链";
+        QTest::newRow("a short one") << "\"链 条\""
+                                     << "chinese" << 2 << "链条";
         QTest::newRow("Chinese and Latin") << "供应链 SCM"
                                            << "chinese" << 1 << "SCM";
         QTest::newRow("not there") << "zeolite"

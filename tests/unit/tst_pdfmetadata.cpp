@@ -11,6 +11,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <atomic>
@@ -622,6 +624,7 @@ private slots:
                        "  *stray*) printf 'verdict readable\\ntitle First\\nend\\n'; sleep 0.1;"
                        " printf 'verdict readable\\ntitle Stray\\nend\\n' ;;\n"
                        "  *plain*) printf 'verdict readable\\ntitle Plain\\nend\\n' ;;\n"
+                       "  *letgo*) exec 3<&-; printf 'verdict readable\\ntitle Let go\\nend\\n' ;;\n"
                        "  *) printf 'verdict readable\\nshell rm\\nend\\n' ;;\n"
                        "  esac\n"
                        "done\n");
@@ -643,6 +646,7 @@ private slots:
             Test::runFlow(PdfReader::shared().text(dir + QStringLiteral("/crash-here.pdf")));
         QVERIFY(textCrashed && !textCrashed->whole);
 
+        QFile::copy(file, dir + QStringLiteral("/long.pdf"));
         const std::optional<PdfPages> cut =
             Test::runFlow(PdfReader::shared().text(dir + QStringLiteral("/long.pdf")));
         QVERIFY(cut);
@@ -666,6 +670,14 @@ private slots:
 
         const PdfReport broken = asked(QStringLiteral("broken.pdf"));
         QCOMPARE(broken.failure, QStringLiteral("an unknown line"));
+        // A helper that can be handed no file: the file is not read (its limit ends the helper), and
+        // not judged unreadable.
+        QCOMPARE(asked(QStringLiteral("letgo.pdf")).article.title, QStringLiteral("Let go"));
+        const milliseconds limit = Timing::current().pdfFile;
+        Timing::current().pdfFile = milliseconds(500);
+        const PdfReport notHanded = asked(QStringLiteral("plain.pdf"));
+        Timing::current().pdfFile = limit;
+        QCOMPARE(notHanded.verdict, PdfVerdict::NotRead);
         const PdfReport crashed = asked(QStringLiteral("crash.pdf"));
         QVERIFY2(crashed.failure.contains(QLatin1String("crashed")), qPrintable(crashed.failure));
 
@@ -674,8 +686,132 @@ private slots:
         QCOMPARE(missing.verdict, PdfVerdict::NotRead);
         QVERIFY2(missing.failure.contains(QLatin1String("cannot be started")), qPrintable(missing.failure));
 
+        // A helper that cannot be shut in reads nothing, and says why.
+        const QString unfiltered = dir + QStringLiteral("/unfiltered-helper");
+        {
+            QFile file(unfiltered);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\nread -r line\nexit " + QByteArray::number(kPdfHelperNotShutIn) + "\n");
+            file.setPermissions(file.permissions() | QFile::ExeOwner);
+        }
+        qputenv("LUNOVEX_PDF_HELPER", QFile::encodeName(unfiltered));
+        const PdfReport notShutIn = asked(QStringLiteral("plain.pdf"));
+        QCOMPARE(notShutIn.verdict, PdfVerdict::NotRead);
+        QVERIFY2(notShutIn.failure.contains(QLatin1String("cannot be shut in")), qPrintable(notShutIn.failure));
+
         qputenv("LUNOVEX_PDF_HELPER", realHelper.toUtf8());
         QCOMPARE(asked(QStringLiteral("plain.pdf")).verdict, PdfVerdict::Readable);
+    }
+
+    // Shut in as the helper is, a program that tries finds each door closed, and still reads the PDF
+    // it was handed.
+    void theHelperIsShutIn()
+    {
+        const QString pdf = write(QStringLiteral("shut-in.pdf"), MakePdf({2, kPublisherXmp, {}, true}));
+        const QString held = write(QStringLiteral("held-before.txt"), QByteArrayLiteral("before"));
+        QProcess tries;
+        tries.start(QStringLiteral(LUNOVEX_PDF_HELPER_TRIES), {pdf, held});
+        QVERIFY(tries.waitForFinished(60'000));
+        QCOMPARE(tries.exitCode(), 0);
+        const QStringList said = QString::fromUtf8(tries.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(said, (QStringList{QStringLiteral("open /etc/passwd: refused"), QStringLiteral("make a file: refused"),
+                                    QStringLiteral("write a file it holds: refused"),
+                                    QStringLiteral("map a file it holds for writing: refused"),
+                                    QStringLiteral("write a file it holds as its answer: refused"),
+                                    QStringLiteral("open a file it may read, for writing: refused"),
+                                    QStringLiteral("list a folder: refused"),
+                                    QStringLiteral("raise its file-size limit: refused"),
+                                    QStringLiteral("connect: refused"), QStringLiteral("local socket: refused"),
+                                    QStringLiteral("exec: refused"), QStringLiteral("start a process: refused"),
+                                    QStringLiteral("read: readable, 2 pages")}));
+        QFile heldFile(held);
+        QVERIFY(heldFile.open(QIODevice::ReadOnly));
+        QCOMPARE(heldFile.readAll(), QByteArrayLiteral("before"));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/lunovex-helper-made-this")));
+    }
+
+    // A Chinese font named but not carried is read by Poppler's own character maps: shut in, the
+    // helper still reads them, and the text of such a PDF is had.
+    void aChineseFontNotCarriedIsStillRead_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("codes");
+        QTest::newRow("UCS-2") << QByteArray("UniGB-UCS2-H") << QByteArray("4E2D6587");
+        QTest::newRow("GBK") << QByteArray("GBK-EUC-H") << QByteArray("D6D0CEC4");
+        QTest::newRow("GB 2312") << QByteArray("GB-EUC-H") << QByteArray("D6D0CEC4");
+    }
+    void aChineseFontNotCarriedIsStillRead()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, codes);
+        const QByteArray content = "BT /F1 24 Tf 72 700 Td <" + codes + "> Tj ET";
+        const QList<QByteArray> objects{
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+            "/Contents 4 0 R >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+            "<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /" + encoding +
+                " /DescendantFonts [6 0 R] >>",
+            "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo << /Registry (Adobe) "
+            "/Ordering (GB1) /Supplement 4 >> /FontDescriptor 7 0 R >>",
+            "<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [-25 -254 1000 880] "
+            "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 880 /StemV 93 >>"};
+        QByteArray pdf = "%PDF-1.4\n";
+        QList<qsizetype> offsets;
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            offsets << pdf.size();
+            pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const qsizetype table = pdf.size();
+        pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (const qsizetype offset : offsets)
+            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+               QByteArray::number(table) + "\n%%EOF\n";
+
+        QProcess tries;
+        tries.start(QStringLiteral(LUNOVEX_PDF_HELPER_TRIES),
+                    {QStringLiteral("--text"), write(QStringLiteral("chinese.pdf"), pdf)});
+        QVERIFY(tries.waitForFinished(60'000));
+        QCOMPARE(tries.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(tries.readAllStandardOutput()).trimmed(), QStringLiteral("中文"));
+    }
+
+    // The helper ends with the program that started it, even while it waits on a file.
+    void theHelperEndsWithItsParent()
+    {
+        QProcess parent;
+        parent.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("\"$0\" --wait & echo $!; wait"),
+                                             QStringLiteral(LUNOVEX_PDF_HELPER_TRIES)});
+        // Its number, then word that it is shut in and waiting.
+        QByteArray said;
+        while (!said.contains("waiting\n") && parent.waitForReadyRead(20'000))
+            said += parent.readAllStandardOutput();
+        QVERIFY2(said.contains("waiting\n"), said.constData());
+        const qint64 pid = said.left(said.indexOf('\n')).trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        parent.kill();
+        QVERIFY(parent.waitForFinished(20'000));
+        // Gone, or a zombie no one has reaped yet: never still running.
+        const auto running = [pid] {
+            QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!status.open(QIODevice::ReadOnly)) return false;
+            const QByteArray line = status.readAll();
+            return !line.mid(line.lastIndexOf(')') + 2, 1).startsWith('Z');
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 20'000);
+    }
+
+    // The helper a user runs holds none of the tests' switches.
+    void theShippedHelperHasNoTestSwitches()
+    {
+        QFile shipped(QStringLiteral(LUNOVEX_PDF_HELPER_SHIPPED));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        const QByteArray program = shipped.readAll();
+        QVERIFY(!program.isEmpty());
+        for (const char* name : {"LUNOVEX_PDF_HELPER_CRASH_ON", "LUNOVEX_PDF_HELPER_STALL_ON", "LUNOVEX_PDF_HELPER_HOLD_ON"})
+            QVERIFY2(!program.contains(name), name);
     }
 
     // The text of each page, in order, as the index will take it.
