@@ -970,7 +970,8 @@ private slots:
         const auto pdf = [] { return Test::MakePdf({.pages = 1, .pageTexts = {QStringLiteral("yttrium")}}); };
         // The helper holds on the first while its ".hold" file is there: it goes meanwhile, and so do
         // the others (the ".hold" file too, itself one of the folder's files). The first was handed
-        // to the helper open, so it is read as it was; the other two cannot be opened.
+        // to the helper open, so it is read as it was (no DOI on it: filed by its file); the other two
+        // cannot be opened.
         const QString held = Test::writeFile(from + QStringLiteral("/a-hold-here.pdf"), pdf());
         const QString hold = Test::writeFile(from + QStringLiteral("/a-hold-here.pdf.hold"), "");
         const QString gone = Test::writeFile(from + QStringLiteral("/b-gone.pdf"), pdf());
@@ -984,7 +985,7 @@ private slots:
         QVERIFY(QFile::remove(gone));
         QVERIFY(QFile::remove(hold));
         QTRY_VERIFY_WITH_TIMEOUT(!w->importing(), 60'000);
-        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 1, 0, 2, 0, 0)});
+        QCOMPARE(prompts.messages(), QStringList{importSaid(QStringLiteral("导入完成："), 1, 0, 2, 0, 0, 1)});
 
         if (geteuid() == 0) QSKIP("running as root, which reads a file whatever its permissions say");
         const QString other = Test::freshFolder(QStringLiteral("not permitted"));
