@@ -1214,6 +1214,62 @@ This program helps researchers with access (a personal account or an institution
             <numerusform>Checked: %n files are missing</numerusform>
         </translation>
     </message>
+    <message>
+        <source>导入参考文献...</source>
+        <translation>Import references...</translation>
+    </message>
+    <message>
+        <source>文件不存在。</source>
+        <translation>The file does not exist.</translation>
+    </message>
+    <message>
+        <source>无法打开文件：%1</source>
+        <translation>Cannot open the file: %1</translation>
+    </message>
+    <message>
+        <source>导入参考文献</source>
+        <translation>Import references</translation>
+    </message>
+    <message>
+        <source>参考文献 (*.bib *.bibtex *.ris *.json *.txt);;所有文件 (*)</source>
+        <translation>References (*.bib *.bibtex *.ris *.json *.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>文献超过 %1 条，只读取了前 %1 条。</source>
+        <translation>more than %1 references; only the first %1 were read.</translation>
+    </message>
+    <message>
+        <source>不是本平台的文献：</source>
+        <translation>Not the platform&apos;s: </translation>
+    </message>
+    <message>
+        <source>没有 DOI：</source>
+        <translation>Without a DOI: </translation>
+    </message>
+    <message>
+        <source>导入参考文献：加入下载列表 %1 条；下载列表中已有 %2 条；以前已下载 %3 条；不是本平台的文献 %4 条；没有 DOI 的文献 %5 条。</source>
+        <translation>Imported references: %1 added to the download list; %2 already listed; %3 downloaded before; %4 not the platform&apos;s; %5 without a DOI.</translation>
+    </message>
+    <message>
+        <source>无法读取的文件：</source>
+        <translation>Files that could not be read:</translation>
+    </message>
+    <message>
+        <source>未加入的文献：</source>
+        <translation>References not added:</translation>
+    </message>
+    <message>
+        <source>……另有 %1 条</source>
+        <translation>… and %1 more</translation>
+    </message>
+    <message>
+        <source>要把未加入的 %1 条文献复制到剪贴板吗？</source>
+        <translation>Copy the %1 references not added to the clipboard?</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>
@@ -2013,6 +2069,69 @@ Browser emulation level: %3</translation>
     <message>
         <source>%1-%2</source>
         <translation>%1 - %2</translation>
+    </message>
+</context>
+<context>
+    <name>ReferenceReading</name>
+    <message>
+        <source>第 %1 行</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>文件里没有 BibTeX 条目（应以“@article{”这样的行开始）。</source>
+        <translation>The file holds no BibTeX entry (one begins with a line such as &quot;@article{&quot;).</translation>
+    </message>
+    <message>
+        <source>括号嵌套过深</source>
+        <translation>braces nested too deep</translation>
+    </message>
+    <message>
+        <source>条目没有结束（缺少右括号）</source>
+        <translation>the entry never ends (a closing brace is missing)</translation>
+    </message>
+    <message>
+        <source>BibTeX 文件已损坏：%1：%2。</source>
+        <translation>The BibTeX file is damaged: %1: %2.</translation>
+    </message>
+    <message>
+        <source>这里应是“字段 = 值”</source>
+        <translation>&quot;field = value&quot; expected here</translation>
+    </message>
+    <message>
+        <source>值没有结束</source>
+        <translation>the value never ends</translation>
+    </message>
+    <message>
+        <source>这里应是一个值</source>
+        <translation>a value expected here</translation>
+    </message>
+    <message>
+        <source>值后面应是逗号或右括号</source>
+        <translation>a comma or a closing brace expected after the value</translation>
+    </message>
+    <message>
+        <source>右括号多余</source>
+        <translation>a closing brace too many</translation>
+    </message>
+    <message>
+        <source>文件里没有 RIS 记录（每条记录应以“TY  - ”开始）。</source>
+        <translation>The file holds no RIS record (each begins with &quot;TY  - &quot;).</translation>
+    </message>
+    <message>
+        <source>CSL-JSON 文件已损坏：%1：%2。</source>
+        <translation>The CSL-JSON file is damaged: %1: %2.</translation>
+    </message>
+    <message>
+        <source>文件不是 CSL-JSON：其中没有文献条目。</source>
+        <translation>The file is no CSL-JSON: it holds no reference.</translation>
+    </message>
+    <message>
+        <source>文件里没有找到 DOI 或网址。</source>
+        <translation>No DOI or web address was found in the file.</translation>
+    </message>
+    <message>
+        <source>文件太大（超过 %1 MB），不像是参考文献文件。</source>
+        <translation>The file is too large (over %1 MB) to be a reference file.</translation>
     </message>
 </context>
 <context>

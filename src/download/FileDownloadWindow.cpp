@@ -131,6 +131,9 @@ void fFileDownload::buildControls()
     // The panel takes the list's place and size: the list is never smaller than the panel needs.
     ListView3->setMinimumSize(PicWebBK->minimumSizeHint());
     ListView3->installEventFilter(this);
+    // Reference files dropped on the list are imported.
+    ListView3->viewport()->setAcceptDrops(true);
+    ListView3->viewport()->installEventFilter(this);
     connect(PicWebBK, &LoginPanel::statusText, this,
             [this](const QString& text) { StatusPanels[2]->setText(text); });
 
@@ -560,6 +563,7 @@ void fFileDownload::resizeEvent(QResizeEvent* event)
 // The list's own moves and resizes come after the window's, when its layout has placed it.
 bool fFileDownload::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ListView3->viewport() && takeDroppedReferences(event)) return true;
     if (watched == ListView3 && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
         PicWebBK->isVisible())
         PicWebBK->showOver(ListView3);

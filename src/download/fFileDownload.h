@@ -54,6 +54,17 @@ enum class FileFault;
 //   RunNotice.cpp           the desktop told of a run: its progress on the program's icon, a notice
 //                           when it ends
 // The web login panel over the list is a LoginPanel of its own.
+// What an import of references came to, counted by what became of each reference.
+struct ReferenceImport
+{
+    int added = 0;          // a new waiting row
+    int alreadyListed = 0;  // the list held its row already
+    int alreadyFetched = 0; // the library has it: its row ended as fetched before
+    int notPlatform = 0;    // a DOI of another publisher's
+    int withoutDoi = 0;     // no DOI, and no address on the platform
+    int unreadable = 0;     // files that could not be read (damaged, missing, too large)
+};
+
 class fFileDownload : public QMainWindow
 {
     Q_OBJECT
@@ -67,6 +78,11 @@ public:
     bool AddDownloadItem(const QString& addressList, const QString& baseName, const QString& extension,
                          const QString& saveFolder, const QString& refererPage, const QString& title = {},
                          const QString& articleAddress = {});
+
+    // Reads reference files (BibTeX, RIS, CSL-JSON, a text of DOIs and addresses) and adds a waiting
+    // row for each of the platform's articles they name, into a folder asked once (none when the
+    // question is cancelled); says in a summary what became of each reference.
+    ReferenceImport importReferences(const QStringList& files);
 
     ReportList* list() const { return ListView3; }
     DownloadItem item(int row) const { return DownloadItem(ListView3, row); }
@@ -166,6 +182,11 @@ private:
     // DownloadListKeeping.cpp
     void keepList();
     KeptListOffer restoreKeptList(const QString& path);
+
+    // ReferenceImport.cpp
+    void 导入参考文献();
+    // Reference files dropped on the list are imported; true when the event was one of theirs.
+    bool takeDroppedReferences(QEvent* event);
 
     // FetchedLibrary.cpp
     void openLibrary();

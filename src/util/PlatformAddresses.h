@@ -1,0 +1,48 @@
+#pragma once
+
+#include "util/ReferenceReading.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Lunovex {
+
+// The publisher's addresses: where an article's PDF is, which article an address or a DOI is.
+
+// The PDF address of an article link: "/full/" and "/abs/" become "/pdf/" (any letter case),
+// "?needAccess=true" is appended, "&amp;" becomes "&".
+QString PdfAddressFromArticleLink(const QString& href);
+
+// The platform's page of the article with this DOI: the home page's site, "/doi/full/" and the DOI
+// (what no path holds as it is percent-encoded, so DoiFromAddress reads the DOI back whole).
+QString ArticleAddressOfDoi(const QString& home, const QString& doi);
+
+// An address on the platform's site: the home page's host, letter case and a leading "www." aside,
+// over http or https.
+bool IsPlatformAddress(const QString& address, const QString& home);
+
+// A DOI the platform gives out: its prefix ("10.5555" of "10.5555/mv.001") is one of prefixes.
+bool IsPlatformDoi(const QString& doi, const QStringList& prefixes);
+
+// Where a reference leads on the platform.
+enum class ReferencePlace {
+    Platform,    // one of the platform's articles: its page and its PDF address are known
+    NotPlatform, // a DOI another publisher gave out
+    WithoutDoi,  // neither a DOI nor an address on the platform
+};
+struct PlacedReference
+{
+    ReferencePlace place = ReferencePlace::WithoutDoi;
+    QString doi;
+    QString articleAddress; // the platform's page of the article (ArticleAddressOfDoi)
+    QString pdfAddress;     // as a harvest makes it of that page (PdfAddressFromArticleLink)
+};
+
+// An address on the platform names its article by the DOI in it (DoiFromAddress), whatever else
+// the reference says; else the reference's DOI is the platform's when its prefix is. Every article
+// is addressed the same way, from its DOI, so the same article read from two files, or harvested
+// from a result page, is one row.
+PlacedReference PlaceReference(const ReadReference& reference, const QString& home,
+                               const QStringList& prefixes);
+
+} // namespace Lunovex

@@ -1,0 +1,254 @@
+// Reading the references a user brings: BibTeX (one JabRef wrote), RIS as EndNote writes it (a BOM,
+// CR LF), CSL-JSON that pandoc wrote, and texts of DOIs and addresses in their usual forms; damaged
+// and hostile files say why and take nothing.
+
+#include "support/TestEnvironment.h"
+#include "util/ReferenceReading.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace Lunovex;
+
+Q_DECLARE_METATYPE(Lunovex::ReadReference)
+
+namespace Lunovex {
+char* toString(const ReadReference& reference)
+{
+    return QTest::toString(
+        QStringList{reference.title, reference.doi, reference.address}.join(QLatin1String(" | ")));
+}
+} // namespace Lunovex
+
+namespace {
+
+QStringList doisOf(const ReferenceReading& reading)
+{
+    QStringList dois;
+    for (const ReadReference& reference : reading.references)
+        dois.append(reference.doi);
+    return dois;
+}
+
+// Three articles as a reference manager holds them: a TeX title with escapes, a Chinese one, one
+// without a DOI.
+const char* kRis = "TY  - JOUR\r\n"
+                   "TI  - Tides & Storms: 50% of Coastal Risk\r\n"
+                   "AU  - Smith, Ann\r\n"
+                   "DO  - 10.5555/mv.001\r\n"
+                   "UR  - https://www.marlow-vance.example/doi/full/10.5555/mv.001\r\n"
+                   "ER  - \r\n"
+                   "\r\n"
+                   "TY  - JOUR\r\n"
+                   "TI  - 海岸带风险评估\r\n"
+                   "DO  - https://doi.org/10.5555/MV.002\r\n"
+                   "ER  - \r\n"
+                   "\r\n"
+                   "TY  - BOOK\r\n"
+                   "T1  - A Book Without a DOI\r\n"
+                   "ER  - \r\n";
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(240'000) || process.exitCode() != 0)
+        qWarning() << program << "failed:" << process.readAllStandardError();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class ReferenceReadingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void doisInText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("dois");
+        QTest::addColumn<QStringList>("addresses");
+        const QString home = QStringLiteral("https://www.marlow-vance.example");
+        QTest::newRow("every form, one a line")
+            << QStringLiteral("10.5555/mv.001\ndoi:10.5555/mv.002\nDOI: 10.5555/mv.003\r\n"
+                              "https://doi.org/10.5555/mv.004\nHTTPS://DX.DOI.ORG/10.5555/MV.005\n"
+                              "http://dx.doi.org/10.5555%2Fmv.006\n")
+            << QStringList{"10.5555/mv.001", "10.5555/mv.002", "10.5555/mv.003",
+                           "10.5555/mv.004", "10.5555/MV.005", "10.5555/mv.006"}
+            << QStringList{{}, {}, {}, {}, {}, {}};
+        QTest::newRow("punctuation of a sentence and brackets")
+            << QStringLiteral(
+                   "See 10.5555/mv.001. Also (doi:10.5555/mv.002), [10.5555/mv.003]; "
+                   "“10.5555/mv.004”。10.1002/(SICI)1097-4571(199806)49:8<693::AID-ASI4>3.0.CO;2-O")
+            << QStringList{"10.5555/mv.001", "10.5555/mv.002", "10.5555/mv.003", "10.5555/mv.004",
+                           "10.1002/(SICI)1097-4571(199806)49:8"}
+            << QStringList{{}, {}, {}, {}, {}};
+        QTest::newRow("the platform's addresses, whole")
+            << home + QStringLiteral("/doi/full/10.5555/mv.007, ") + home +
+                   QStringLiteral("/doi/pdf/10.5555%2Fmv.008?needAccess=true\n")
+            << QStringList{"10.5555/mv.007", "10.5555/mv.008"}
+            << QStringList{home + "/doi/full/10.5555/mv.007",
+                           home + "/doi/pdf/10.5555%2Fmv.008?needAccess=true"};
+        QTest::newRow("each DOI once, letter case aside")
+            << QStringLiteral("10.5555/mv.001 10.5555/MV.001 doi:10.5555/mv.001")
+            << QStringList{"10.5555/mv.001"} << QStringList{{}};
+        QTest::newRow("an address without a DOI is kept for its own sake")
+            << QStringLiteral("https://example.org/paper.pdf") << QStringList{{}}
+            << QStringList{"https://example.org/paper.pdf"};
+    }
+
+    void doisInText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, dois);
+        QFETCH(QStringList, addresses);
+        const ReferenceReading reading = ReadReferenceText(text);
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        QCOMPARE(doisOf(reading), dois);
+        QStringList read;
+        for (const ReadReference& reference : reading.references)
+            read.append(reference.address);
+        QCOMPARE(read, addresses);
+    }
+
+    void risAsEndNoteWritesIt()
+    {
+        // A BOM, CR LF, a DOI given as an address, a record with "T1" and no DOI.
+        const QByteArray file = QByteArray("\xEF\xBB\xBF") + kRis;
+        const ReferenceReading reading = ReadReferenceFile(QStringLiteral("endnote.txt"), file);
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        const QList<ReadReference> expected{
+            {QStringLiteral("Tides & Storms: 50% of Coastal Risk"), QStringLiteral("10.5555/mv.001"),
+             QStringLiteral("https://www.marlow-vance.example/doi/full/10.5555/mv.001")},
+            {QStringLiteral("海岸带风险评估"), QStringLiteral("10.5555/MV.002"), {}},
+            {QStringLiteral("A Book Without a DOI"), {}, {}},
+        };
+        QCOMPARE(reading.references, expected);
+    }
+
+    void bibTeXJabRefWrote()
+    {
+        // JabRef reads a BibTeX file and writes it again in its own way (its escapes, its
+        // @Comment{jabref-meta: ...}, its field layout).
+        const QString folder = Test::freshFolder(QStringLiteral("jabref"));
+        const QString in = Test::writeFile(
+            folder + QStringLiteral("/in.bib"),
+            "@article{smith2019, title = {Tides \\& Storms: 50\\% of Coastal Risk}, author = {Smith, Ann},\n"
+            " doi = {10.5555/mv.001}, url = {https://www.marlow-vance.example/doi/full/10.5555/mv.001}}\n"
+            "@article{li2020, title = {海岸带风险评估}, author = {Li, Wei}, doi = {10.5555/MV.002}}\n"
+            "@book{book, title = {A Book Without a {DOI}}, year = 2001}\n");
+        const QString bib = folder + QStringLiteral("/out.bib");
+        run(QStringLiteral("jabref"), {QStringLiteral("-n"), QStringLiteral("-i"),
+                                       in + QStringLiteral(",bibtex"), QStringLiteral("-o"), bib});
+        const QByteArray written = Test::readFile(bib);
+        QVERIFY2(written.contains("jabref-meta"), written.constData());
+        const ReferenceReading reading = ReadReferenceFile(bib, written);
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        const QList<ReadReference> expected{
+            {QStringLiteral("Tides & Storms: 50% of Coastal Risk"), QStringLiteral("10.5555/mv.001"),
+             QStringLiteral("https://www.marlow-vance.example/doi/full/10.5555/mv.001")},
+            {QStringLiteral("海岸带风险评估"), QStringLiteral("10.5555/MV.002"), {}},
+            {QStringLiteral("A Book Without a DOI"), {}, {}},
+        };
+        QCOMPARE(reading.references, expected);
+    }
+
+    void bibTeXByHand_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<ReadReference>("first");
+        QTest::newRow("braces, quotes, escapes, concatenation")
+            << QStringLiteral(
+                   "% comment @ here\n@String{jcr = \"J. Coastal Res.\"}\n@Comment{jabref-meta: x;}\n"
+                   "@Article{smith2019,\n  title = \"{Tides} \\& {S}torms: 50\\% of\n  Coastal \" # {Risk},\n"
+                   "  journal = jcr, month = mar, year = 2019,\n  doi = {10.5555/mv\\_001},\n}\n")
+            << ReadReference{QStringLiteral("Tides & Storms: 50% of Coastal Risk"),
+                             QStringLiteral("10.5555/mv_001"),
+                             {}};
+        QTest::newRow("parentheses, commands, url")
+            << QStringLiteral("@misc(k, TITLE={\\emph{On} {\\textbraceleft}x\\textbraceright{} ~ y}, "
+                              "URL = {https://www.marlow-vance.example/doi/abs/10.5555/mv.009}, "
+                              "DOI={doi:10.5555/mv.009})")
+            << ReadReference{QStringLiteral("On {x} y"), QStringLiteral("10.5555/mv.009"),
+                             QStringLiteral("https://www.marlow-vance.example/doi/abs/10.5555/mv.009")};
+    }
+
+    void bibTeXByHand()
+    {
+        QFETCH(QString, text);
+        QFETCH(ReadReference, first);
+        const ReferenceReading reading = ReadBibTeX(text);
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        QCOMPARE(reading.references.size(), 1);
+        QCOMPARE(reading.references.first(), first);
+    }
+
+    void cslJsonPandocWrote()
+    {
+        const QString folder = Test::freshFolder(QStringLiteral("pandoc"));
+        const QString bib = Test::writeFile(folder + QStringLiteral("/in.bib"),
+                                            "@article{a, title = {{Tides and Storms}}, author = {Smith, "
+                                            "Ann}, year = 2019, doi = {10.5555/mv.001}}\n"
+                                            "@article{b, title = {海岸带风险评估}, author = {Li, Wei}, year "
+                                            "= 2020, url = {https://example.org/b}}\n");
+        const QString json = run(QStringLiteral("pandoc"), {bib, QStringLiteral("-s"), QStringLiteral("-t"),
+                                                            QStringLiteral("csljson")});
+        const ReferenceReading reading = ReadReferenceFile(QStringLiteral("refs.json"), json.toUtf8());
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        const QList<ReadReference> expected{
+            {QStringLiteral("Tides and Storms"), QStringLiteral("10.5555/mv.001"), {}},
+            {QStringLiteral("海岸带风险评估"), {}, QStringLiteral("https://example.org/b")},
+        };
+        QCOMPARE(reading.references, expected);
+    }
+
+    void damagedFilesSayWhy_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("entry never closes")
+            << "a.bib" << QByteArray("@article{a,\n title = {x},\n\n doi = {10.5555/mv.001}\n") << "第 1 行";
+        QTest::newRow("value never closes")
+            << "a.bib" << QByteArray("@article{a,\n title = {x\n") << "第 2 行";
+        QTest::newRow("field without =")
+            << "a.bib" << QByteArray("@article{a,\n\n title {x}}\n") << "第 3 行";
+        QTest::newRow("braces too deep")
+            << "a.bib" << QByteArray("@article{a, title = ") + QByteArray(100000, '{') << "过深";
+        QTest::newRow("no entries") << "a.bib" << QByteArray("just some words\n") << "BibTeX";
+        QTest::newRow("RIS without records") << "a.ris" << QByteArray("hello\r\n") << "RIS";
+        QTest::newRow("broken JSON") << "a.json" << QByteArray("[{\"title\": \"x\",\n]") << "第 2 行";
+        QTest::newRow("JSON nested too deep") << "a.json" << QByteArray(100000, '[') << "CSL-JSON";
+        QTest::newRow("too large") << "a.txt" << QByteArray(kLargestReferenceFile + 1, ' ') << "太大";
+        QTest::newRow("text without a DOI") << "a.txt" << QByteArray("no references here") << "DOI";
+    }
+
+    void damagedFilesSayWhy()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, says);
+        const ReferenceReading reading = ReadReferenceFile(fileName, data);
+        QVERIFY(reading.references.isEmpty());
+        QVERIFY2(reading.error.contains(says), qPrintable(reading.error));
+    }
+
+    void manyReferencesAreCut()
+    {
+        QByteArray text;
+        for (int i = 0; i < kMostReferences + 5; ++i)
+            text += "10.5555/n." + QByteArray::number(i) + '\n';
+        const ReferenceReading reading = ReadReferenceFile(QStringLiteral("dois.txt"), text);
+        QCOMPARE(reading.references.size(), kMostReferences);
+        QVERIFY(reading.cut);
+    }
+};
+
+LUNOVEX_TEST_MAIN(ReferenceReadingTest)
+#include "tst_referencereading.moc"
