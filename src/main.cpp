@@ -76,7 +76,8 @@ std::optional<QStringList> checkedItems(const CommandLine& line)
 {
     QStringList items;
     for (const QString& item : line.items) {
-        if (line.action == CommandLine::Action::Add && Lunovex::IsWrittenReference(item) && !QFileInfo::exists(item)) {
+        if (line.action == CommandLine::Action::Add && Lunovex::IsWrittenReference(item) &&
+            !QFileInfo::exists(item)) {
             items.append(item.trimmed());
             continue;
         }
@@ -93,7 +94,8 @@ std::optional<QStringList> checkedItems(const CommandLine& line)
             QFile file(item);
             if (!file.open(QIODevice::ReadOnly)) {
                 say(QStringLiteral("lunovex: ") +
-                    QCoreApplication::translate("CommandLine", "无法读取文件 %1：%2").arg(item, file.errorString()));
+                    QCoreApplication::translate("CommandLine", "无法读取文件 %1：%2")
+                        .arg(item, file.errorString()));
                 return std::nullopt;
             }
             const Lunovex::ReferenceReading reading =
@@ -112,11 +114,12 @@ std::optional<QStringList> checkedItems(const CommandLine& line)
 // into the library, each window shown.
 void takeRequest(const QString& kind, const QStringList& items)
 {
-    if (kind == QLatin1String("add")) {
-        if (auto* downloads = qobject_cast<Lunovex::fFileDownload*>(Lunovex::LoadForm(Lunovex::FormName::FileDownload))) {
+    if (kind == QLatin1String("add") && !items.isEmpty()) {
+        if (auto* downloads =
+                qobject_cast<Lunovex::fFileDownload*>(Lunovex::LoadForm(Lunovex::FormName::FileDownload))) {
             downloads->show();
             downloads->raise();
-            downloads->importReferences(items);
+            downloads->importReferences(items.mid(1), items.first());
         }
     } else if (kind == QLatin1String("import")) {
         if (auto* library = qobject_cast<Lunovex::fLibrary*>(Lunovex::ShowForm(Lunovex::FormName::Library)))
@@ -146,20 +149,34 @@ int main(int argc, char* argv[])
         Lunovex::InstallTranslators(app);
         const std::optional<QStringList> items = checkedItems(line);
         if (!items) return Lunovex::kExitFile;
-        request = {line.action == CommandLine::Action::Add ? QStringLiteral("add") : QStringLiteral("import"), *items};
+        if (!line.folder.isEmpty() && !QFileInfo(line.folder).isDir()) {
+            say(QStringLiteral("lunovex: ") +
+                QCoreApplication::translate("CommandLine", "文件夹不存在：%1").arg(line.folder));
+            return Lunovex::kExitFile;
+        }
+        // An add names its folder first (empty: asked).
+        if (line.action == CommandLine::Action::Add)
+            request = {
+                QStringLiteral("add"),
+                QStringList{line.folder.isEmpty() ? QString() : QFileInfo(line.folder).absoluteFilePath()} +
+                    *items};
+        else
+            request = {QStringLiteral("import"), *items};
         instance.setRequest(request);
     }
     const Lunovex::SingleInstance::Start start = instance.claim();
     if (start == Lunovex::SingleInstance::Start::HandedOver) {
         if (!request.kind.isEmpty()) {
+            // An add's first item is its folder.
+            const int handed = int(request.items.size()) - (line.action == CommandLine::Action::Add ? 1 : 0);
             QTextStream out(stdout);
             if (line.json)
                 out << QJsonDocument(QJsonObject{{QStringLiteral("handedOver"), true},
-                                                 {QStringLiteral("items"), int(request.items.size())}})
+                                                 {QStringLiteral("items"), handed}})
                            .toJson(QJsonDocument::Compact)
                     << '\n';
             else
-                out << QCoreApplication::translate("CommandLine", "已交给正在运行的程序：%1 项").arg(request.items.size())
+                out << QCoreApplication::translate("CommandLine", "已交给正在运行的程序：%1 项").arg(handed)
                     << '\n';
         }
         return Lunovex::kExitOk;
@@ -178,7 +195,8 @@ int main(int argc, char* argv[])
             qCInfo(Lunovex::lcApp) << "brought forward:" << shown->objectName();
     });
     // After the other start has its answer: a request may ask questions of its own.
-    QObject::connect(&instance, &Lunovex::SingleInstance::requested, &app, &takeRequest, Qt::QueuedConnection);
+    QObject::connect(&instance, &Lunovex::SingleInstance::requested, &app, &takeRequest,
+                     Qt::QueuedConnection);
     int result = 0;
     {
         Lunovex::fCover cover;

@@ -9,6 +9,124 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>--add 不能与其他命令同时使用。</source>
+        <translation>--add cannot be used with another command.</translation>
+    </message>
+    <message>
+        <source>--add 后面应是参考文献文件、DOI 或网址。</source>
+        <translation>--add takes reference files, DOIs or web addresses.</translation>
+    </message>
+    <message>
+        <source>--import 不能与其他命令同时使用。</source>
+        <translation>--import cannot be used with another command.</translation>
+    </message>
+    <message>
+        <source>--import 后面应是一个文件夹。</source>
+        <translation>--import takes a folder.</translation>
+    </message>
+    <message>
+        <source>--search 只能单独使用，或与 --export 一起使用。</source>
+        <translation>--search is used alone or with --export.</translation>
+    </message>
+    <message>
+        <source>--search 后面应是要查找的词。</source>
+        <translation>--search takes the words to look for.</translation>
+    </message>
+    <message>
+        <source>--export 不能与其他命令同时使用。</source>
+        <translation>--export cannot be used with another command.</translation>
+    </message>
+    <message>
+        <source>--export 后面应是格式：ris、bibtex 或 csl-json。</source>
+        <translation>--export takes a format: ris, bibtex or csl-json.</translation>
+    </message>
+    <message>
+        <source>--folder 后面应是保存文件的文件夹。</source>
+        <translation>--folder takes the folder the files are saved in.</translation>
+    </message>
+    <message>
+        <source>-o 后面应是要写入的文件。</source>
+        <translation>-o takes the file to write.</translation>
+    </message>
+    <message>
+        <source>不认识的选项：%1</source>
+        <translation>unknown option: %1</translation>
+    </message>
+    <message>
+        <source>-o 只能与 --export 一起使用。</source>
+        <translation>-o is used only with --export.</translation>
+    </message>
+    <message>
+        <source>--folder 只能与 --add 一起使用。</source>
+        <translation>--folder is used only with --add.</translation>
+    </message>
+    <message>
+        <source>用法：lunovex [选项]
+
+不带选项时打开程序的窗口。
+
+  --add 文件或DOI…        把参考文献文件（.bib、.ris、CSL-JSON、DOI 列表）、DOI 或网址
+                          交给正在运行的程序（或启动它），加入下载列表
+      --folder 文件夹     文件保存到这个文件夹，不再询问
+  --import 文件夹         把文件夹里的 PDF 导入文献库，与文献库窗口的“导入PDF...”相同
+  --search 词…            在文献库的全文中查找，每条结果一行：文件、页码、摘录；不打开窗口
+  --export 格式           把文献库的文献写成 ris、bibtex 或 csl-json；不打开窗口
+      --search 词…        只写出全文中含有这些词的文献
+      -o 文件             写入文件，而不是标准输出
+  --json                  以 JSON 输出结果
+  --help                  显示本帮助
+
+退出码：0 完成；1 没有找到，或正在运行的程序没有回应；2 参数有误；
+3 文件或文件夹不存在、无法读取或已损坏；4 文献库无法读取，或文件无法写入。
+</source>
+        <translation>Usage: lunovex [options]
+
+Without options the program opens its windows.
+
+  --add FILE or DOI...    hands reference files (.bib, .ris, CSL-JSON, a list of DOIs), DOIs or
+                          web addresses to the running program (or starts it): into the download list
+      --folder FOLDER     saves the files in this folder instead of asking
+  --import FOLDER         brings the PDFs in the folder into the library, as &quot;Import PDF...&quot; does
+  --search WORDS...       searches the text of the library, one hit a line: file, page, snippet;
+                          no window
+  --export FORMAT         writes the library&apos;s references as ris, bibtex or csl-json; no window
+      --search WORDS...   only the articles whose text holds the words
+      -o FILE             into the file rather than to standard output
+  --json                  answers in JSON
+  --help                  shows this help
+
+Exit status: 0 done; 1 nothing found, or the running program does not answer; 2 bad arguments;
+3 a file or folder missing, unreadable or damaged; 4 the library cannot be read, or a file not written.
+</translation>
+    </message>
+    <message>
+        <source>用 lunovex --help 查看用法。</source>
+        <translation>See lunovex --help for the usage.</translation>
+    </message>
+    <message>
+        <source>文件夹不存在：%1</source>
+        <translation>no such folder: %1</translation>
+    </message>
+    <message>
+        <source>文件不存在：%1</source>
+        <translation>no such file: %1</translation>
+    </message>
+    <message>
+        <source>无法读取文件 %1：%2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>已交给正在运行的程序：%1 项</source>
+        <translation>handed to the running program: %1 items</translation>
+    </message>
+    <message>
+        <source>本软件已经在运行，但没有回应。</source>
+        <translation>The program is running but does not answer.</translation>
+    </message>
+</context>
+<context>
     <name>EmulationLevel</name>
     <message>
         <source>IE默认</source>
@@ -2139,6 +2257,33 @@ Browser emulation level: %3</translation>
     <message>
         <source>未命名</source>
         <translation>untitled</translation>
+    </message>
+</context>
+<context>
+    <name>ScriptCommands</name>
+    <message>
+        <source>无法写入文件 %1：%2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>没有可以查找的词：%1</source>
+        <translation>no words to look for: %1</translation>
+    </message>
+    <message>
+        <source>文献库还没有记录（%1 不存在）。</source>
+        <translation>the library holds no records yet (%1 does not exist).</translation>
+    </message>
+    <message>
+        <source>文献库已损坏，已移到：%1</source>
+        <translation>the library is damaged and was moved to: %1</translation>
+    </message>
+    <message>
+        <source>文献库由更新的版本创建，本版本无法读取：%1</source>
+        <translation>the library was made by a newer version, which this one cannot read: %1</translation>
+    </message>
+    <message>
+        <source>无法读取文献库：%1</source>
+        <translation>cannot read the library: %1</translation>
     </message>
 </context>
 <context>

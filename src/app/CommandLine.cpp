@@ -16,10 +16,14 @@ struct Texts
 bool formatNamed(const QString& name, ReferenceFormat& format)
 {
     const QString lower = name.toLower();
-    if (lower == QLatin1String("ris")) format = ReferenceFormat::Ris;
-    else if (lower == QLatin1String("bibtex") || lower == QLatin1String("bib")) format = ReferenceFormat::BibTeX;
-    else if (lower == QLatin1String("csl-json") || lower == QLatin1String("csljson")) format = ReferenceFormat::CslJson;
-    else return false;
+    if (lower == QLatin1String("ris"))
+        format = ReferenceFormat::Ris;
+    else if (lower == QLatin1String("bibtex") || lower == QLatin1String("bib"))
+        format = ReferenceFormat::BibTeX;
+    else if (lower == QLatin1String("csl-json") || lower == QLatin1String("csljson"))
+        format = ReferenceFormat::CslJson;
+    else
+        return false;
     return true;
 }
 
@@ -59,12 +63,14 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         if (argument == QLatin1String("--json")) {
             line.json = true;
         } else if (argument == QLatin1String("--add")) {
-            if (!setAction(CommandLine::Action::Add)) return fail(Texts::tr("--add 不能与其他命令同时使用。"));
+            if (!setAction(CommandLine::Action::Add))
+                return fail(Texts::tr("--add 不能与其他命令同时使用。"));
             while (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-')))
                 line.items.append(arguments.at(++i));
             if (line.items.isEmpty()) return fail(Texts::tr("--add 后面应是参考文献文件、DOI 或网址。"));
         } else if (argument == QLatin1String("--import")) {
-            if (!setAction(CommandLine::Action::Import)) return fail(Texts::tr("--import 不能与其他命令同时使用。"));
+            if (!setAction(CommandLine::Action::Import))
+                return fail(Texts::tr("--import 不能与其他命令同时使用。"));
             const std::optional<QString> folder = valueOf(i);
             if (!folder) return fail(Texts::tr("--import 后面应是一个文件夹。"));
             line.items = {*folder};
@@ -79,11 +85,17 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             if (line.words.isEmpty()) return fail(Texts::tr("--search 后面应是要查找的词。"));
             searchGiven = true;
         } else if (argument == QLatin1String("--export")) {
-            if (line.action == CommandLine::Action::Search && searchGiven) line.action = CommandLine::Action::Start;
-            if (!setAction(CommandLine::Action::Export)) return fail(Texts::tr("--export 不能与其他命令同时使用。"));
+            if (line.action == CommandLine::Action::Search && searchGiven)
+                line.action = CommandLine::Action::Start;
+            if (!setAction(CommandLine::Action::Export))
+                return fail(Texts::tr("--export 不能与其他命令同时使用。"));
             const std::optional<QString> format = valueOf(i);
             if (!format || !formatNamed(*format, line.format))
                 return fail(Texts::tr("--export 后面应是格式：ris、bibtex 或 csl-json。"));
+        } else if (argument == QLatin1String("--folder")) {
+            const std::optional<QString> folder = valueOf(i);
+            if (!folder) return fail(Texts::tr("--folder 后面应是保存文件的文件夹。"));
+            line.folder = *folder;
         } else if (argument == QLatin1String("-o") || argument == QLatin1String("--output")) {
             const std::optional<QString> file = valueOf(i);
             if (!file) return fail(Texts::tr("-o 后面应是要写入的文件。"));
@@ -95,6 +107,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     }
     if (!line.output.isEmpty() && line.action != CommandLine::Action::Export)
         return fail(Texts::tr("-o 只能与 --export 一起使用。"));
+    if (!line.folder.isEmpty() && line.action != CommandLine::Action::Add)
+        return fail(Texts::tr("--folder 只能与 --add 一起使用。"));
     return line;
 }
 
@@ -107,6 +121,7 @@ QString CommandLineHelp()
         "\n"
         "  --add 文件或DOI…        把参考文献文件（.bib、.ris、CSL-JSON、DOI 列表）、DOI 或网址\n"
         "                          交给正在运行的程序（或启动它），加入下载列表\n"
+        "      --folder 文件夹     文件保存到这个文件夹，不再询问\n"
         "  --import 文件夹         把文件夹里的 PDF 导入文献库，与文献库窗口的“导入PDF...”相同\n"
         "  --search 词…            在文献库的全文中查找，每条结果一行：文件、页码、摘录；不打开窗口\n"
         "  --export 格式           把文献库的文献写成 ris、bibtex 或 csl-json；不打开窗口\n"

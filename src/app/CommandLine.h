@@ -19,21 +19,22 @@ struct CommandLine
         Export, // --export: the library's references, without a window
     };
     Action action = Action::Start;
-    QStringList items;  // --add's files and addresses, --import's folder
-    QString words;      // --search's words (also with --export)
+    QStringList items; // --add's files and addresses, --import's folder
+    QString words;     // --search's words (also with --export)
     ReferenceFormat format = ReferenceFormat::Ris;
-    QString output;     // -o: the file --export writes, else standard output
-    bool json = false;  // answers as JSON rather than plain lines
-    QString error;      // why the arguments cannot be taken, in words; empty when they can
+    QString output;    // -o: the file --export writes, else standard output
+    QString folder;    // --folder: where --add's rows save their files, else asked
+    bool json = false; // answers as JSON rather than plain lines
+    QString error;     // why the arguments cannot be taken, in words; empty when they can
 };
 
 // What the program's exit status tells a script.
 enum ExitStatus {
-    kExitOk = 0,          // done (also: another copy took the start over)
-    kExitNothing = 1,     // a search found nothing; or a running copy did not answer
-    kExitUsage = 2,       // arguments that cannot be taken
-    kExitFile = 3,        // a file or folder named is missing, unreadable or damaged
-    kExitLibrary = 4,     // the library could not be read, or a file not written
+    kExitOk = 0,      // done (also: another copy took the start over)
+    kExitNothing = 1, // a search found nothing; or a running copy did not answer
+    kExitUsage = 2,   // arguments that cannot be taken
+    kExitFile = 3,    // a file or folder named is missing, unreadable or damaged
+    kExitLibrary = 4, // the library could not be read, or a file not written
 };
 
 // Reads the arguments after the program's name. Qt's own options (-platform, -style, ...) are left

@@ -6,6 +6,7 @@
 
 #include "download/fFileDownload.h"
 
+#include "app/CommandLine.h"
 #include "app/Globals.h"
 #include "app/fSeleFileSavePath.h"
 #include "download/DownloadItem.h"
@@ -45,7 +46,9 @@ FileReading readReferenceFile(const QString& path)
     FileReading read{path, {}};
     QFile file(path);
     const QFileInfo info(path);
-    if (!info.isFile()) {
+    if (!info.exists() && IsWrittenReference(path)) {
+        read.reading = ReadReferenceText(path);
+    } else if (!info.isFile()) {
         read.reading.error = fFileDownload::tr("文件不存在。");
     } else if (info.size() > kLargestReferenceFile) {
         read.reading = ReadReferenceFile(path, QByteArray(kLargestReferenceFile + 1, ' '));
@@ -109,7 +112,7 @@ bool fFileDownload::takeDroppedReferences(QEvent* event)
     }
 }
 
-ReferenceImport fFileDownload::importReferences(const QStringList& files)
+ReferenceImport fFileDownload::importReferences(const QStringList& files, const QString& chosenFolder)
 {
     ReferenceImport result;
     QStringList unreadable;
@@ -145,15 +148,15 @@ ReferenceImport fFileDownload::importReferences(const QStringList& files)
     }
     result.unreadable = unreadable.size();
 
-    // The folder is asked once, and only when a row will be added.
+    // The folder is asked once, and only when a row will be added and none was named.
     const bool anyNew = std::any_of(platform.begin(), platform.end(), [this](const auto& p) {
         return !ListView3->contains(p.second.pdfAddress);
     });
-    if (anyNew && !fSeleFileSavePath::ask(this)) {
+    if (anyNew && chosenFolder.isEmpty() && !fSeleFileSavePath::ask(this)) {
         qCInfo(lcHarvest) << "importing references: no folder chosen";
         return result;
     }
-    const QString folder = Globals().SaveFolder;
+    const QString folder = chosenFolder.isEmpty() ? Globals().SaveFolder : chosenFolder;
     for (const auto& [reference, placed] : platform) {
         QString named = reference.title;
         if (named.isEmpty()) named = QString(placed.doi).replace(QLatin1Char('/'), QLatin1Char('_'));

@@ -79,10 +79,11 @@ public:
                          const QString& saveFolder, const QString& refererPage, const QString& title = {},
                          const QString& articleAddress = {});
 
-    // Reads reference files (BibTeX, RIS, CSL-JSON, a text of DOIs and addresses) and adds a waiting
-    // row for each of the platform's articles they name, into a folder asked once (none when the
-    // question is cancelled); says in a summary what became of each reference.
-    ReferenceImport importReferences(const QStringList& files);
+    // Reads reference files (BibTeX, RIS, CSL-JSON, a text of DOIs and addresses; an item that is
+    // no file but a DOI or an address written out is read as such) and adds a waiting row for each of
+    // the platform's articles they name, into folder, or one asked once (none when the question is
+    // cancelled); says in a summary what became of each reference.
+    ReferenceImport importReferences(const QStringList& files, const QString& folder = {});
 
     ReportList* list() const { return ListView3; }
     DownloadItem item(int row) const { return DownloadItem(ListView3, row); }
