@@ -88,7 +88,7 @@ Without options the program opens its windows.
   --add FILE or DOI...    hands reference files (.bib, .ris, CSL-JSON, a list of DOIs), DOIs or
                           web addresses to the running program (or starts it): into the download list
       --folder FOLDER     saves the files in this folder instead of asking
-  --import FOLDER         brings the PDFs in the folder into the library, as &quot;Import PDF...&quot; does
+  --import FOLDER         brings the PDFs in the folder into the library, as &quot;Import PDFs...&quot; does
   --search WORDS...       searches the text of the library, one hit a line: file, page, snippet;
                           no window
   --export FORMAT         writes the library&apos;s references as ris, bibtex or csl-json; no window
