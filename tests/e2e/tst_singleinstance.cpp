@@ -178,6 +178,41 @@ private slots:
         QCOMPARE(copy->exitCode(), 0);
         QCOMPARE(lockHolder(), 0);
     }
+
+    // A request carries its kind and items whole, Chinese and spaces in paths included; one that
+    // names a body too large, or sends a body that is no request, is let go without being taken.
+    void aRequestIsTakenWholeAndAHostileOneNot_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QStringList>("taken"); // kind, then items; empty: nothing taken
+        const QByteArray body = QByteArray("add") + '\0' + QByteArray() + '\0' + "/tmp/参考 文献.bib" + '\0' +
+                                "10.5555/mv.001" + '\0';
+        QTest::newRow("whole") << QByteArray("ask ") + QByteArray::number(body.size()) + '\n' + body
+                               << QStringList{"add", "", "/tmp/参考 文献.bib", "10.5555/mv.001"};
+        QTest::newRow("too large") << QByteArray("ask 99999999999\n") + body << QStringList{};
+        QTest::newRow("negative") << QByteArray("ask -5\n") << QStringList{};
+        QTest::newRow("not ended by a NUL") << QByteArray("ask 3\nadd") << QStringList{};
+    }
+    void aRequestIsTakenWholeAndAHostileOneNot()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QStringList, taken);
+        const QString folder = freshFolder(QStringLiteral("requests"));
+        SingleInstance copy(folder);
+        QCOMPARE(copy.claim(), SingleInstance::Start::First);
+        QStringList got;
+        connect(&copy, &SingleInstance::requested, this,
+                [&](const QString& kind, const QStringList& items) { got = QStringList{kind} + items; });
+        QLocalSocket socket;
+        socket.connectToServer(SingleInstance::socketPathFor(folder));
+        QVERIFY(socket.waitForConnected(10'000));
+        socket.write(sent);
+        QByteArray reply;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (reply += socket.readAll(), socket.state() == QLocalSocket::UnconnectedState), 30'000);
+        QCOMPARE(got, taken);
+        QCOMPARE(reply, taken.isEmpty() ? QByteArray() : QByteArray("shown\n"));
+    }
 };
 
 LUNOVEX_TEST_MAIN(SingleInstanceTest)

@@ -217,10 +217,11 @@ private slots:
         const QString manual = section(manualPage(), QStringLiteral(".SH OPTIONS"));
         const QString scripts = section(readme, QStringLiteral("## For scripts: the command line"));
         for (const QString& name : options) {
-            QVERIFY2(manual.contains(QStringLiteral(".BI ") + name) || manual.contains(QStringLiteral(".B ") + name),
+            QVERIFY2(manual.contains(QStringLiteral(".BI ") + name) ||
+                         manual.contains(QStringLiteral(".B ") + name),
                      qPrintable(QStringLiteral("the manual page: ") + name));
-            const QRegularExpression named(QStringLiteral("(?<![\\w-])%1(?![\\w-])")
-                                               .arg(QRegularExpression::escape(name)));
+            const QRegularExpression named(
+                QStringLiteral("(?<![\\w-])%1(?![\\w-])").arg(QRegularExpression::escape(name)));
             QVERIFY2(scripts.contains(named), qPrintable(QStringLiteral("the README: ") + name));
         }
     }
