@@ -2251,6 +2251,10 @@ Browser emulation level: %3</translation>
         <source>文件太大（超过 %1 MB），不像是参考文献文件。</source>
         <translation>The file is too large (over %1 MB) to be a reference file.</translation>
     </message>
+    <message>
+        <source>这不是文本文件，不像是参考文献文件。</source>
+        <translation>This is no text file, and does not look like a reference file.</translation>
+    </message>
 </context>
 <context>
     <name>SaveNaming</name>

@@ -51,7 +51,7 @@ FileReading readReferenceFile(const QString& path)
     } else if (!info.isFile()) {
         read.reading.error = fFileDownload::tr("文件不存在。");
     } else if (info.size() > kLargestReferenceFile) {
-        read.reading = ReadReferenceFile(path, QByteArray(kLargestReferenceFile + 1, ' '));
+        read.reading = TooLargeReferenceFile();
     } else if (!file.open(QIODevice::ReadOnly)) {
         read.reading.error = fFileDownload::tr("无法打开文件：%1").arg(file.errorString());
     } else {

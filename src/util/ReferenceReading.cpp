@@ -406,9 +406,11 @@ ReferenceReading ReadRis(const QString& text)
 ReferenceReading ReadCslJson(const QString& text)
 {
     QJsonParseError parsed;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parsed);
+    const QByteArray bytes = text.toUtf8();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parsed);
     if (parsed.error != QJsonParseError::NoError) {
-        const int line = int(QStringView(text).left(parsed.offset).count(QLatin1Char('\n'))) + 1;
+        // The parser counts in bytes of UTF-8.
+        const int line = int(bytes.left(parsed.offset).count('\n')) + 1;
         return damaged(Texts::tr("CSL-JSON 文件已损坏：%1：%2。").arg(lineWord(line), parsed.errorString()));
     }
     ReferenceReading reading;
@@ -460,11 +462,21 @@ ReferenceReading ReadReferenceText(const QString& text)
     return reading;
 }
 
+ReferenceReading TooLargeReferenceFile()
+{
+    return damaged(
+        Texts::tr("文件太大（超过 %1 MB），不像是参考文献文件。").arg(kLargestReferenceFile / (1024 * 1024)));
+}
+
 ReferenceReading ReadReferenceFile(const QString& fileName, const QByteArray& data)
 {
-    if (data.size() > kLargestReferenceFile)
-        return damaged(Texts::tr("文件太大（超过 %1 MB），不像是参考文献文件。")
-                           .arg(kLargestReferenceFile / (1024 * 1024)));
+    if (data.size() > kLargestReferenceFile) return TooLargeReferenceFile();
+    // A PDF, an image, an archive: bytes no text holds (a NUL outside UTF-16) say it is none, before a
+    // DOI that happens to stand in its bytes is taken for a reference.
+    const QByteArray start = data.left(8192);
+    const bool utf16 = start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF");
+    if (start.startsWith("%PDF-") || (!utf16 && start.contains('\0')))
+        return damaged(Texts::tr("这不是文本文件，不像是参考文献文件。"));
     const QString text = ReferenceFileText(data);
     switch (ReferenceSourceOf(fileName, text)) {
     case ReferenceSource::BibTeX:

@@ -66,7 +66,10 @@ ReferenceReading ReadCslJson(const QString& text);
 // encoding and all). Each DOI once, in the order of the text.
 ReferenceReading ReadReferenceText(const QString& text);
 
-// A file's references by the reader its name and text call for; the file's size is checked first.
+// A file's references by the reader its name and text call for; the file's size is checked first,
+// and a file that is no text (a PDF, a NUL in its first bytes) is refused.
 ReferenceReading ReadReferenceFile(const QString& fileName, const QByteArray& data);
+// What a file larger than kLargestReferenceFile reads as: nothing, and why.
+ReferenceReading TooLargeReferenceFile();
 
 } // namespace Lunovex

@@ -226,6 +226,10 @@ private slots:
         QTest::newRow("broken JSON") << "a.json" << QByteArray("[{\"title\": \"x\",\n]") << "第 2 行";
         QTest::newRow("JSON nested too deep") << "a.json" << QByteArray(100000, '[') << "CSL-JSON";
         QTest::newRow("too large") << "a.txt" << QByteArray(kLargestReferenceFile + 1, ' ') << "太大";
+        QTest::newRow("a PDF") << "paper.pdf" << QByteArray("%PDF-1.4\n10.5555/mv.001\n%%EOF\n")
+                               << "不是文本文件";
+        QTest::newRow("binary with a DOI inside")
+            << "a.txt" << QByteArray("\x01\x00\x02 doi:10.5555/mv.001", 22) << "不是文本文件";
         QTest::newRow("text without a DOI") << "a.txt" << QByteArray("no references here") << "DOI";
     }
 
