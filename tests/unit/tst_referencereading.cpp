@@ -50,6 +50,17 @@ const char* kRis = "TY  - JOUR\r\n"
                    "T1  - A Book Without a DOI\r\n"
                    "ER  - \r\n";
 
+// The three articles above as a reader takes them, whichever file holds them.
+QList<ReadReference> threeArticles()
+{
+    return {
+        {QStringLiteral("Tides & Storms: 50% of Coastal Risk"), QStringLiteral("10.5555/mv.001"),
+         QStringLiteral("https://www.marlow-vance.example/doi/full/10.5555/mv.001")},
+        {QStringLiteral("海岸带风险评估"), QStringLiteral("10.5555/MV.002"), {}},
+        {QStringLiteral("A Book Without a DOI"), {}, {}},
+    };
+}
+
 QString run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -123,19 +134,13 @@ private slots:
         const QByteArray file = QByteArray("\xEF\xBB\xBF") + kRis;
         const ReferenceReading reading = ReadReferenceFile(QStringLiteral("endnote.txt"), file);
         QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
-        const QList<ReadReference> expected{
-            {QStringLiteral("Tides & Storms: 50% of Coastal Risk"), QStringLiteral("10.5555/mv.001"),
-             QStringLiteral("https://www.marlow-vance.example/doi/full/10.5555/mv.001")},
-            {QStringLiteral("海岸带风险评估"), QStringLiteral("10.5555/MV.002"), {}},
-            {QStringLiteral("A Book Without a DOI"), {}, {}},
-        };
-        QCOMPARE(reading.references, expected);
+        QCOMPARE(reading.references, threeArticles());
     }
 
     void bibTeXJabRefWrote()
     {
-        // JabRef reads a BibTeX file and writes it again in its own way (its escapes, its
-        // @Comment{jabref-meta: ...}, its field layout).
+        // JabRef reads a BibTeX file of the same three articles and writes it again in its own way
+        // (its escapes, its @Comment{jabref-meta: ...}, its field layout).
         const QString folder = Test::freshFolder(QStringLiteral("jabref"));
         const QString in = Test::writeFile(
             folder + QStringLiteral("/in.bib"),
@@ -150,13 +155,7 @@ private slots:
         QVERIFY2(written.contains("jabref-meta"), written.constData());
         const ReferenceReading reading = ReadReferenceFile(bib, written);
         QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
-        const QList<ReadReference> expected{
-            {QStringLiteral("Tides & Storms: 50% of Coastal Risk"), QStringLiteral("10.5555/mv.001"),
-             QStringLiteral("https://www.marlow-vance.example/doi/full/10.5555/mv.001")},
-            {QStringLiteral("海岸带风险评估"), QStringLiteral("10.5555/MV.002"), {}},
-            {QStringLiteral("A Book Without a DOI"), {}, {}},
-        };
-        QCOMPARE(reading.references, expected);
+        QCOMPARE(reading.references, threeArticles());
     }
 
     void bibTeXByHand_data()
