@@ -290,16 +290,20 @@ void SingleInstance::answer(QLocalSocket* socket)
         socket->deleteLater();
     });
     stall->start(Timing::current().instanceAnswer);
-    // The request's body, once its line has said how long it is.
+    // The request's body, once its line has said how long it is; -1 until then, and taken (-2) once
+    // the request has been: whatever the peer sends after it is not read.
     auto body = std::make_shared<QByteArray>();
     auto expected = std::make_shared<qint64>(-1);
+    constexpr qint64 kTaken = -2;
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, stall, body, expected] {
+        if (*expected == kTaken) return;
         if (*expected < 0) {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() >= kLineCeiling) stall->start(0);
                 return;
             }
             const QByteArray line = socket->readLine(kLineCeiling + 1);
+            *expected = kTaken;
             if (line == kRequest) {
                 stall->stop();
                 qCInfo(lcApp) << "another start is taken over";
@@ -321,6 +325,7 @@ void SingleInstance::answer(QLocalSocket* socket)
         }
         *body += socket->read(*expected - body->size());
         if (body->size() < *expected) return;
+        *expected = kTaken;
         stall->stop();
         QList<QByteArray> parts = body->split('\0');
         if (parts.size() < 2 || !parts.last().isEmpty()) {
