@@ -531,7 +531,7 @@ void fFileDownload::ListView3_ContextMenu(const QPoint& globalPos)
             name == QStringLiteral("menu全选专利列表"))
             action->setEnabled(!running);
     }
-    menu停止下载->setEnabled(running);
+    menu停止下载->setEnabled(running || lookingUpTitles());
     emit listMenuRequested(globalPos);
     menu下载->popup(globalPos);
 }

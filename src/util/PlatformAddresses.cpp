@@ -37,6 +37,13 @@ QString ArticleAddressOfDoi(const QString& home, const QString& doi)
            QString::fromLatin1(QUrl::toPercentEncoding(doi, "/()._-;:"));
 }
 
+QString SearchPageAddress(const QString& home, const QString& title)
+{
+    const QUrl site(home);
+    return site.scheme() + QStringLiteral("://") + site.authority() +
+           QStringLiteral("/action/doSearch?AllField=") + QString::fromLatin1(QUrl::toPercentEncoding(title));
+}
+
 bool IsPlatformAddress(const QString& address, const QString& home)
 {
     const QUrl url(address, QUrl::StrictMode);

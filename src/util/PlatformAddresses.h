@@ -17,6 +17,10 @@ QString PdfAddressFromArticleLink(const QString& href);
 // (what no path holds as it is percent-encoded, so DoiFromAddress reads the DOI back whole).
 QString ArticleAddressOfDoi(const QString& home, const QString& doi);
 
+// The platform's search page for a title: the home page's site, "/action/doSearch", the title as
+// the words of the search ("AllField"), percent-encoded whole.
+QString SearchPageAddress(const QString& home, const QString& title);
+
 // An address on the platform's site: the home page's host, letter case and a leading "www." aside,
 // over http or https.
 bool IsPlatformAddress(const QString& address, const QString& home);

@@ -491,4 +491,19 @@ ReferenceReading ReadReferenceFile(const QString& fileName, const QByteArray& da
     return ReadReferenceText(text);
 }
 
+QString TitleMatchKey(const QString& title)
+{
+    QString key;
+    key.reserve(title.size());
+    for (const QChar c : title.toCaseFolded())
+        if (!c.isSpace() && !c.isPunct()) key.append(c);
+    return key;
+}
+
+bool SameTitle(const QString& a, const QString& b)
+{
+    const QString key = TitleMatchKey(a);
+    return !key.isEmpty() && key == TitleMatchKey(b);
+}
+
 } // namespace Lunovex

@@ -7,9 +7,11 @@
 #include "app/Globals.h"
 #include "download/SaveNaming.h"
 #include "download/fFileDownload.h"
+#include "platform/Clock.h"
 #include "store/LibraryStore.h"
 #include "store/ListKeeper.h"
 #include "support/FixtureServer.h"
+#include "support/LocalPorts.h"
 #include "support/SampleSite.h"
 #include "support/SaveFolderAnswer.h"
 #include "support/ScriptedPrompts.h"
@@ -21,14 +23,24 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
+
+#include <optional>
 
 using Lunovex::Test::FixtureServer;
+using Lunovex::Test::Route;
 using Lunovex::Test::SampleSite;
 using Lunovex::Test::ScriptedPrompts;
 
@@ -69,6 +81,38 @@ class ReferenceImportTest : public QObject
         for (int row = 0; row < w.list()->count(); ++row)
             all.append(w.item(row).AddressList());
         return all;
+    }
+
+    // Imports files and waits for the import's end (its titles looked up, its summary shown).
+    static ReferenceImport importAll(fFileDownload& w, const QStringList& read, const QString& folder = {})
+    {
+        std::optional<ReferenceImport> ended;
+        const QMetaObject::Connection c = QObject::connect(
+            &w, &fFileDownload::referencesImported, [&](const ReferenceImport& result) { ended = result; });
+        w.importReferences(read, folder);
+        Test::serveUntil([&] { return ended.has_value(); }, milliseconds(60'000));
+        QObject::disconnect(c);
+        return ended.value_or(ReferenceImport{});
+    }
+
+    // The search pages the import asked for, by the title each asked.
+    QStringList titlesSearched() const
+    {
+        QStringList asked;
+        for (const auto& request : server.requests())
+            if (request.path.startsWith("/action/doSearch?"))
+                asked.append(QUrlQuery(QUrl::fromEncoded(request.path).query())
+                                 .queryItemValue(QStringLiteral("AllField"), QUrl::FullyDecoded));
+        return asked;
+    }
+
+    // An .ris of references that have a title and nothing else.
+    QString titlesOnly(const QString& name, const QStringList& titles) const
+    {
+        QString ris;
+        for (const QString& title : titles)
+            ris += QStringLiteral("TY  - JOUR\r\nTI  - %1\r\nER  - \r\n").arg(title);
+        return Test::writeFile(files + QLatin1Char('/') + name, ris.toUtf8());
     }
 
 private slots:
@@ -150,7 +194,7 @@ private slots:
         const QStringList read = {
             files + QStringLiteral("/jabref.bib"), files + QStringLiteral("/endnote.ris"),
             files + QStringLiteral("/pandoc.json"), files + QStringLiteral("/dois.txt")};
-        const ReferenceImport result = w.importReferences(read);
+        const ReferenceImport result = importAll(w, read);
 
         QCOMPARE(keys(w), pdfs.mid(0, 6));
         QCOMPARE(result.added, 5);
@@ -181,15 +225,167 @@ private slots:
                  qPrintable(summary));
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("不是本平台的文献：10.1000/xyz.1  Another Publisher's\n"
-                                "没有 DOI：A Book Without a DOI\n"));
+                                "没有 DOI（按题名未找到）：A Book Without a DOI\n"));
 
-        // Again: every article is listed, and no folder is asked.
+        // Again: every article is listed; the folder is asked again only for what the book's title
+        // may still find.
         prompts.clear();
-        const ReferenceImport again = w.importReferences(read);
+        Test::confirmSaveFolderWhenAsked(folder);
+        const ReferenceImport again = importAll(w, read);
         QCOMPARE(again.added, 0);
         QCOMPARE(again.alreadyListed, 7);
         QCOMPARE(keys(w).size(), 6);
         QCOMPARE(prompts.records().size(), 1); // the summary alone
+    }
+
+    // References without a DOI are looked up by their title, one search page each at the run's pace;
+    // an entry is taken only when its title is the reference's but for letter case, spaces and
+    // punctuation, and only one the account may read in full.
+    void titlesAreFoundOnTheSearchPage()
+    {
+        double now = 1000;
+        Clock::setTestSource([&] { return now; });
+        const auto realClock = qScopeGuard([] { Clock::setTestSource({}); });
+        ScriptedPrompts prompts;
+        fFileDownload w;
+        const QString folder = Test::freshFolder(QStringLiteral("按题名 titles"));
+        Test::confirmSaveFolderWhenAsked(folder);
+        prompts.answer(PromptAnswer::Yes); // copy what was left
+        Test::control<QComboBox>(&w, "Combo2")->setCurrentText(QStringLiteral("3"));
+        const QStringList wanted = {
+            QStringLiteral("protein FOLDING intermediates \u2014 observed by NMR."),
+            QStringLiteral("\u201c基于深度学习的 蛋白质结构预测\u201d。"),
+            QStringLiteral("Mitochondrial dynamic under oxidative stress"),   // nearly article 2's
+            QStringLiteral("A survey of soil microbiomes in alpine meadows"), // no full text there
+        };
+        const QString ris = titlesOnly(QStringLiteral("titles.ris"), wanted);
+        const qsizetype before = titlesSearched().size();
+        std::optional<ReferenceImport> ended;
+        connect(&w, &fFileDownload::referencesImported, this, [&](const ReferenceImport& r) { ended = r; });
+        const ReferenceImport started = w.importReferences({ris});
+        QCOMPARE(started.titlesToLookUp, 4);
+        QVERIFY(w.lookingUpTitles());
+
+        // Each next search page waits for the interval after the last, however often the window's
+        // tick looks.
+        auto* panel = Test::control<QLabel>(&w, "StatusBar1Panel3");
+        auto* tick = w.findChild<QTimer*>(QStringLiteral("Timer1"));
+        for (int asked = 0; asked < 4; ++asked) {
+            const QString waiting = QStringLiteral("第 %1 条，共 4 条").arg(asked + 1);
+            QVERIFY(Test::serveUntil([&] { return panel->text().contains(waiting); }, milliseconds(20'000)));
+            QSignalSpy ticks(tick, &QTimer::timeout);
+            QVERIFY(Test::serveUntil([&] { return ticks.size() >= 3; }, milliseconds(20'000)));
+            QCOMPARE(titlesSearched().size() - before, asked);
+            now += 3.5;
+            QVERIFY(Test::serveUntil([&] { return titlesSearched().size() - before == asked + 1; },
+                                     milliseconds(20'000)));
+        }
+        QVERIFY(Test::serveUntil([&] { return ended.has_value(); }, milliseconds(20'000)));
+        QCOMPARE(titlesSearched().mid(before), wanted);
+
+        QCOMPARE(keys(w), (QStringList{pdfs[2], pdfs[4]}));
+        QCOMPARE(w.item(0).BaseName(), InitialBaseName(wanted[0], pdfs[2], false));
+        QCOMPARE(QDir::cleanPath(w.item(1).TargetFolder()), QDir::cleanPath(folder));
+        QCOMPARE(w.item(1).state(), Waiting);
+        QCOMPARE(ended->added, 2);
+        QCOMPARE(ended->titlesLookedUp, 4);
+        QCOMPARE(ended->titlesFound, 2);
+        QCOMPARE(ended->withoutDoi, 2);
+        QCOMPARE(ended->searchFailures, 0);
+        const QString summary = prompts.messages().value(0);
+        QVERIFY2(summary.contains(QStringLiteral("加入下载列表 2 条")), qPrintable(summary));
+        QVERIFY2(
+            summary.contains(QStringLiteral("没有 DOI 的文献 2 条。\n"
+                                            "没有 DOI 的文献按题名在平台的检索页查找了 4 条，找到 2 条。")),
+            qPrintable(summary));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("没有 DOI（按题名未找到）：%1\n没有 DOI（按题名未找到）：%2\n")
+                     .arg(wanted[2], wanted[3]));
+        QCOMPARE(panel->text(), QString());
+    }
+
+    // A search page that does not come as one is said, and its reference is not called not found.
+    void aFailingSearchPageIsSaid_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("sign-in page") << "sign-in" << QStringLiteral("打开的是登录页");
+        QTest::newRow("server error") << "500" << QStringLiteral("服务器回答 HTTP 500");
+        QTest::newRow("no server") << "none" << QStringLiteral("没有回应");
+    }
+
+    void aFailingSearchPageIsSaid()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, says);
+        FixtureServer failing;
+        QVERIFY(failing.start());
+        if (answer == QLatin1String("sign-in")) {
+            failing.route(QStringLiteral("/action/doSearch"),
+                          Route::html(Test::readFile(kSite + QStringLiteral("/login.html"))));
+        } else if (answer == QLatin1String("500")) {
+            Route error = Route::html("<html><body>Internal error</body></html>");
+            error.status = 500;
+            error.reason = "Internal Server Error";
+            failing.route(QStringLiteral("/action/doSearch"), error);
+        }
+        const QString home = answer == QLatin1String("none")
+                                 ? QStringLiteral("http://127.0.0.1:%1/").arg(Test::freePort())
+                                 : failing.url(QStringLiteral("/"));
+        Product::setPublisherHomePage(home);
+        const auto sampleSite =
+            qScopeGuard([&] { Product::setPublisherHomePage(server.url(SampleSite::homePath())); });
+
+        ScriptedPrompts prompts;
+        fFileDownload w;
+        Test::confirmSaveFolderWhenAsked(Test::freshFolder(QStringLiteral("failing")));
+        prompts.answer(PromptAnswer::Yes);
+        const ReferenceImport result = importAll(w, {titlesOnly(QStringLiteral("failing.ris"), {titles[1]})});
+        QCOMPARE(w.list()->count(), 0);
+        QCOMPARE(result.searchFailures, 1);
+        QCOMPARE(result.titlesLookedUp, 0);
+        QCOMPARE(result.withoutDoi, 1);
+        const QString summary = prompts.messages().value(0);
+        QVERIFY2(summary.contains(QStringLiteral("检索页有 1 次未能打开：") + says), qPrintable(summary));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("没有 DOI（检索页未能打开）：%1\n").arg(titles[1]));
+    }
+
+    // "停止下载" stops the lookups; the summary says how far they got and lists the rest.
+    void stoppingTheLookupsSaysHowFarTheyGot()
+    {
+        double now = 1000;
+        Clock::setTestSource([&] { return now; });
+        const auto realClock = qScopeGuard([] { Clock::setTestSource({}); });
+        ScriptedPrompts prompts;
+        fFileDownload w;
+        Test::confirmSaveFolderWhenAsked(Test::freshFolder(QStringLiteral("stopped")));
+        prompts.answer(PromptAnswer::Yes);
+        Test::control<QComboBox>(&w, "Combo2")->setCurrentText(QStringLiteral("3"));
+        std::optional<ReferenceImport> ended;
+        connect(&w, &fFileDownload::referencesImported, this, [&](const ReferenceImport& r) { ended = r; });
+        w.importReferences({titlesOnly(QStringLiteral("stopped.ris"), {titles[1], titles[3]})});
+        auto* panel = Test::control<QLabel>(&w, "StatusBar1Panel3");
+        now += 3.5; // the interval after the window opened
+        QVERIFY(Test::serveUntil([&] { return panel->text().contains(QStringLiteral("第 2 条")); },
+                                 milliseconds(20'000)));
+        Test::control<QPushButton>(&w, "Command31")->click();
+        QVERIFY(Test::serveUntil([&] { return ended.has_value(); }, milliseconds(20'000)));
+        QVERIFY(!w.lookingUpTitles());
+        QVERIFY(ended->lookupStopped);
+        QCOMPARE(ended->titlesFound, 1);
+        QCOMPARE(keys(w), QStringList{pdfs[1]});
+        const QString summary = prompts.messages().value(0);
+        QVERIFY2(summary.contains(QStringLiteral("按题名查找已停止：2 条中查找到第 1 条。")),
+                 qPrintable(summary));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("没有 DOI（未查找）：%1\n").arg(titles[3]));
+        // Nothing more is asked once stopped, whatever the time.
+        const qsizetype asked = titlesSearched().size();
+        now += 60;
+        QSignalSpy ticks(w.findChild<QTimer*>(QStringLiteral("Timer1")), &QTimer::timeout);
+        QVERIFY(Test::serveUntil([&] { return ticks.size() >= 2; }, milliseconds(20'000)));
+        QCOMPARE(titlesSearched().size(), asked);
     }
 
     void aDroppedFileIsImported()

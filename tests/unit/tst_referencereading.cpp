@@ -251,6 +251,38 @@ private slots:
         QCOMPARE(reading.references.size(), kMostReferences);
         QVERIFY(reading.cut);
     }
+
+    // Two titles are one article's when only letter case, spaces and punctuation tell them apart.
+    void titlesMatch_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<bool>("same");
+        const auto row = [](const char* name, const char* a, const char* b, bool same) {
+            QTest::newRow(name) << QString::fromUtf8(a) << QString::fromUtf8(b) << same;
+        };
+        row("identical", "Cell migration", "Cell migration", true);
+        row("case, spaces, punctuation", "CELL-MIGRATION:  in 3D (matrices).",
+            "cell migration in 3d matrices", true);
+        row("quotes and dashes", "\u201cSleep\u201d \u2013 and homeostasis", "sleep and homeostasis", true);
+        row("full-width Chinese punctuation", "基于深度学习的蛋白质结构预测：综述。",
+            "基于深度学习的 蛋白质结构预测，综述", true);
+        row("a word more", "Cell migration in matrices", "Cell migration in 3D matrices", false);
+        row("a letter other", "Sleep and synaptic homeostasis", "Sleep and synaptic homoeostasis", false);
+        row("a digit other", "Phase 2 transitions", "Phase 3 transitions", false);
+        row("a symbol is no punctuation", "A+B", "AB", false);
+        row("nothing but punctuation", "...", "!!!", false);
+        row("empty", "", "", false);
+    }
+
+    void titlesMatch()
+    {
+        QFETCH(QString, reference);
+        QFETCH(QString, found);
+        QFETCH(bool, same);
+        QCOMPARE(SameTitle(reference, found), same);
+        QCOMPARE(SameTitle(found, reference), same);
+    }
 };
 
 LUNOVEX_TEST_MAIN(ReferenceReadingTest)
