@@ -1388,6 +1388,66 @@ This program helps researchers with access (a personal account or an institution
         <source>要把未加入的 %1 条文献复制到剪贴板吗？</source>
         <translation>Copy the %1 references not added to the clipboard?</translation>
     </message>
+    <message>
+        <source>没有回应（网络不通或超时）</source>
+        <translation>no answer (network down or timed out)</translation>
+    </message>
+    <message>
+        <source>服务器回答 HTTP %1</source>
+        <translation>the server answered HTTP %1</translation>
+    </message>
+    <message>
+        <source>读取超时</source>
+        <translation>reading timed out</translation>
+    </message>
+    <message>
+        <source>页面太大（超过 %1 MB）</source>
+        <translation>the page is too large (over %1 MB)</translation>
+    </message>
+    <message>
+        <source>读取中断</source>
+        <translation>reading broke off</translation>
+    </message>
+    <message>
+        <source>打开的是登录页：请先用“网页登录”登录</source>
+        <translation>a sign-in page came: log in with “Web login” first</translation>
+    </message>
+    <message>
+        <source>还在按题名查找上次导入的文献：请等它结束，或按“停止下载”停止它，再导入参考文献。</source>
+        <translation>The references of the last import are still being looked up by their titles: wait until that ends, or stop it with “Stop downloading”, then import references.</translation>
+    </message>
+    <message>
+        <source>按题名查找没有 DOI 的文献：第 %1 条，共 %2 条（“停止下载”可停止）</source>
+        <translation>Looking up references without a DOI by their titles: %1 of %2 (“Stop downloading” stops it)</translation>
+    </message>
+    <message>
+        <source>没有 DOI（检索页未能打开）：</source>
+        <translation>Without a DOI (the search page did not open): </translation>
+    </message>
+    <message>
+        <source>没有 DOI（按题名未找到）：</source>
+        <translation>Without a DOI (not found by its title): </translation>
+    </message>
+    <message>
+        <source>没有 DOI（未查找）：</source>
+        <translation>Without a DOI (not looked up): </translation>
+    </message>
+    <message>
+        <source>没有 DOI 的文献按题名在平台的检索页查找了 %1 条，找到 %2 条。</source>
+        <translation>References without a DOI looked up by their titles on the platform&apos;s search page: %1, found: %2.</translation>
+    </message>
+    <message>
+        <source>按题名查找已停止：%1 条中查找到第 %2 条。</source>
+        <translation>Looking up by titles was stopped after %2 of %1.</translation>
+    </message>
+    <message>
+        <source>检索页有 %1 次未能打开：%2</source>
+        <translation>The search page did not open %1 times: %2</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>
