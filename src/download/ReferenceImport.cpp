@@ -106,8 +106,8 @@ Task<SearchPage> fetchSearchPage(Inet* inet, QString address, QString referer)
     inet->BodyCeiling = kLargestSearchPage;
     inet->Execute(address, QStringLiteral("GET"), {},
                   QStringLiteral("Referer: ") + referer + QStringLiteral("\r\n"));
-    co_await Until([inet] { return !inet->StillExecuting(); }, Timing::current().headerWait)
-        .wakeOn(inet, &Inet::StateChanged);
+    const auto answered = [inet] { return !inet->StillExecuting(); };
+    co_await Until(answered, Timing::current().headerWait).wakeOn(inet, &Inet::StateChanged);
     const QString headers = inet->GetHeader();
     if (headers.isEmpty()) {
         inet->Cancel();
