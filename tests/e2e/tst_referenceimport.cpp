@@ -282,6 +282,8 @@ private slots:
         }
         QVERIFY(Test::serveUntil([&] { return ended.has_value(); }, milliseconds(20'000)));
         QCOMPARE(titlesSearched().mid(before), wanted);
+        // With the session the platform gave: the cookie its pages set goes with the next search.
+        QVERIFY(server.requests().constLast().headers.value("cookie").contains(SampleSite::kSessionCookie));
 
         QCOMPARE(keys(w), (QStringList{pdfs[2], pdfs[4]}));
         QCOMPARE(w.item(0).BaseName(), InitialBaseName(wanted[0], pdfs[2], false));
