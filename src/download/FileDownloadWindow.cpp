@@ -583,7 +583,8 @@ bool fFileDownload::confirmClose()
     SaveSetting(Setting::DuplicateNamePolicy(), NamePolicyText(selectedPolicy()));
     SaveSetting(Setting::DownloadMethod(), Globals().DownloadMethod);
 
-    const bool busy = IsTransferActive() || !检测是否下载列表完毕();
+    // Titles still looked up are work the close would end, as a transfer is.
+    const bool busy = IsTransferActive() || !检测是否下载列表完毕() || lookingUpTitles();
     return !busy ||
            AskQuestion(this, tr("正在下载文件或者下载没有完成，要强制关闭窗口吗？")) == PromptAnswer::Yes;
 }

@@ -390,6 +390,26 @@ private slots:
         QCOMPARE(titlesSearched().size(), asked);
     }
 
+    // Closing the window while titles are looked up asks first, as a run of transfers does.
+    void closingWhileLookingUpAsks()
+    {
+        double now = 1000; // the interval after the window opened does not pass: the lookup waits
+        Clock::setTestSource([&] { return now; });
+        const auto realClock = qScopeGuard([] { Clock::setTestSource({}); });
+        ScriptedPrompts prompts;
+        fFileDownload w;
+        Test::confirmSaveFolderWhenAsked(Test::freshFolder(QStringLiteral("closing")));
+        Test::control<QComboBox>(&w, "Combo2")->setCurrentText(QStringLiteral("3"));
+        w.importReferences({titlesOnly(QStringLiteral("closing.ris"), {titles[1]})});
+        QVERIFY(w.lookingUpTitles());
+        QCOMPARE(w.list()->count(), 0);
+        prompts.answer(PromptAnswer::No);
+        QVERIFY(!w.close());
+        QCOMPARE(prompts.messages().value(0),
+                 QStringLiteral("正在下载文件或者下载没有完成，要强制关闭窗口吗？"));
+        QVERIFY(w.lookingUpTitles());
+    }
+
     void aDroppedFileIsImported()
     {
         ScriptedPrompts prompts;
