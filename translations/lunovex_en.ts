@@ -2251,6 +2251,10 @@ Browser emulation level: %3</translation>
         <source>文件太大（超过 %1 MB），不像是参考文献文件。</source>
         <translation>The file is too large (over %1 MB) to be a reference file.</translation>
     </message>
+    <message>
+        <source>文件是空的。</source>
+        <translation>The file is empty.</translation>
+    </message>
 </context>
 <context>
     <name>SaveNaming</name>

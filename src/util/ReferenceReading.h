@@ -48,9 +48,10 @@ QString ReferenceFileText(const QByteArray& data);
 ReferenceSource ReferenceSourceOf(const QString& fileName, const QString& text);
 
 // BibTeX as JabRef, Zotero and BibDesk write it: entries "@type{key, field = value, ...}" (or in
-// parentheses), values in braces, in quotes, numbers or names joined by "#"; @comment, @preamble and
-// @string are passed over. title, doi and url are taken; TeX's braces and escapes come out of the
-// title. An entry that never closes, or a value nested too deep, is damage (with its line).
+// parentheses), values in braces, in quotes, numbers or names joined by "#"; an @string's name stands
+// for its value, @comment and @preamble are passed over. title, doi and url are taken; TeX's braces
+// and escapes come out of the title, its accents sit on their letters ("Caf\'{e}" is "Café"). An
+// entry that never closes, or a value nested too deep, is damage (with its line).
 ReferenceReading ReadBibTeX(const QString& text);
 
 // RIS as EndNote, Zotero and the publishers write it ("TY  - JOUR" ... "ER  - "), with CR LF or LF
@@ -66,7 +67,9 @@ ReferenceReading ReadCslJson(const QString& text);
 // encoding and all). Each DOI once, in the order of the text.
 ReferenceReading ReadReferenceText(const QString& text);
 
-// A file's references by the reader its name and text call for; the file's size is checked first.
+// A file's references by the reader its name and text call for; the file's size is checked first, and
+// an empty file is said to be one. Whichever the reader, a reference without a DOI whose address is
+// a DOI's ("https://doi.org/10.…") has that DOI.
 ReferenceReading ReadReferenceFile(const QString& fileName, const QByteArray& data);
 
 } // namespace Lunovex

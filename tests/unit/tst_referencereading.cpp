@@ -177,6 +177,20 @@ private slots:
                               "DOI={doi:10.5555/mv.009})")
             << ReadReference{QStringLiteral("On {x} y"), QStringLiteral("10.5555/mv.009"),
                              QStringLiteral("https://www.marlow-vance.example/doi/abs/10.5555/mv.009")};
+        QTest::newRow("TeX's accents and named letters")
+            << QStringLiteral("@article{a, title = {Caf\\'{e} Na\\\"{\\i}ve {M}\\\"uller \\c{c}a \\v Skoda "
+                              "Stra\\ss{}e \\o\\ \\AA ngstr\\\"{o}m \\~{n}}, doi = {10.5555/mv.010}}")
+            << ReadReference{QStringLiteral("Café Naïve Müller ça Škoda Straße ø Ångström ñ"),
+                             QStringLiteral("10.5555/mv.010"),
+                             {}};
+        QTest::newRow("@string names stand for their values")
+            << QStringLiteral("@string{pre = \"10.5555\"}\n@STRING(part = {Coastal})\n"
+                              "@article{a, title = part # \" Risk\", doi = pre # \"/mv.011\"}")
+            << ReadReference{QStringLiteral("Coastal Risk"), QStringLiteral("10.5555/mv.011"), {}};
+        QTest::newRow("a DOI's address in url only")
+            << QStringLiteral("@article{a, title = {T}, url = {https://doi.org/10.5555%2Fmv.012}}")
+            << ReadReference{QStringLiteral("T"), QStringLiteral("10.5555/mv.012"),
+                             QStringLiteral("https://doi.org/10.5555%2Fmv.012")};
     }
 
     void bibTeXByHand()
@@ -187,6 +201,19 @@ private slots:
         QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
         QCOMPARE(reading.references.size(), 1);
         QCOMPARE(reading.references.first(), first);
+    }
+
+    // RIS and CSL-JSON name a DOI's address where BibTeX's url does.
+    void aDoiAddressGivesItsDoi()
+    {
+        const ReferenceReading ris = ReadReferenceFile(
+            QStringLiteral("a.ris"), "TY  - JOUR\r\nUR  - https://dx.doi.org/10.5555/mv.013\r\nER  - \r\n");
+        QCOMPARE(doisOf(ris), QStringList{QStringLiteral("10.5555/mv.013")});
+        const ReferenceReading json =
+            ReadReferenceFile(QStringLiteral("a.json"),
+                              "[{\"title\": \"x\", \"URL\": \"https://doi.org/10.5555/mv.014\"},\n"
+                              " {\"title\": \"y\", \"URL\": \"https://example.org/10.5555/mv.015\"}]");
+        QCOMPARE(doisOf(json), (QStringList{QStringLiteral("10.5555/mv.014"), QString()}));
     }
 
     void cslJsonPandocWrote()
@@ -226,6 +253,8 @@ private slots:
         QTest::newRow("broken JSON") << "a.json" << QByteArray("[{\"title\": \"x\",\n]") << "第 2 行";
         QTest::newRow("JSON nested too deep") << "a.json" << QByteArray(100000, '[') << "CSL-JSON";
         QTest::newRow("too large") << "a.txt" << QByteArray(kLargestReferenceFile + 1, ' ') << "太大";
+        QTest::newRow("empty .bib") << "a.bib" << QByteArray(" \r\n") << "空";
+        QTest::newRow("empty .json, a mark of UTF-8 only") << "a.json" << QByteArray("\xef\xbb\xbf") << "空";
         QTest::newRow("text without a DOI") << "a.txt" << QByteArray("no references here") << "DOI";
     }
 
