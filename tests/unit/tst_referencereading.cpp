@@ -3,6 +3,7 @@
 // and hostile files say why and take nothing.
 
 #include "support/TestEnvironment.h"
+#include "util/PlatformAddresses.h"
 #include "util/ReferenceReading.h"
 
 #include <QDir>
@@ -214,6 +215,52 @@ private slots:
                               "[{\"title\": \"x\", \"URL\": \"https://doi.org/10.5555/mv.014\"},\n"
                               " {\"title\": \"y\", \"URL\": \"https://example.org/10.5555/mv.015\"}]");
         QCOMPARE(doisOf(json), (QStringList{QStringLiteral("10.5555/mv.014"), QString()}));
+    }
+
+    // Only the platform's articles are placed on it, each at the address made of its DOI on the
+    // platform's own site, whatever host or path the reference wrote.
+    void referencesArePlaced_data()
+    {
+        QTest::addColumn<ReadReference>("reference");
+        QTest::addColumn<int>("place");
+        QTest::addColumn<QString>("pdfAddress");
+        const QString pdf =
+            QStringLiteral("https://www.marlow-vance.example/doi/pdf/10.5555/mv.1?needAccess=true");
+        const auto at = [](const char* address) { return ReadReference{{}, {}, QString::fromUtf8(address)}; };
+        QTest::newRow("the platform's DOI, any letter case")
+            << ReadReference{{}, QStringLiteral("10.5555/MV.1"), {}} << int(ReferencePlace::Platform) << pdf;
+        QTest::newRow("another publisher's DOI") << ReadReference{{}, QStringLiteral("10.1000/mv.1"), {}}
+                                                 << int(ReferencePlace::NotPlatform) << QString();
+        QTest::newRow("the platform's page, a query and a fragment")
+            << at("HTTPS://Marlow-Vance.example/doi/abs/10.5555/mv.1?x=1#y") << int(ReferencePlace::Platform)
+            << pdf;
+        QTest::newRow("a user's name before the platform's host")
+            << at("https://evil.example@www.marlow-vance.example/doi/full/10.5555/mv.1")
+            << int(ReferencePlace::Platform) << pdf;
+        for (const char* address :
+             {"https://www.marlow-vance.example.evil.example/doi/full/10.5555/mv.1",
+              "https://www.marlow-vance.example@evil.example/doi/full/10.5555/mv.1",
+              "https://evil-marlow-vance.example/doi/full/10.5555/mv.1",
+              "https://evil.example/?next=https://www.marlow-vance.example/doi/full/10.5555/mv.1",
+              "file:///www.marlow-vance.example/doi/full/10.5555/mv.1"})
+            QTest::newRow(address) << at(address) << int(ReferencePlace::WithoutDoi) << QString();
+        for (const char* doi : {"10.5555/../../action/doLogout", "10.5555/./x", "10.5555/.."})
+            QTest::newRow(doi) << ReadReference{{}, QString::fromUtf8(doi), {}}
+                               << int(ReferencePlace::NotPlatform) << QString();
+        QTest::newRow("a dot segment through the platform's own address")
+            << at("https://www.marlow-vance.example/doi/full/10.5555%2F..%2F..%2Faction%2FdoLogout")
+            << int(ReferencePlace::NotPlatform) << QString();
+    }
+
+    void referencesArePlaced()
+    {
+        QFETCH(ReadReference, reference);
+        QFETCH(int, place);
+        QFETCH(QString, pdfAddress);
+        const PlacedReference placed = PlaceReference(
+            reference, QStringLiteral("https://www.marlow-vance.example/"), {QStringLiteral("10.5555")});
+        QCOMPARE(int(placed.place), place);
+        QCOMPARE(placed.pdfAddress, pdfAddress);
     }
 
     void cslJsonPandocWrote()
