@@ -83,11 +83,18 @@ std::optional<QStringList> checkedItems(const CommandLine& line)
         }
         const QFileInfo info(item);
         const bool folder = line.action == CommandLine::Action::Import;
-        if (folder ? !info.isDir() : !info.isFile()) {
+        if (folder && !info.isDir()) {
             say(QStringLiteral("lunovex: ") +
-                (folder ? QCoreApplication::translate("CommandLine", "文件夹不存在：%1")
-                        : QCoreApplication::translate("CommandLine", "文件不存在：%1"))
-                    .arg(item));
+                QCoreApplication::translate("CommandLine", "文件夹不存在：%1").arg(item));
+            return std::nullopt;
+        }
+        if (!folder && !info.exists()) {
+            say(QStringLiteral("lunovex: ") +
+                QCoreApplication::translate("CommandLine", "文件不存在：%1").arg(item));
+            return std::nullopt;
+        }
+        if (const QString refusal = Lunovex::ReferenceFileRefusal(item); !folder && !refusal.isEmpty()) {
+            say(QStringLiteral("lunovex: ") + item + QStringLiteral(": ") + refusal);
             return std::nullopt;
         }
         if (!folder) {

@@ -1337,10 +1337,6 @@ This program helps researchers with access (a personal account or an institution
         <translation>Import references...</translation>
     </message>
     <message>
-        <source>文件不存在。</source>
-        <translation>The file does not exist.</translation>
-    </message>
-    <message>
         <source>无法打开文件：%1</source>
         <translation>Cannot open the file: %1</translation>
     </message>
@@ -2254,6 +2250,18 @@ Browser emulation level: %3</translation>
     <message>
         <source>文件是空的。</source>
         <translation>The file is empty.</translation>
+    </message>
+    <message>
+        <source>文件不存在。</source>
+        <translation>The file does not exist.</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹，不是参考文献文件。</source>
+        <translation>This is a folder, not a reference file.</translation>
+    </message>
+    <message>
+        <source>这不是普通文件（是设备或管道），无法读取。</source>
+        <translation>This is no regular file (a device or a pipe) and cannot be read.</translation>
     </message>
 </context>
 <context>

@@ -48,8 +48,8 @@ FileReading readReferenceFile(const QString& path)
     const QFileInfo info(path);
     if (!info.exists() && IsWrittenReference(path)) {
         read.reading = ReadReferenceText(path);
-    } else if (!info.isFile()) {
-        read.reading.error = fFileDownload::tr("文件不存在。");
+    } else if (const QString refusal = ReferenceFileRefusal(path); !refusal.isEmpty()) {
+        read.reading.error = refusal;
     } else if (info.size() > kLargestReferenceFile) {
         read.reading = ReadReferenceFile(path, QByteArray(kLargestReferenceFile + 1, ' '));
     } else if (!file.open(QIODevice::ReadOnly)) {

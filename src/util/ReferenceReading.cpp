@@ -579,6 +579,15 @@ ReferenceReading ReadReferenceText(const QString& text)
     return reading;
 }
 
+QString ReferenceFileRefusal(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) return Texts::tr("文件不存在。");
+    if (info.isDir()) return Texts::tr("这是一个文件夹，不是参考文献文件。");
+    if (!info.isFile()) return Texts::tr("这不是普通文件（是设备或管道），无法读取。");
+    return {};
+}
+
 ReferenceReading ReadReferenceFile(const QString& fileName, const QByteArray& data)
 {
     if (data.size() > kLargestReferenceFile)

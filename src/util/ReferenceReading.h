@@ -67,6 +67,10 @@ ReferenceReading ReadCslJson(const QString& text);
 // encoding and all). Each DOI once, in the order of the text.
 ReferenceReading ReadReferenceText(const QString& text);
 
+// Why what a path names cannot be read as a reference file, in words: it is missing, a folder, or no
+// regular file (a device, a pipe: reading either would never end). Empty for a regular file.
+QString ReferenceFileRefusal(const QString& path);
+
 // A file's references by the reader its name and text call for; the file's size is checked first, and
 // an empty file is said to be one. Whichever the reader, a reference without a DOI whose address is
 // a DOI's ("https://doi.org/10.…") has that DOI.

@@ -9,6 +9,8 @@
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
 
+#include <sys/stat.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -243,6 +245,12 @@ private slots:
         QTest::newRow("missing file")
             << QStringList{"--add", "missing.bib"} << int(kExitFile) << "文件不存在：missing.bib";
         QTest::newRow("damaged .bib") << QStringList{"--add", damaged} << int(kExitFile) << "第 3 行";
+        const QString pipe = Test::freshFolder(QStringLiteral("pipe")) + QStringLiteral("/refs.ris");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QTest::newRow("a pipe") << QStringList{"--add", pipe} << int(kExitFile) << "不是普通文件";
+        QTest::newRow("a device") << QStringList{"--add", "/dev/zero"} << int(kExitFile) << "不是普通文件";
+        QTest::newRow("a folder") << QStringList{"--add", pipe.section(QLatin1Char('/'), 0, -2)}
+                                  << int(kExitFile) << "文件夹";
         QTest::newRow("missing folder")
             << QStringList{"--import", "/nonexistent/folder"} << int(kExitFile) << "文件夹不存在";
     }
