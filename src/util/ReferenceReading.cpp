@@ -560,10 +560,12 @@ ReferenceReading ReadReferenceText(const QString& text)
         // Addresses first, whole: a DOI inside one is that address's, percent-encoded or not.
         QString rest = line;
         for (QRegularExpressionMatchIterator found = address.globalMatch(line); found.hasNext();) {
-            QString written = found.next().captured(0);
+            const QRegularExpressionMatch match = found.next();
+            QString written = match.captured(0);
             while (!written.isEmpty() && QStringLiteral(".,;:)]}'").contains(written.back()))
                 written.chop(1);
-            rest.replace(written, QStringLiteral(" "));
+            // Blanked where it stands: a line of many addresses is read once, not once an address.
+            std::fill_n(rest.begin() + match.capturedStart(0), written.size(), QLatin1Char(' '));
             if (doiResolver.match(written).hasMatch()) {
                 const QStringList dois = DoisInText(QUrl::fromPercentEncoding(written.toUtf8()), 1);
                 if (!dois.isEmpty() && !takeDoi(dois.first(), {})) return reading;
