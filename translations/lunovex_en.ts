@@ -1384,6 +1384,10 @@ This program helps researchers with access (a personal account or an institution
         <source>要把未加入的 %1 条文献复制到剪贴板吗？</source>
         <translation>Copy the %1 references not added to the clipboard?</translation>
     </message>
+    <message>
+        <source>……另有 %1 个文件</source>
+        <translation>… and %1 more files</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>

@@ -186,9 +186,13 @@ ReferenceImport fFileDownload::importReferences(const QStringList& files, const 
                        .arg(result.alreadyFetched)
                        .arg(result.notPlatform)
                        .arg(result.withoutDoi);
-    if (!unreadable.isEmpty())
+    if (!unreadable.isEmpty()) {
+        // Named as the references left are: a drop of a thousand files is a box that fits the screen.
         text += QStringLiteral("\n\n") + tr("无法读取的文件：") + QLatin1Char('\n') +
-                unreadable.join(QLatin1Char('\n'));
+                unreadable.mid(0, kNamedInSummary).join(QLatin1Char('\n'));
+        if (unreadable.size() > kNamedInSummary)
+            text += QLatin1Char('\n') + tr("……另有 %1 个文件").arg(unreadable.size() - kNamedInSummary);
+    }
     if (left.isEmpty()) {
         MsgBox(this, text, unreadable.isEmpty() ? PromptIcon::Information : PromptIcon::Exclamation);
         return result;

@@ -246,6 +246,21 @@ private slots:
         QCOMPARE(prompts.records().value(0).icon, PromptIcon::Exclamation);
     }
 
+    // Many files dropped at once that cannot be read: the summary names a few and counts the rest.
+    void manyUnreadableFilesAreCounted()
+    {
+        ScriptedPrompts prompts;
+        fFileDownload w;
+        QStringList missing;
+        for (int i = 0; i < 500; ++i)
+            missing.append(files + QStringLiteral("/missing-%1.bib").arg(i));
+        QCOMPARE(w.importReferences(missing).unreadable, 500);
+        const QString summary = prompts.messages().value(0);
+        QVERIFY2(summary.contains(QStringLiteral("missing-0.bib")), qPrintable(summary));
+        QVERIFY2(!summary.contains(QStringLiteral("missing-499.bib")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("……另有 488 个文件")), qPrintable(summary));
+    }
+
     void theMenuEntryAsksForAFile()
     {
         ScriptedPrompts prompts;
