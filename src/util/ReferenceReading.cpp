@@ -562,7 +562,12 @@ ReferenceReading ReadReferenceText(const QString& text)
         for (QRegularExpressionMatchIterator found = address.globalMatch(line); found.hasNext();) {
             const QRegularExpressionMatch match = found.next();
             QString written = match.captured(0);
-            while (!written.isEmpty() && QStringLiteral(".,;:)]}'").contains(written.back()))
+            // A bracket closes around the address only when the address did not open it (a DOI's
+            // "(SICI)" or "(199806)").
+            while (!written.isEmpty() &&
+                   (QStringLiteral(".,;:]}'").contains(written.back()) ||
+                    (written.back() == QLatin1Char(')') &&
+                     written.count(QLatin1Char(')')) > written.count(QLatin1Char('(')))))
                 written.chop(1);
             // Blanked where it stands: a line of many addresses is read once, not once an address.
             std::fill_n(rest.begin() + match.capturedStart(0), written.size(), QLatin1Char(' '));

@@ -96,6 +96,11 @@ private slots:
             << QStringList{"10.5555/mv.007", "10.5555/mv.008"}
             << QStringList{home + "/doi/full/10.5555/mv.007",
                            home + "/doi/pdf/10.5555%2Fmv.008?needAccess=true"};
+        QTest::newRow("brackets in an address and around it")
+            << QStringLiteral("https://doi.org/10.1002/(SICI)1097-4571(1998). "
+                              "(https://doi.org/10.5555/mv.(1)), [https://doi.org/10.5555/mv.2]")
+            << QStringList{"10.1002/(SICI)1097-4571(1998)", "10.5555/mv.(1)", "10.5555/mv.2"}
+            << QStringList{{}, {}, {}};
         QTest::newRow("each DOI once, letter case aside")
             << QStringLiteral("10.5555/mv.001 10.5555/MV.001 doi:10.5555/mv.001")
             << QStringList{"10.5555/mv.001"} << QStringList{{}};
