@@ -60,6 +60,18 @@ FileReading readReferenceFile(const QString& path)
     return read;
 }
 
+// The first lines of a list as the summary shows them, each cut to what a box shows on one line (a
+// title of 2,000 letters, or a path as long, would make the box wider than the screen); what is
+// copied stays whole.
+QString namedInSummary(const QStringList& lines)
+{
+    constexpr qsizetype kLongestLine = 160;
+    QStringList named;
+    for (const QString& line : lines.mid(0, kNamedInSummary))
+        named.append(line.size() > kLongestLine ? line.left(kLongestLine - 1) + QChar(u'…') : line);
+    return named.join(QLatin1Char('\n'));
+}
+
 // How a reference the list did not take is named in the summary: its DOI and title, else what it has.
 QString referenceLine(const ReadReference& reference)
 {
@@ -188,8 +200,8 @@ ReferenceImport fFileDownload::importReferences(const QStringList& files, const 
                        .arg(result.withoutDoi);
     if (!unreadable.isEmpty()) {
         // Named as the references left are: a drop of a thousand files is a box that fits the screen.
-        text += QStringLiteral("\n\n") + tr("无法读取的文件：") + QLatin1Char('\n') +
-                unreadable.mid(0, kNamedInSummary).join(QLatin1Char('\n'));
+        text +=
+            QStringLiteral("\n\n") + tr("无法读取的文件：") + QLatin1Char('\n') + namedInSummary(unreadable);
         if (unreadable.size() > kNamedInSummary)
             text += QLatin1Char('\n') + tr("……另有 %1 个文件").arg(unreadable.size() - kNamedInSummary);
     }
@@ -197,8 +209,7 @@ ReferenceImport fFileDownload::importReferences(const QStringList& files, const 
         MsgBox(this, text, unreadable.isEmpty() ? PromptIcon::Information : PromptIcon::Exclamation);
         return result;
     }
-    text += QStringLiteral("\n\n") + tr("未加入的文献：") + QLatin1Char('\n') +
-            left.mid(0, kNamedInSummary).join(QLatin1Char('\n'));
+    text += QStringLiteral("\n\n") + tr("未加入的文献：") + QLatin1Char('\n') + namedInSummary(left);
     if (left.size() > kNamedInSummary)
         text += QLatin1Char('\n') + tr("……另有 %1 条").arg(left.size() - kNamedInSummary);
     text += QStringLiteral("\n\n") + tr("要把未加入的 %1 条文献复制到剪贴板吗？").arg(left.size());

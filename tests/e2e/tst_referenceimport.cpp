@@ -259,6 +259,18 @@ private slots:
         QVERIFY2(summary.contains(QStringLiteral("missing-0.bib")), qPrintable(summary));
         QVERIFY2(!summary.contains(QStringLiteral("missing-499.bib")), qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("……另有 488 个文件")), qPrintable(summary));
+
+        // A title of 2,000 letters is cut in the box, whole in what is copied.
+        prompts.clear();
+        prompts.answer(PromptAnswer::Yes);
+        const QString title = QString(2000, QLatin1Char('t'));
+        const QString longTitle = Test::writeFile(files + QStringLiteral("/long.bib"),
+                                                  "@article{a, title = {" + title.toUtf8() + "}}\n");
+        QCOMPARE(w.importReferences({longTitle}).withoutDoi, 1);
+        const QString box = prompts.messages().value(0);
+        QVERIFY2(!box.contains(title.left(200)), qPrintable(box.left(400)));
+        QVERIFY2(box.contains(QStringLiteral("tt…")), qPrintable(box.left(400)));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(title));
     }
 
     void theMenuEntryAsksForAFile()
