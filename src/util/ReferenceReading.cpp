@@ -452,6 +452,19 @@ QString ReferenceFileText(const QByteArray& data)
         QStringDecoder decoder(*marked);
         return decoder.decode(data);
     }
+    // JabRef names the encoding it wrote in a first line of its own ("% Encoding: ISO8859_1", as
+    // its older versions wrote by default): a text in Latin-1 would read as Chinese of GB18030.
+    static const QRegularExpression named(QStringLiteral("^%\\s*Encoding:\\s*([A-Za-z0-9_.:-]{1,40})\\s*$"),
+                                          QRegularExpression::MultilineOption |
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = named.match(QString::fromLatin1(data.left(1024)));
+        match.hasMatch()) {
+        QStringDecoder decoder(match.captured(1).toLatin1().constData());
+        if (decoder.isValid()) {
+            QString text = decoder.decode(data);
+            if (!decoder.hasError()) return text;
+        }
+    }
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8.decode(data);
     if (!utf8.hasError()) return text;

@@ -39,8 +39,9 @@ struct ReferenceReading
 
 enum class ReferenceSource { BibTeX, Ris, CslJson, PlainText };
 
-// A reference file's text: its byte-order mark read and dropped (UTF-8, UTF-16), else UTF-8, else
-// GB18030 as Chinese reference managers write it.
+// A reference file's text: its byte-order mark read and dropped (UTF-8, UTF-16), else the encoding
+// JabRef names in it ("% Encoding: ISO8859_1"), else UTF-8, else GB18030 as Chinese reference
+// managers write it.
 QString ReferenceFileText(const QByteArray& data);
 
 // Which reader takes a file: by its extension (.bib, .bibtex; .ris; .json, .csljson), else by what

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTest>
 
 using namespace Lunovex;
@@ -266,6 +267,40 @@ private slots:
             reference, QStringLiteral("https://www.marlow-vance.example/"), {QStringLiteral("10.5555")});
         QCOMPARE(int(placed.place), place);
         QCOMPARE(placed.pdfAddress, pdfAddress);
+    }
+
+    // The encodings reference files come in; a JabRef file says its own.
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("title");
+        const QByteArray entry = "@article{a, title = {%1}, doi = {10.5555/mv.1}}\n";
+        const QString german = QStringLiteral("Schönheit der Müller-Straße");
+        const QString chinese = QStringLiteral("海岸带风险评估");
+        QStringEncoder latin1(QStringConverter::Latin1);
+        QTest::newRow("Latin-1, as JabRef names it")
+            << "% Encoding: ISO8859_1\n\n" +
+                   QByteArray(entry).replace("%1", QByteArray(latin1.encode(german)))
+            << german;
+        QTest::newRow("windows-1252, as JabRef names it")
+            << "% Encoding: windows-1252\n" +
+                   QByteArray(entry).replace("%1", QByteArray(latin1.encode(german)))
+            << german;
+        QTest::newRow("UTF-8") << QByteArray(entry).replace("%1", german.toUtf8()) << german;
+        QStringEncoder gb18030("GB18030");
+        QTest::newRow("GB18030, unnamed")
+            << QByteArray(entry).replace("%1", QByteArray(gb18030.encode(chinese))) << chinese;
+        QTest::newRow("an encoding named wrongly: UTF-8 read")
+            << "% Encoding: no-such-encoding\n" + QByteArray(entry).replace("%1", german.toUtf8()) << german;
+    }
+
+    void encodings()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, title);
+        const ReferenceReading reading = ReadReferenceFile(QStringLiteral("refs.bib"), data);
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        QCOMPARE(reading.references.value(0).title, title);
     }
 
     void cslJsonPandocWrote()
