@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,20 +92,8 @@ std::optional<QStringList> checkedItems(const CommandLine& line)
                 QCoreApplication::translate("CommandLine", "文件不存在：%1").arg(item));
             return std::nullopt;
         }
-        if (const QString refusal = Lunovex::ReferenceFileRefusal(item); !folder && !refusal.isEmpty()) {
-            say(QStringLiteral("lunovex: ") + item + QStringLiteral(": ") + refusal);
-            return std::nullopt;
-        }
         if (!folder) {
-            QFile file(item);
-            if (!file.open(QIODevice::ReadOnly)) {
-                say(QStringLiteral("lunovex: ") +
-                    QCoreApplication::translate("CommandLine", "无法读取文件 %1：%2")
-                        .arg(item, file.errorString()));
-                return std::nullopt;
-            }
-            const Lunovex::ReferenceReading reading =
-                Lunovex::ReadReferenceFile(item, file.read(Lunovex::kLargestReferenceFile + 1));
+            const Lunovex::ReferenceReading reading = Lunovex::ReadReferenceFileAt(item);
             if (!reading.error.isEmpty()) {
                 say(QStringLiteral("lunovex: ") + item + QStringLiteral(": ") + reading.error);
                 return std::nullopt;

@@ -114,10 +114,6 @@ Exit status: 0 done; 1 nothing found, or the running program does not answer; 2 
         <translation>no such file: %1</translation>
     </message>
     <message>
-        <source>无法读取文件 %1：%2</source>
-        <translation>cannot read %1: %2</translation>
-    </message>
-    <message>
         <source>已交给正在运行的程序：%1 项</source>
         <translation>handed to the running program: %1 items</translation>
     </message>
@@ -1337,10 +1333,6 @@ This program helps researchers with access (a personal account or an institution
         <translation>Import references...</translation>
     </message>
     <message>
-        <source>无法打开文件：%1</source>
-        <translation>Cannot open the file: %1</translation>
-    </message>
-    <message>
         <source>导入参考文献</source>
         <translation>Import references</translation>
     </message>
@@ -2266,6 +2258,10 @@ Browser emulation level: %3</translation>
     <message>
         <source>这不是普通文件（是设备或管道），无法读取。</source>
         <translation>This is no regular file (a device or a pipe) and cannot be read.</translation>
+    </message>
+    <message>
+        <source>无法打开文件：%1</source>
+        <translation>Cannot open the file: %1</translation>
     </message>
 </context>
 <context>

@@ -20,7 +20,6 @@
 
 #include <QClipboard>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -43,21 +42,8 @@ struct FileReading
 
 FileReading readReferenceFile(const QString& path)
 {
-    FileReading read{path, {}};
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.exists() && IsWrittenReference(path)) {
-        read.reading = ReadReferenceText(path);
-    } else if (const QString refusal = ReferenceFileRefusal(path); !refusal.isEmpty()) {
-        read.reading.error = refusal;
-    } else if (info.size() > kLargestReferenceFile) {
-        read.reading = ReadReferenceFile(path, QByteArray(kLargestReferenceFile + 1, ' '));
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        read.reading.error = fFileDownload::tr("无法打开文件：%1").arg(file.errorString());
-    } else {
-        read.reading = ReadReferenceFile(path, file.read(kLargestReferenceFile + 1));
-    }
-    return read;
+    if (!QFileInfo::exists(path) && IsWrittenReference(path)) return {path, ReadReferenceText(path)};
+    return {path, ReadReferenceFileAt(path)};
 }
 
 // The first lines of a list as the summary shows them, each cut to what a box shows on one line (a

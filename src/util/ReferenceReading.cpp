@@ -4,6 +4,7 @@
 #include "util/ReferenceFormats.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -15,6 +16,14 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace Lunovex {
 
@@ -67,6 +76,12 @@ ReferenceReading damaged(const QString& why)
     ReferenceReading reading;
     reading.error = why;
     return reading;
+}
+
+ReferenceReading tooLarge()
+{
+    return damaged(
+        Texts::tr("文件太大（超过 %1 MB），不像是参考文献文件。").arg(kLargestReferenceFile / (1024 * 1024)));
 }
 
 // ---- BibTeX -------------------------------------------------------------------------------------
@@ -599,20 +614,9 @@ ReferenceReading ReadReferenceText(const QString& text)
     return reading;
 }
 
-QString ReferenceFileRefusal(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists()) return Texts::tr("文件不存在。");
-    if (info.isDir()) return Texts::tr("这是一个文件夹，不是参考文献文件。");
-    if (!info.isFile()) return Texts::tr("这不是普通文件（是设备或管道），无法读取。");
-    return {};
-}
-
 ReferenceReading ReadReferenceFile(const QString& fileName, const QByteArray& data)
 {
-    if (data.size() > kLargestReferenceFile)
-        return damaged(Texts::tr("文件太大（超过 %1 MB），不像是参考文献文件。")
-                           .arg(kLargestReferenceFile / (1024 * 1024)));
+    if (data.size() > kLargestReferenceFile) return tooLarge();
     const QString text = ReferenceFileText(data);
     if (text.trimmed().isEmpty()) return damaged(Texts::tr("文件是空的。"));
     switch (ReferenceSourceOf(fileName, text)) {
@@ -626,6 +630,43 @@ ReferenceReading ReadReferenceFile(const QString& fileName, const QByteArray& da
         break;
     }
     return ReadReferenceText(text);
+}
+
+ReferenceReading ReadReferenceFileAt(const QString& path)
+{
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Without waiting for a writer, should a pipe stand there; the checks are of what was opened.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int why = errno;
+        if (why == ENOENT || why == ENOTDIR) return damaged(Texts::tr("文件不存在。"));
+        return damaged(Texts::tr("无法打开文件：%1").arg(QString::fromLocal8Bit(std::strerror(why))));
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool folder = S_ISDIR(status.st_mode);
+        ::close(descriptor);
+        return damaged(folder ? Texts::tr("这是一个文件夹，不是参考文献文件。")
+                              : Texts::tr("这不是普通文件（是设备或管道），无法读取。"));
+    }
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return damaged(Texts::tr("无法打开文件：%1").arg(file.errorString()));
+    }
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) return damaged(Texts::tr("文件不存在。"));
+    if (info.isDir()) return damaged(Texts::tr("这是一个文件夹，不是参考文献文件。"));
+    if (!info.isFile()) return damaged(Texts::tr("这不是普通文件（是设备或管道），无法读取。"));
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return damaged(Texts::tr("无法打开文件：%1").arg(file.errorString()));
+#endif
+    if (file.size() > kLargestReferenceFile) return tooLarge();
+    return ReadReferenceFile(path, file.read(kLargestReferenceFile + 1));
 }
 
 } // namespace Lunovex

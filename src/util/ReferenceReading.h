@@ -68,9 +68,11 @@ ReferenceReading ReadCslJson(const QString& text);
 // encoding and all). Each DOI once, in the order of the text.
 ReferenceReading ReadReferenceText(const QString& text);
 
-// Why what a path names cannot be read as a reference file, in words: it is missing, a folder, or no
-// regular file (a device, a pipe: reading either would never end). Empty for a regular file.
-QString ReferenceFileRefusal(const QString& path);
+// The references of the file at path, read as ReadReferenceFile reads them. The file is opened once
+// and what was opened is checked: a folder, or no regular file (a device, a pipe: reading either would
+// never end, and a pipe put in a file's place after a look at it would hold the window), is refused in
+// words, as is a missing file, one that cannot be opened, or one over kLargestReferenceFile.
+ReferenceReading ReadReferenceFileAt(const QString& path);
 
 // A file's references by the reader its name and text call for; the file's size is checked first, and
 // an empty file is said to be one. Whichever the reader, a reference without a DOI whose address is

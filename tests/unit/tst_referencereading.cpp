@@ -6,7 +6,10 @@
 #include "util/PlatformAddresses.h"
 #include "util/ReferenceReading.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringEncoder>
@@ -353,6 +356,39 @@ private slots:
         const ReferenceReading reading = ReadReferenceFile(fileName, data);
         QVERIFY(reading.references.isEmpty());
         QVERIFY2(reading.error.contains(says), qPrintable(reading.error));
+    }
+
+    // What a path may name besides a reference file: each is refused in words, without waiting on
+    // a pipe or reading a device or a file too large.
+    void filesAtPaths()
+    {
+        const QString folder = Test::freshFolder(QStringLiteral("at paths"));
+        const QString pipe = folder + QStringLiteral("/pipe.bib");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString large = folder + QStringLiteral("/large.txt");
+        {
+            QFile sparse(large);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize(kLargestReferenceFile + 1));
+        }
+        const QString good =
+            Test::writeFile(folder + QStringLiteral("/good.ris"), "TY  - JOUR\nDO  - 10.5555/mv.1\nER  - \n");
+        const QList<std::pair<QString, QString>> refused = {
+            {folder + QStringLiteral("/missing.bib"), QStringLiteral("不存在")},
+            {folder + QStringLiteral("/missing/in/a/file.bib"), QStringLiteral("不存在")},
+            {folder, QStringLiteral("文件夹")},
+            {pipe, QStringLiteral("管道")},
+            {QStringLiteral("/dev/zero"), QStringLiteral("设备")},
+            {large, QStringLiteral("太大")},
+        };
+        for (const auto& [path, says] : refused) {
+            const ReferenceReading reading = ReadReferenceFileAt(path);
+            QVERIFY2(reading.error.contains(says), qPrintable(path + QStringLiteral(": ") + reading.error));
+            QVERIFY(reading.references.isEmpty());
+        }
+        const ReferenceReading read = ReadReferenceFileAt(good);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(doisOf(read), QStringList{QStringLiteral("10.5555/mv.1")});
     }
 
     void manyReferencesAreCut()
