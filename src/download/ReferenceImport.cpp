@@ -31,8 +31,11 @@ namespace Lunovex {
 
 namespace {
 
-// The references the summary names one by one; the rest are counted (and copied whole).
-constexpr int kNamedInSummary = 12;
+// The references (and unreadable files) the summary names one by one; the rest are counted (and
+// copied whole). With each line cut to kLongestLine, the box, its question and its buttons fit a
+// screen of 800x600.
+constexpr int kNamedInSummary = 8;
+constexpr qsizetype kLongestLine = 60;
 
 struct FileReading
 {
@@ -46,12 +49,11 @@ FileReading readReferenceFile(const QString& path)
     return {path, ReadReferenceFileAt(path)};
 }
 
-// The first lines of a list as the summary shows them, each cut to what a box shows on one line (a
-// title of 2,000 letters, or a path as long, would make the box wider than the screen); what is
+// The first lines of a list as the summary shows them, each cut to what a box shows on a line or two
+// (a title of 2,000 letters, or a path as long, would make the box taller than the screen); what is
 // copied stays whole.
 QString namedInSummary(const QStringList& lines)
 {
-    constexpr qsizetype kLongestLine = 160;
     QStringList named;
     for (const QString& line : lines.mid(0, kNamedInSummary))
         named.append(line.size() > kLongestLine ? line.left(kLongestLine - 1) + QChar(u'…') : line);

@@ -258,7 +258,7 @@ private slots:
         const QString summary = prompts.messages().value(0);
         QVERIFY2(summary.contains(QStringLiteral("missing-0.bib")), qPrintable(summary));
         QVERIFY2(!summary.contains(QStringLiteral("missing-499.bib")), qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral("……另有 488 个文件")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("……另有 492 个文件")), qPrintable(summary));
 
         // A title of 2,000 letters is cut in the box, whole in what is copied.
         prompts.clear();
