@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,23 +82,18 @@ std::optional<QStringList> checkedItems(const CommandLine& line)
         }
         const QFileInfo info(item);
         const bool folder = line.action == CommandLine::Action::Import;
-        if (folder ? !info.isDir() : !info.isFile()) {
+        if (folder && !info.isDir()) {
             say(QStringLiteral("lunovex: ") +
-                (folder ? QCoreApplication::translate("CommandLine", "文件夹不存在：%1")
-                        : QCoreApplication::translate("CommandLine", "文件不存在：%1"))
-                    .arg(item));
+                QCoreApplication::translate("CommandLine", "文件夹不存在：%1").arg(item));
+            return std::nullopt;
+        }
+        if (!folder && !info.exists()) {
+            say(QStringLiteral("lunovex: ") +
+                QCoreApplication::translate("CommandLine", "文件不存在：%1").arg(item));
             return std::nullopt;
         }
         if (!folder) {
-            QFile file(item);
-            if (!file.open(QIODevice::ReadOnly)) {
-                say(QStringLiteral("lunovex: ") +
-                    QCoreApplication::translate("CommandLine", "无法读取文件 %1：%2")
-                        .arg(item, file.errorString()));
-                return std::nullopt;
-            }
-            const Lunovex::ReferenceReading reading =
-                Lunovex::ReadReferenceFile(item, file.read(Lunovex::kLargestReferenceFile + 1));
+            const Lunovex::ReferenceReading reading = Lunovex::ReadReferenceFileAt(item);
             if (!reading.error.isEmpty()) {
                 say(QStringLiteral("lunovex: ") + item + QStringLiteral(": ") + reading.error);
                 return std::nullopt;

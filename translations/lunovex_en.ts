@@ -114,10 +114,6 @@ Exit status: 0 done; 1 nothing found, or the running program does not answer; 2 
         <translation>no such file: %1</translation>
     </message>
     <message>
-        <source>无法读取文件 %1：%2</source>
-        <translation>cannot read %1: %2</translation>
-    </message>
-    <message>
         <source>已交给正在运行的程序：%1 项</source>
         <translation>handed to the running program: %1 items</translation>
     </message>
@@ -1337,14 +1333,6 @@ This program helps researchers with access (a personal account or an institution
         <translation>Import references...</translation>
     </message>
     <message>
-        <source>文件不存在。</source>
-        <translation>The file does not exist.</translation>
-    </message>
-    <message>
-        <source>无法打开文件：%1</source>
-        <translation>Cannot open the file: %1</translation>
-    </message>
-    <message>
         <source>导入参考文献</source>
         <translation>Import references</translation>
     </message>
@@ -1447,6 +1435,10 @@ This program helps researchers with access (a personal account or an institution
     <message>
         <source>；</source>
         <translation>; </translation>
+    </message>
+    <message>
+        <source>……另有 %1 个文件</source>
+        <translation>… and %1 more files</translation>
     </message>
 </context>
 <context>
@@ -2314,6 +2306,26 @@ Browser emulation level: %3</translation>
     <message>
         <source>这不是文本文件，不像是参考文献文件。</source>
         <translation>This is no text file, and does not look like a reference file.</translation>
+    </message>
+    <message>
+        <source>文件是空的。</source>
+        <translation>The file is empty.</translation>
+    </message>
+    <message>
+        <source>文件不存在。</source>
+        <translation>The file does not exist.</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹，不是参考文献文件。</source>
+        <translation>This is a folder, not a reference file.</translation>
+    </message>
+    <message>
+        <source>这不是普通文件（是设备或管道），无法读取。</source>
+        <translation>This is no regular file (a device or a pipe) and cannot be read.</translation>
+    </message>
+    <message>
+        <source>无法打开文件：%1</source>
+        <translation>Cannot open the file: %1</translation>
     </message>
 </context>
 <context>

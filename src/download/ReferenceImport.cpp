@@ -31,7 +31,6 @@
 
 #include <QClipboard>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -47,8 +46,11 @@ namespace Lunovex {
 
 namespace {
 
-// The references the summary names one by one; the rest are counted (and copied whole).
-constexpr int kNamedInSummary = 12;
+// The references (and unreadable files) the summary names one by one; the rest are counted (and
+// copied whole). With each line cut to kLongestLine, the box, its question and its buttons fit a
+// screen of 800x600.
+constexpr int kNamedInSummary = 8;
+constexpr qsizetype kLongestLine = 60;
 
 struct FileReading
 {
@@ -58,21 +60,19 @@ struct FileReading
 
 FileReading readReferenceFile(const QString& path)
 {
-    FileReading read{path, {}};
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.exists() && IsWrittenReference(path)) {
-        read.reading = ReadReferenceText(path);
-    } else if (!info.isFile()) {
-        read.reading.error = fFileDownload::tr("文件不存在。");
-    } else if (info.size() > kLargestReferenceFile) {
-        read.reading = TooLargeReferenceFile();
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        read.reading.error = fFileDownload::tr("无法打开文件：%1").arg(file.errorString());
-    } else {
-        read.reading = ReadReferenceFile(path, file.read(kLargestReferenceFile + 1));
-    }
-    return read;
+    if (!QFileInfo::exists(path) && IsWrittenReference(path)) return {path, ReadReferenceText(path)};
+    return {path, ReadReferenceFileAt(path)};
+}
+
+// The first lines of a list as the summary shows them, each cut to what a box shows on a line or two
+// (a title of 2,000 letters, or a path as long, would make the box taller than the screen); what is
+// copied stays whole.
+QString namedInSummary(const QStringList& lines)
+{
+    QStringList named;
+    for (const QString& line : lines.mid(0, kNamedInSummary))
+        named.append(line.size() > kLongestLine ? line.left(kLongestLine - 1) + QChar(u'…') : line);
+    return named.join(QLatin1Char('\n'));
 }
 
 // How a reference the list did not take is named in the summary: its DOI and title, else what it has.
@@ -397,15 +397,19 @@ void fFileDownload::showImportSummary(TitleImport& import)
                                             .arg(import.failures.join(tr("；")));
     }
     const bool trouble = !import.unreadable.isEmpty() || result.searchFailures > 0;
-    if (!import.unreadable.isEmpty())
+    if (!import.unreadable.isEmpty()) {
+        // Named as the references left are: a drop of a thousand files is a box that fits the screen.
         text += QStringLiteral("\n\n") + tr("无法读取的文件：") + QLatin1Char('\n') +
-                import.unreadable.join(QLatin1Char('\n'));
+                namedInSummary(import.unreadable);
+        if (import.unreadable.size() > kNamedInSummary)
+            text += QLatin1Char('\n') + tr("……另有 %1 个文件").arg(import.unreadable.size() - kNamedInSummary);
+    }
     const QStringList& left = import.left;
     if (left.isEmpty()) {
         MsgBox(this, text, trouble ? PromptIcon::Exclamation : PromptIcon::Information);
     } else {
         text += QStringLiteral("\n\n") + tr("未加入的文献：") + QLatin1Char('\n') +
-                left.mid(0, kNamedInSummary).join(QLatin1Char('\n'));
+                namedInSummary(left);
         if (left.size() > kNamedInSummary)
             text += QLatin1Char('\n') + tr("……另有 %1 条").arg(left.size() - kNamedInSummary);
         text += QStringLiteral("\n\n") + tr("要把未加入的 %1 条文献复制到剪贴板吗？").arg(left.size());

@@ -106,7 +106,8 @@ int writeExport(const LibraryStore& store, const CommandLine& line, const QList<
             return kExitLibrary;
         }
     }
-    if (line.json)
+    // Written to standard output, the export is the answer: a line after it would spoil it.
+    if (line.json && !line.output.isEmpty())
         print(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("written"), int(entries.size())},
                                                           {QStringLiteral("file"), line.output}})
                                     .toJson(QJsonDocument::Compact)) +

@@ -67,7 +67,12 @@ PlacedReference PlaceReference(const ReadReference& reference, const QString& ho
         IsPlatformAddress(reference.address, home) ? DoiFromAddress(reference.address) : QString();
     placed.doi = fromAddress.isEmpty() ? reference.doi : fromAddress;
     if (placed.doi.isEmpty()) return placed;
-    if (fromAddress.isEmpty() && !IsPlatformDoi(placed.doi, prefixes)) {
+    // A "." or ".." between the slashes would lead the address that is made of the DOI to another
+    // of the platform's pages (a logout, an account's), fetched with the user's session: no article's
+    // DOI holds one.
+    const QStringList segments = placed.doi.split(QLatin1Char('/'));
+    const bool walks = segments.contains(QLatin1String(".")) || segments.contains(QLatin1String(".."));
+    if (walks || (fromAddress.isEmpty() && !IsPlatformDoi(placed.doi, prefixes))) {
         placed.place = ReferencePlace::NotPlatform;
         return placed;
     }

@@ -31,7 +31,7 @@ bool IsPlatformDoi(const QString& doi, const QStringList& prefixes);
 // Where a reference leads on the platform.
 enum class ReferencePlace {
     Platform,    // one of the platform's articles: its page and its PDF address are known
-    NotPlatform, // a DOI another publisher gave out
+    NotPlatform, // a DOI another publisher gave out (or one that names no page: "10.5555/../x")
     WithoutDoi,  // neither a DOI nor an address on the platform
 };
 struct PlacedReference

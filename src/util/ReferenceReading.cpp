@@ -4,7 +4,9 @@
 #include "util/ReferenceFormats.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +14,16 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace Lunovex {
 
@@ -47,6 +59,9 @@ QString fieldDoi(QString value)
 // Takes a reference that names anything; true while more may be taken.
 bool take(ReferenceReading& reading, ReadReference reference)
 {
+    // A reference without a DOI field often has its DOI's address as its address.
+    if (reference.doi.isEmpty() && !reference.address.isEmpty())
+        reference.doi = PlainDoi(QUrl::fromPercentEncoding(reference.address.toUtf8()));
     if (reference.title.isEmpty() && reference.doi.isEmpty() && reference.address.isEmpty()) return true;
     if (reading.references.size() >= kMostReferences) {
         reading.cut = true;
@@ -65,7 +80,60 @@ ReferenceReading damaged(const QString& why)
 
 // ---- BibTeX -------------------------------------------------------------------------------------
 
-// TeX's markup out of a title: the commands that stand for one character, braces, "~" as a space.
+// TeX's accents: "\'" and its kind before the letter they sit on, "\c", "\v" and their kind named.
+char16_t accentMark(QChar symbol)
+{
+    switch (symbol.unicode()) {
+    case u'\'':
+        return 0x0301;
+    case u'`':
+        return 0x0300;
+    case u'^':
+        return 0x0302;
+    case u'"':
+        return 0x0308;
+    case u'~':
+        return 0x0303;
+    case u'=':
+        return 0x0304;
+    case u'.':
+        return 0x0307;
+    default:
+        return 0;
+    }
+}
+
+char16_t namedAccentMark(QStringView name)
+{
+    static const QList<std::pair<QLatin1String, char16_t>> marks = {
+        {QLatin1String("c"), 0x0327}, {QLatin1String("v"), 0x030C}, {QLatin1String("u"), 0x0306},
+        {QLatin1String("H"), 0x030B}, {QLatin1String("r"), 0x030A}, {QLatin1String("k"), 0x0328},
+        {QLatin1String("d"), 0x0323}, {QLatin1String("b"), 0x0331},
+    };
+    for (const auto& [command, mark] : marks)
+        if (name == command) return mark;
+    return 0;
+}
+
+// The letters TeX names: "\ss", "\o", "\ae", the dotless "\i" an accent sits on.
+QString namedLetter(QStringView name)
+{
+    static const QList<std::pair<QLatin1String, QString>> letters = {
+        {QLatin1String("ss"), QStringLiteral("ß")}, {QLatin1String("o"), QStringLiteral("ø")},
+        {QLatin1String("O"), QStringLiteral("Ø")},  {QLatin1String("ae"), QStringLiteral("æ")},
+        {QLatin1String("AE"), QStringLiteral("Æ")}, {QLatin1String("oe"), QStringLiteral("œ")},
+        {QLatin1String("OE"), QStringLiteral("Œ")}, {QLatin1String("aa"), QStringLiteral("å")},
+        {QLatin1String("AA"), QStringLiteral("Å")}, {QLatin1String("l"), QStringLiteral("ł")},
+        {QLatin1String("L"), QStringLiteral("Ł")},  {QLatin1String("i"), QStringLiteral("ı")},
+        {QLatin1String("j"), QStringLiteral("ȷ")},
+    };
+    for (const auto& [command, letter] : letters)
+        if (name == command) return letter;
+    return {};
+}
+
+// TeX's markup out of a title: the commands that stand for one character, accents on their letters,
+// braces, "~" as a space.
 QString untex(const QString& value)
 {
     static const QList<std::pair<QLatin1String, QLatin1String>> commands = {
@@ -79,38 +147,71 @@ QString untex(const QString& value)
     };
     QString text;
     text.reserve(value.size());
+    // An accent waits for the next letter; on a dotless i or j it sits on the plain letter.
+    char16_t accent = 0;
+    const auto append = [&text, &accent](const QString& letters) {
+        if (accent && !letters.isEmpty()) {
+            QString letter = letters;
+            if (letter.front() == QChar(u'ı')) letter.front() = QLatin1Char('i');
+            if (letter.front() == QChar(u'ȷ')) letter.front() = QLatin1Char('j');
+            text += letter.front();
+            text += QChar(accent);
+            text += QStringView(letter).mid(1);
+            accent = 0;
+            return;
+        }
+        text += letters;
+    };
+    // After a command named by letters, the spaces that end it and an empty "{}".
+    const auto skipCommandEnd = [&value](qsizetype& i) {
+        while (i + 1 < value.size() && value.at(i + 1) == QLatin1Char(' '))
+            ++i;
+        if (i + 2 < value.size() && value.at(i + 1) == QLatin1Char('{') &&
+            value.at(i + 2) == QLatin1Char('}'))
+            i += 2;
+    };
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         if (c == QLatin1Char('\\')) {
             bool named = false;
             for (const auto& [command, stands] : commands)
                 if (QStringView(value).mid(i).startsWith(command)) {
-                    text += stands;
+                    append(stands);
                     i += command.size() - 1;
-                    // The command's own "{}" or the space that ends it.
-                    if (i + 2 < value.size() && value.at(i + 1) == QLatin1Char('{') &&
-                        value.at(i + 2) == QLatin1Char('}'))
-                        i += 2;
-                    else if (i + 1 < value.size() && value.at(i + 1) == QLatin1Char(' '))
-                        ++i;
+                    skipCommandEnd(i);
                     named = true;
                     break;
                 }
             if (named) continue;
-            // "\&", "\%", "\_", "\{", ... stand for the character; another command is dropped, its
-            // argument kept.
             if (i + 1 < value.size() && !value.at(i + 1).isLetter()) {
-                text += value.at(++i);
+                // "\'" and its kind are accents; "\&", "\%", "\_", "\{", ... stand for the character.
+                if (const char16_t mark = accentMark(value.at(i + 1))) {
+                    accent = mark;
+                    ++i;
+                } else {
+                    append(QString(value.at(++i)));
+                }
                 continue;
             }
+            const qsizetype from = i + 1;
             while (i + 1 < value.size() && value.at(i + 1).isLetter())
                 ++i;
+            const QStringView name = QStringView(value).mid(from, i + 1 - from);
+            if (const QString letter = namedLetter(name); !letter.isEmpty()) {
+                skipCommandEnd(i);
+                append(letter);
+            } else if (const char16_t mark = namedAccentMark(name)) {
+                while (i + 1 < value.size() && value.at(i + 1) == QLatin1Char(' '))
+                    ++i;
+                accent = mark;
+            }
+            // Another command is dropped, its argument kept.
             continue;
         }
         if (c == QLatin1Char('{') || c == QLatin1Char('}')) continue;
-        text += c == QLatin1Char('~') ? QLatin1Char(' ') : c;
+        append(c == QLatin1Char('~') ? QStringLiteral(" ") : QString(c));
     }
-    return text;
+    return text.normalized(QString::NormalizationForm_C);
 }
 
 class BibTeXReader
@@ -135,9 +236,11 @@ public:
             const QChar close = text_.at(pos_) == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char(')');
             const qsizetype opened = pos_;
             ++pos_;
+            if (type == QLatin1String("string") && readString(close)) continue;
             if (type == QLatin1String("comment") || type == QLatin1String("preamble") ||
                 type == QLatin1String("string")) {
                 pos_ = opened;
+                error_.clear();
                 if (!skipBalanced()) return damaged(error_);
                 continue;
             }
@@ -238,6 +341,25 @@ private:
         }
     }
 
+    // "@string{name = value}" after its opening brace: the name stands for the value in the entries
+    // after it. False when it is not of that form (it is then passed over).
+    bool readString(QChar close)
+    {
+        skipSpace();
+        const QString name = word().toLower();
+        skipSpace();
+        if (name.isEmpty() || pos_ >= text_.size() || text_.at(pos_) != QLatin1Char('=')) return false;
+        ++pos_;
+        QString value;
+        if (!readValue(close, value)) return false;
+        skipSpace();
+        if (pos_ >= text_.size() || text_.at(pos_) != close) return false;
+        ++pos_;
+        // A file of macros naming each other is bounded as a value is.
+        if (strings_.size() < kMostReferences) strings_.insert(name, value.left(kLongestTitle));
+        return true;
+    }
+
     // A value: parts in braces, in quotes, numbers or names, joined by "#".
     bool readValue(QChar close, QString& value)
     {
@@ -250,8 +372,13 @@ private:
             } else {
                 const QString part = word();
                 if (part.isEmpty()) return fail(pos_, Texts::tr("这里应是一个值"));
-                // A number stands for itself; a name (a month, an @string) for a text not kept here.
-                if (part.front().isDigit()) value += part;
+                // A number stands for itself, an @string's name for its value; another name (a
+                // month) for a text not kept here.
+                if (part.front().isDigit())
+                    value += part;
+                else // (bounded: macros joined to each other would grow without end)
+                    value += strings_.value(part.toLower())
+                                 .left(std::max<qsizetype>(0, kLongestTitle - value.size()));
             }
             skipSpace();
             if (pos_ < text_.size() && text_.at(pos_) == QLatin1Char('#')) {
@@ -297,6 +424,7 @@ private:
     qsizetype pos_ = 0;
     qsizetype entryStart_ = 0;
     QString error_;
+    QHash<QString, QString> strings_; // the @string macros, by their names in small letters
 };
 
 // ---- RIS ----------------------------------------------------------------------------------------
@@ -332,6 +460,19 @@ QString ReferenceFileText(const QByteArray& data)
         marked && *marked != QStringConverter::Utf8) {
         QStringDecoder decoder(*marked);
         return decoder.decode(data);
+    }
+    // JabRef names the encoding it wrote in a first line of its own ("% Encoding: ISO8859_1", as
+    // its older versions wrote by default): a text in Latin-1 would read as Chinese of GB18030.
+    static const QRegularExpression named(QStringLiteral("^%\\s*Encoding:\\s*([A-Za-z0-9_.:-]{1,40})\\s*$"),
+                                          QRegularExpression::MultilineOption |
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = named.match(QString::fromLatin1(data.left(1024)));
+        match.hasMatch()) {
+        QStringDecoder decoder(match.captured(1).toLatin1().constData());
+        if (decoder.isValid()) {
+            QString text = decoder.decode(data);
+            if (!decoder.hasError()) return text;
+        }
     }
     QStringDecoder utf8(QStringConverter::Utf8);
     QString text = utf8.decode(data);
@@ -443,10 +584,17 @@ ReferenceReading ReadReferenceText(const QString& text)
         // Addresses first, whole: a DOI inside one is that address's, percent-encoded or not.
         QString rest = line;
         for (QRegularExpressionMatchIterator found = address.globalMatch(line); found.hasNext();) {
-            QString written = found.next().captured(0);
-            while (!written.isEmpty() && QStringLiteral(".,;:)]}'").contains(written.back()))
+            const QRegularExpressionMatch match = found.next();
+            QString written = match.captured(0);
+            // A bracket closes around the address only when the address did not open it (a DOI's
+            // "(SICI)" or "(199806)").
+            while (!written.isEmpty() &&
+                   (QStringLiteral(".,;:]}'").contains(written.back()) ||
+                    (written.back() == QLatin1Char(')') &&
+                     written.count(QLatin1Char(')')) > written.count(QLatin1Char('(')))))
                 written.chop(1);
-            rest.replace(written, QStringLiteral(" "));
+            // Blanked where it stands: a line of many addresses is read once, not once an address.
+            std::fill_n(rest.begin() + match.capturedStart(0), written.size(), QLatin1Char(' '));
             if (doiResolver.match(written).hasMatch()) {
                 const QStringList dois = DoisInText(QUrl::fromPercentEncoding(written.toUtf8()), 1);
                 if (!dois.isEmpty() && !takeDoi(dois.first(), {})) return reading;
@@ -478,6 +626,7 @@ ReferenceReading ReadReferenceFile(const QString& fileName, const QByteArray& da
     if (start.startsWith("%PDF-") || (!utf16 && start.contains('\0')))
         return damaged(Texts::tr("这不是文本文件，不像是参考文献文件。"));
     const QString text = ReferenceFileText(data);
+    if (text.trimmed().isEmpty()) return damaged(Texts::tr("文件是空的。"));
     switch (ReferenceSourceOf(fileName, text)) {
     case ReferenceSource::BibTeX:
         return ReadBibTeX(text);
@@ -504,6 +653,43 @@ bool SameTitle(const QString& a, const QString& b)
 {
     const QString key = TitleMatchKey(a);
     return !key.isEmpty() && key == TitleMatchKey(b);
+}
+
+ReferenceReading ReadReferenceFileAt(const QString& path)
+{
+    QFile file;
+#ifdef Q_OS_UNIX
+    // Without waiting for a writer, should a pipe stand there; the checks are of what was opened.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int why = errno;
+        if (why == ENOENT || why == ENOTDIR) return damaged(Texts::tr("文件不存在。"));
+        return damaged(Texts::tr("无法打开文件：%1").arg(QString::fromLocal8Bit(std::strerror(why))));
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool folder = S_ISDIR(status.st_mode);
+        ::close(descriptor);
+        return damaged(folder ? Texts::tr("这是一个文件夹，不是参考文献文件。")
+                              : Texts::tr("这不是普通文件（是设备或管道），无法读取。"));
+    }
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return damaged(Texts::tr("无法打开文件：%1").arg(file.errorString()));
+    }
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) return damaged(Texts::tr("文件不存在。"));
+    if (info.isDir()) return damaged(Texts::tr("这是一个文件夹，不是参考文献文件。"));
+    if (!info.isFile()) return damaged(Texts::tr("这不是普通文件（是设备或管道），无法读取。"));
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return damaged(Texts::tr("无法打开文件：%1").arg(file.errorString()));
+#endif
+    if (file.size() > kLargestReferenceFile) return TooLargeReferenceFile();
+    return ReadReferenceFile(path, file.read(kLargestReferenceFile + 1));
 }
 
 } // namespace Lunovex

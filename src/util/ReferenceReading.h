@@ -39,8 +39,9 @@ struct ReferenceReading
 
 enum class ReferenceSource { BibTeX, Ris, CslJson, PlainText };
 
-// A reference file's text: its byte-order mark read and dropped (UTF-8, UTF-16), else UTF-8, else
-// GB18030 as Chinese reference managers write it.
+// A reference file's text: its byte-order mark read and dropped (UTF-8, UTF-16), else the encoding
+// JabRef names in it ("% Encoding: ISO8859_1"), else UTF-8, else GB18030 as Chinese reference
+// managers write it.
 QString ReferenceFileText(const QByteArray& data);
 
 // Which reader takes a file: by its extension (.bib, .bibtex; .ris; .json, .csljson), else by what
@@ -48,9 +49,10 @@ QString ReferenceFileText(const QByteArray& data);
 ReferenceSource ReferenceSourceOf(const QString& fileName, const QString& text);
 
 // BibTeX as JabRef, Zotero and BibDesk write it: entries "@type{key, field = value, ...}" (or in
-// parentheses), values in braces, in quotes, numbers or names joined by "#"; @comment, @preamble and
-// @string are passed over. title, doi and url are taken; TeX's braces and escapes come out of the
-// title. An entry that never closes, or a value nested too deep, is damage (with its line).
+// parentheses), values in braces, in quotes, numbers or names joined by "#"; an @string's name stands
+// for its value, @comment and @preamble are passed over. title, doi and url are taken; TeX's braces
+// and escapes come out of the title, its accents sit on their letters ("Caf\'{e}" is "Café"). An
+// entry that never closes, or a value nested too deep, is damage (with its line).
 ReferenceReading ReadBibTeX(const QString& text);
 
 // RIS as EndNote, Zotero and the publishers write it ("TY  - JOUR" ... "ER  - "), with CR LF or LF
@@ -66,8 +68,15 @@ ReferenceReading ReadCslJson(const QString& text);
 // encoding and all). Each DOI once, in the order of the text.
 ReferenceReading ReadReferenceText(const QString& text);
 
-// A file's references by the reader its name and text call for; the file's size is checked first,
-// and a file that is no text (a PDF, a NUL in its first bytes) is refused.
+// The references of the file at path, read as ReadReferenceFile reads them. The file is opened once
+// and what was opened is checked: a folder, or no regular file (a device, a pipe: reading either would
+// never end, and a pipe put in a file's place after a look at it would hold the window), is refused in
+// words, as is a missing file, one that cannot be opened, or one over kLargestReferenceFile.
+ReferenceReading ReadReferenceFileAt(const QString& path);
+
+// A file's references by the reader its name and text call for; the file's size is checked first, a
+// file that is no text (a PDF, a NUL in its first bytes) is refused, and an empty file is said to be one. Whichever the reader, a reference without a DOI whose address is
+// a DOI's ("https://doi.org/10.…") has that DOI.
 ReferenceReading ReadReferenceFile(const QString& fileName, const QByteArray& data);
 // What a file larger than kLargestReferenceFile reads as: nothing, and why.
 ReferenceReading TooLargeReferenceFile();

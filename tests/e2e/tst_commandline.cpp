@@ -9,6 +9,8 @@
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"
 
+#include <sys/stat.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -160,6 +162,72 @@ private slots:
         QVERIFY(found.out.contains(QStringLiteral("DO  - 10.5555/cli.1")));
     }
 
+    // Words with the full-text syntax's own characters are words: each search ends with an answer
+    // (found, nothing found, or why not), never with a failure of the library's query.
+    void searchTakesHostileWords()
+    {
+        for (const char* words : {"\"", "*", "NEAR", "tidal NEAR erode", "\"tidal", "tidal\"", "AND OR NOT",
+                                  "(", "^tidal", "tidal*", "col:tidal", "tidal -erode", "''", "{tidal}"}) {
+            const Run run = lunovex({QStringLiteral("--search"), QString::fromUtf8(words)});
+            QVERIFY2(run.status == int(kExitOk) || run.status == int(kExitNothing) ||
+                         run.status == int(kExitUsage),
+                     qPrintable(
+                         QStringLiteral("%1: %2 %3").arg(QLatin1String(words)).arg(run.status).arg(run.err)));
+            QVERIFY2(run.status != int(kExitUsage) || !run.err.isEmpty(), words);
+            QVERIFY2(run.status == int(kExitUsage) || run.err.isEmpty(), qPrintable(run.err));
+        }
+    }
+
+    // -o writes beside the file and then over it; where it cannot, the file is as it was and the
+    // program says why.
+    void exportToFilesItCannotWrite()
+    {
+        const QString there = Test::freshFolder(QStringLiteral("export-to"));
+        const QString kept = Test::writeFile(there + QStringLiteral("/kept.ris"), "the user's own\n");
+        const Run over =
+            lunovex({QStringLiteral("--export"), QStringLiteral("ris"), QStringLiteral("-o"), kept});
+        QCOMPARE(over.status, int(kExitOk));
+        QVERIFY(Test::readFile(kept).contains("DO  - 10.5555/cli.1"));
+        QCOMPARE(QDir(there).entryList(QDir::Files), QStringList{QStringLiteral("kept.ris")});
+
+        const Run missing = lunovex({QStringLiteral("--export"), QStringLiteral("ris"), QStringLiteral("-o"),
+                                     there + QStringLiteral("/no/such/folder/refs.ris")});
+        QCOMPARE(missing.status, int(kExitLibrary));
+        QVERIFY2(missing.err.contains(QStringLiteral("无法写入文件")), qPrintable(missing.err));
+
+        const QString readOnly = Test::writeFile(there + QStringLiteral("/read-only.ris"), "keep me\n");
+        QFile::setPermissions(readOnly, QFile::ReadOwner);
+        // (The administrator may write any file: the refusal is only seen by others.)
+        if (!QFileInfo(readOnly).isWritable()) {
+            const Run refused =
+                lunovex({QStringLiteral("--export"), QStringLiteral("ris"), QStringLiteral("-o"), readOnly});
+            QCOMPARE(refused.status, int(kExitLibrary));
+            QCOMPARE(Test::readFile(readOnly), QByteArray("keep me\n"));
+        }
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // --json makes standard output one JSON document: the export itself when it goes there, else
+    // what was written where.
+    void jsonOutputIsOneDocument()
+    {
+        const Run toOutput =
+            lunovex({QStringLiteral("--json"), QStringLiteral("--export"), QStringLiteral("csl-json")});
+        QCOMPARE(toOutput.status, int(kExitOk));
+        QJsonParseError error;
+        QCOMPARE(QJsonDocument::fromJson(toOutput.out.toUtf8(), &error).array().size(), 2);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + toOutput.out));
+
+        const QString file = Test::freshFolder(QStringLiteral("json-export")) + QStringLiteral("/refs.bib");
+        const Run toFile = lunovex({QStringLiteral("--json"), QStringLiteral("--export"),
+                                    QStringLiteral("bibtex"), QStringLiteral("-o"), file});
+        QCOMPARE(toFile.status, int(kExitOk));
+        const QJsonObject written = QJsonDocument::fromJson(toFile.out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(toFile.out));
+        QCOMPARE(written.value(QStringLiteral("written")).toInt(), 2);
+        QCOMPARE(written.value(QStringLiteral("file")).toString(), file);
+    }
+
     void mistakesSayWhy_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -177,6 +245,12 @@ private slots:
         QTest::newRow("missing file")
             << QStringList{"--add", "missing.bib"} << int(kExitFile) << "文件不存在：missing.bib";
         QTest::newRow("damaged .bib") << QStringList{"--add", damaged} << int(kExitFile) << "第 3 行";
+        const QString pipe = Test::freshFolder(QStringLiteral("pipe")) + QStringLiteral("/refs.ris");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QTest::newRow("a pipe") << QStringList{"--add", pipe} << int(kExitFile) << "不是普通文件";
+        QTest::newRow("a device") << QStringList{"--add", "/dev/zero"} << int(kExitFile) << "不是普通文件";
+        QTest::newRow("a folder") << QStringList{"--add", pipe.section(QLatin1Char('/'), 0, -2)}
+                                  << int(kExitFile) << "文件夹";
         QTest::newRow("missing folder")
             << QStringList{"--import", "/nonexistent/folder"} << int(kExitFile) << "文件夹不存在";
     }

@@ -21,6 +21,8 @@
 #include "util/Product.h"
 #include "widgets/ReportList.h"
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -437,14 +439,56 @@ private slots:
         fFileDownload w;
         const QString damaged = Test::writeFile(files + QStringLiteral("/damaged.bib"),
                                                 "@article{a,\n title = {x},\n doi = {10.5555/mv.001\n");
-        const ReferenceImport result = w.importReferences({damaged, files + QStringLiteral("/missing.ris")});
-        QCOMPARE(result.unreadable, 2);
+        // What a drop may bring besides files: a folder, a pipe and a device (reading either would
+        // never end), an empty file.
+        const QString folder = Test::freshFolder(QStringLiteral("a folder.bib"));
+        const QString pipe = files + QStringLiteral("/pipe.ris");
+        QFile::remove(pipe);
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString device = files + QStringLiteral("/zero.bib");
+        QFile::remove(device);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), device));
+        const QString empty = Test::writeFile(files + QStringLiteral("/empty.json"), "");
+        const ReferenceImport result = w.importReferences(
+            {damaged, files + QStringLiteral("/missing.ris"), folder, pipe, device, empty});
+        QCOMPARE(result.unreadable, 6);
         QCOMPARE(w.list()->count(), 0);
         const QString summary = prompts.messages().value(0);
         QVERIFY2(summary.contains(QStringLiteral("damaged.bib：BibTeX 文件已损坏：第 3 行")),
                  qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("missing.ris：文件不存在。")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("a folder.bib：这是一个文件夹")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("pipe.ris：这不是普通文件")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("zero.bib：这不是普通文件")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("empty.json：文件是空的。")), qPrintable(summary));
         QCOMPARE(prompts.records().value(0).icon, PromptIcon::Exclamation);
+    }
+
+    // Many files dropped at once that cannot be read: the summary names a few and counts the rest.
+    void manyUnreadableFilesAreCounted()
+    {
+        ScriptedPrompts prompts;
+        fFileDownload w;
+        QStringList missing;
+        for (int i = 0; i < 500; ++i)
+            missing.append(files + QStringLiteral("/missing-%1.bib").arg(i));
+        QCOMPARE(w.importReferences(missing).unreadable, 500);
+        const QString summary = prompts.messages().value(0);
+        QVERIFY2(summary.contains(QStringLiteral("missing-0.bib")), qPrintable(summary));
+        QVERIFY2(!summary.contains(QStringLiteral("missing-499.bib")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("……另有 492 个文件")), qPrintable(summary));
+
+        // A title of 2,000 letters is cut in the box, whole in what is copied.
+        prompts.clear();
+        prompts.answer(PromptAnswer::Yes);
+        const QString title = QString(2000, QLatin1Char('t'));
+        const QString longTitle = Test::writeFile(files + QStringLiteral("/long.bib"),
+                                                  "@article{a, title = {" + title.toUtf8() + "}}\n");
+        QCOMPARE(w.importReferences({longTitle}).withoutDoi, 1);
+        const QString box = prompts.messages().value(0);
+        QVERIFY2(!box.contains(title.left(200)), qPrintable(box.left(400)));
+        QVERIFY2(box.contains(QStringLiteral("tt…")), qPrintable(box.left(400)));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(title));
     }
 
     void theMenuEntryAsksForAFile()

@@ -3,11 +3,16 @@
 // and hostile files say why and take nothing.
 
 #include "support/TestEnvironment.h"
+#include "util/PlatformAddresses.h"
 #include "util/ReferenceReading.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTest>
 
 using namespace Lunovex;
@@ -106,6 +111,11 @@ private slots:
             << QStringList{"10.5555/mv.007", "10.5555/mv.008"}
             << QStringList{home + "/doi/full/10.5555/mv.007",
                            home + "/doi/pdf/10.5555%2Fmv.008?needAccess=true"};
+        QTest::newRow("brackets in an address and around it")
+            << QStringLiteral("https://doi.org/10.1002/(SICI)1097-4571(1998). "
+                              "(https://doi.org/10.5555/mv.(1)), [https://doi.org/10.5555/mv.2]")
+            << QStringList{"10.1002/(SICI)1097-4571(1998)", "10.5555/mv.(1)", "10.5555/mv.2"}
+            << QStringList{{}, {}, {}};
         QTest::newRow("each DOI once, letter case aside")
             << QStringLiteral("10.5555/mv.001 10.5555/MV.001 doi:10.5555/mv.001")
             << QStringList{"10.5555/mv.001"} << QStringList{{}};
@@ -176,6 +186,20 @@ private slots:
                               "DOI={doi:10.5555/mv.009})")
             << ReadReference{QStringLiteral("On {x} y"), QStringLiteral("10.5555/mv.009"),
                              QStringLiteral("https://www.marlow-vance.example/doi/abs/10.5555/mv.009")};
+        QTest::newRow("TeX's accents and named letters")
+            << QStringLiteral("@article{a, title = {Caf\\'{e} Na\\\"{\\i}ve {M}\\\"uller \\c{c}a \\v Skoda "
+                              "Stra\\ss{}e \\o\\ \\AA ngstr\\\"{o}m \\~{n}}, doi = {10.5555/mv.010}}")
+            << ReadReference{QStringLiteral("Café Naïve Müller ça Škoda Straße ø Ångström ñ"),
+                             QStringLiteral("10.5555/mv.010"),
+                             {}};
+        QTest::newRow("@string names stand for their values")
+            << QStringLiteral("@string{pre = \"10.5555\"}\n@STRING(part = {Coastal})\n"
+                              "@article{a, title = part # \" Risk\", doi = pre # \"/mv.011\"}")
+            << ReadReference{QStringLiteral("Coastal Risk"), QStringLiteral("10.5555/mv.011"), {}};
+        QTest::newRow("a DOI's address in url only")
+            << QStringLiteral("@article{a, title = {T}, url = {https://doi.org/10.5555%2Fmv.012}}")
+            << ReadReference{QStringLiteral("T"), QStringLiteral("10.5555/mv.012"),
+                             QStringLiteral("https://doi.org/10.5555%2Fmv.012")};
     }
 
     void bibTeXByHand()
@@ -186,6 +210,99 @@ private slots:
         QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
         QCOMPARE(reading.references.size(), 1);
         QCOMPARE(reading.references.first(), first);
+    }
+
+    // RIS and CSL-JSON name a DOI's address where BibTeX's url does.
+    void aDoiAddressGivesItsDoi()
+    {
+        const ReferenceReading ris = ReadReferenceFile(
+            QStringLiteral("a.ris"), "TY  - JOUR\r\nUR  - https://dx.doi.org/10.5555/mv.013\r\nER  - \r\n");
+        QCOMPARE(doisOf(ris), QStringList{QStringLiteral("10.5555/mv.013")});
+        const ReferenceReading json =
+            ReadReferenceFile(QStringLiteral("a.json"),
+                              "[{\"title\": \"x\", \"URL\": \"https://doi.org/10.5555/mv.014\"},\n"
+                              " {\"title\": \"y\", \"URL\": \"https://example.org/10.5555/mv.015\"}]");
+        QCOMPARE(doisOf(json), (QStringList{QStringLiteral("10.5555/mv.014"), QString()}));
+    }
+
+    // Only the platform's articles are placed on it, each at the address made of its DOI on the
+    // platform's own site, whatever host or path the reference wrote.
+    void referencesArePlaced_data()
+    {
+        QTest::addColumn<ReadReference>("reference");
+        QTest::addColumn<int>("place");
+        QTest::addColumn<QString>("pdfAddress");
+        const QString pdf =
+            QStringLiteral("https://www.marlow-vance.example/doi/pdf/10.5555/mv.1?needAccess=true");
+        const auto at = [](const char* address) { return ReadReference{{}, {}, QString::fromUtf8(address)}; };
+        QTest::newRow("the platform's DOI, any letter case")
+            << ReadReference{{}, QStringLiteral("10.5555/MV.1"), {}} << int(ReferencePlace::Platform) << pdf;
+        QTest::newRow("another publisher's DOI") << ReadReference{{}, QStringLiteral("10.1000/mv.1"), {}}
+                                                 << int(ReferencePlace::NotPlatform) << QString();
+        QTest::newRow("the platform's page, a query and a fragment")
+            << at("HTTPS://Marlow-Vance.example/doi/abs/10.5555/mv.1?x=1#y") << int(ReferencePlace::Platform)
+            << pdf;
+        QTest::newRow("a user's name before the platform's host")
+            << at("https://evil.example@www.marlow-vance.example/doi/full/10.5555/mv.1")
+            << int(ReferencePlace::Platform) << pdf;
+        for (const char* address :
+             {"https://www.marlow-vance.example.evil.example/doi/full/10.5555/mv.1",
+              "https://www.marlow-vance.example@evil.example/doi/full/10.5555/mv.1",
+              "https://evil-marlow-vance.example/doi/full/10.5555/mv.1",
+              "https://evil.example/?next=https://www.marlow-vance.example/doi/full/10.5555/mv.1",
+              "file:///www.marlow-vance.example/doi/full/10.5555/mv.1"})
+            QTest::newRow(address) << at(address) << int(ReferencePlace::WithoutDoi) << QString();
+        for (const char* doi : {"10.5555/../../action/doLogout", "10.5555/./x", "10.5555/.."})
+            QTest::newRow(doi) << ReadReference{{}, QString::fromUtf8(doi), {}}
+                               << int(ReferencePlace::NotPlatform) << QString();
+        QTest::newRow("a dot segment through the platform's own address")
+            << at("https://www.marlow-vance.example/doi/full/10.5555%2F..%2F..%2Faction%2FdoLogout")
+            << int(ReferencePlace::NotPlatform) << QString();
+    }
+
+    void referencesArePlaced()
+    {
+        QFETCH(ReadReference, reference);
+        QFETCH(int, place);
+        QFETCH(QString, pdfAddress);
+        const PlacedReference placed = PlaceReference(
+            reference, QStringLiteral("https://www.marlow-vance.example/"), {QStringLiteral("10.5555")});
+        QCOMPARE(int(placed.place), place);
+        QCOMPARE(placed.pdfAddress, pdfAddress);
+    }
+
+    // The encodings reference files come in; a JabRef file says its own.
+    void encodings_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("title");
+        const QByteArray entry = "@article{a, title = {%1}, doi = {10.5555/mv.1}}\n";
+        const QString german = QStringLiteral("Schönheit der Müller-Straße");
+        const QString chinese = QStringLiteral("海岸带风险评估");
+        QStringEncoder latin1(QStringConverter::Latin1);
+        QTest::newRow("Latin-1, as JabRef names it")
+            << "% Encoding: ISO8859_1\n\n" +
+                   QByteArray(entry).replace("%1", QByteArray(latin1.encode(german)))
+            << german;
+        QTest::newRow("windows-1252, as JabRef names it")
+            << "% Encoding: windows-1252\n" +
+                   QByteArray(entry).replace("%1", QByteArray(latin1.encode(german)))
+            << german;
+        QTest::newRow("UTF-8") << QByteArray(entry).replace("%1", german.toUtf8()) << german;
+        QStringEncoder gb18030("GB18030");
+        QTest::newRow("GB18030, unnamed")
+            << QByteArray(entry).replace("%1", QByteArray(gb18030.encode(chinese))) << chinese;
+        QTest::newRow("an encoding named wrongly: UTF-8 read")
+            << "% Encoding: no-such-encoding\n" + QByteArray(entry).replace("%1", german.toUtf8()) << german;
+    }
+
+    void encodings()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, title);
+        const ReferenceReading reading = ReadReferenceFile(QStringLiteral("refs.bib"), data);
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        QCOMPARE(reading.references.value(0).title, title);
     }
 
     void cslJsonPandocWrote()
@@ -229,6 +346,8 @@ private slots:
                                << "不是文本文件";
         QTest::newRow("binary with a DOI inside")
             << "a.txt" << QByteArray("\x01\x00\x02 doi:10.5555/mv.001", 22) << "不是文本文件";
+        QTest::newRow("empty .bib") << "a.bib" << QByteArray(" \r\n") << "空";
+        QTest::newRow("empty .json, a mark of UTF-8 only") << "a.json" << QByteArray("\xef\xbb\xbf") << "空";
         QTest::newRow("text without a DOI") << "a.txt" << QByteArray("no references here") << "DOI";
     }
 
@@ -240,6 +359,39 @@ private slots:
         const ReferenceReading reading = ReadReferenceFile(fileName, data);
         QVERIFY(reading.references.isEmpty());
         QVERIFY2(reading.error.contains(says), qPrintable(reading.error));
+    }
+
+    // What a path may name besides a reference file: each is refused in words, without waiting on
+    // a pipe or reading a device or a file too large.
+    void filesAtPaths()
+    {
+        const QString folder = Test::freshFolder(QStringLiteral("at paths"));
+        const QString pipe = folder + QStringLiteral("/pipe.bib");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString large = folder + QStringLiteral("/large.txt");
+        {
+            QFile sparse(large);
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize(kLargestReferenceFile + 1));
+        }
+        const QString good =
+            Test::writeFile(folder + QStringLiteral("/good.ris"), "TY  - JOUR\nDO  - 10.5555/mv.1\nER  - \n");
+        const QList<std::pair<QString, QString>> refused = {
+            {folder + QStringLiteral("/missing.bib"), QStringLiteral("不存在")},
+            {folder + QStringLiteral("/missing/in/a/file.bib"), QStringLiteral("不存在")},
+            {folder, QStringLiteral("文件夹")},
+            {pipe, QStringLiteral("管道")},
+            {QStringLiteral("/dev/zero"), QStringLiteral("设备")},
+            {large, QStringLiteral("太大")},
+        };
+        for (const auto& [path, says] : refused) {
+            const ReferenceReading reading = ReadReferenceFileAt(path);
+            QVERIFY2(reading.error.contains(says), qPrintable(path + QStringLiteral(": ") + reading.error));
+            QVERIFY(reading.references.isEmpty());
+        }
+        const ReferenceReading read = ReadReferenceFileAt(good);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(doisOf(read), QStringList{QStringLiteral("10.5555/mv.1")});
     }
 
     void manyReferencesAreCut()
