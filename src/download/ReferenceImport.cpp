@@ -326,21 +326,25 @@ Task<> fFileDownload::lookUpTitles(std::shared_ptr<TitleImport> import)
             return ExtractResultEntries(page.get());
         };
         const QList<ExtractedEntry> entries = co_await runAside(extract);
-        const auto match = std::find_if(entries.begin(), entries.end(), [&](const ExtractedEntry& entry) {
-            return SameTitle(reference.title, entry.Title);
-        });
+        // The first entry of the same title that links to one of the platform's articles, as a
+        // reference that names its article's page: its row is made from the DOI there, as any
+        // reference's. The page is the outside's: a link to another site or to another of the
+        // platform's pages is no article, whatever its title says.
+        ReadReference found;
+        PlacedReference placed;
+        for (const ExtractedEntry& entry : entries) {
+            if (!SameTitle(reference.title, entry.Title)) continue;
+            found = {reference.title, {}, entry.ArticleAddress};
+            placed = PlaceReference(found, home, prefixes);
+            if (placed.place == ReferencePlace::Platform) break;
+        }
+        const bool isFound = placed.place == ReferencePlace::Platform;
         qCInfo(lcHarvest).noquote() << "search page" << LoggableAddress(address) << "read:" << entries.size()
-                                    << "entries," << (match == entries.end() ? "no title the same" : "found");
-        if (match == entries.end()) {
+                                    << "entries," << (isFound ? "found" : "no article of the title");
+        if (!isFound) {
             import->left.append(tr("没有 DOI（按题名未找到）：") + referenceLine(reference));
             continue;
         }
-        // The entry as a reference that names its article's page: a row as any reference's.
-        const ReadReference found{reference.title, {}, match->ArticleAddress};
-        PlacedReference placed = PlaceReference(found, home, prefixes);
-        if (placed.place != ReferencePlace::Platform)
-            placed = {ReferencePlace::Platform, DoiFromAddress(match->PdfAddress), match->ArticleAddress,
-                      match->PdfAddress};
         ++result.titlesFound;
         --result.withoutDoi;
         addReferenceRow(found, placed, import->folder, result);
@@ -402,14 +406,14 @@ void fFileDownload::showImportSummary(TitleImport& import)
         text += QStringLiteral("\n\n") + tr("无法读取的文件：") + QLatin1Char('\n') +
                 namedInSummary(import.unreadable);
         if (import.unreadable.size() > kNamedInSummary)
-            text += QLatin1Char('\n') + tr("……另有 %1 个文件").arg(import.unreadable.size() - kNamedInSummary);
+            text +=
+                QLatin1Char('\n') + tr("……另有 %1 个文件").arg(import.unreadable.size() - kNamedInSummary);
     }
     const QStringList& left = import.left;
     if (left.isEmpty()) {
         MsgBox(this, text, trouble ? PromptIcon::Exclamation : PromptIcon::Information);
     } else {
-        text += QStringLiteral("\n\n") + tr("未加入的文献：") + QLatin1Char('\n') +
-                namedInSummary(left);
+        text += QStringLiteral("\n\n") + tr("未加入的文献：") + QLatin1Char('\n') + namedInSummary(left);
         if (left.size() > kNamedInSummary)
             text += QLatin1Char('\n') + tr("……另有 %1 条").arg(left.size() - kNamedInSummary);
         text += QStringLiteral("\n\n") + tr("要把未加入的 %1 条文献复制到剪贴板吗？").arg(left.size());

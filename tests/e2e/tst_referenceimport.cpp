@@ -392,6 +392,58 @@ private slots:
         QCOMPARE(titlesSearched().size(), asked);
     }
 
+    // A search page is the outside's: of its entries of the same title only a link to one of the
+    // platform's articles becomes a row, and of two such entries the first in the page.
+    void onlyThePlatformsArticlesAreTakenFromASearchPage()
+    {
+        FixtureServer hostile;
+        QVERIFY(hostile.start());
+        const auto entry = [](const QByteArray& title, const QByteArray& href) {
+            return "<li><div class=\"art_title\"><a href=\"" + href + "\">" + title +
+                   "</a></div><img src=\"/templates/jsp/images/sfxbutton.gif\"></li>\n";
+        };
+        hostile.route(
+            QStringLiteral("/action/doSearch"),
+            Route::html("<html><body><ul id=\"allTabsContainer\">\n" +
+                        entry("Found elsewhere", "http://elsewhere.example/doi/full/10.5555/mv.elsewhere") +
+                        entry("Found elsewhere", "http://elsewhere.example/doi/abs/10.5555/mv.twice") +
+                        entry("A page of the site", "/action/showPreferences") +
+                        entry("A page of the site", "/doi/full/10.5555/../../action/logout") +
+                        entry("Found twice", "/doi/full/10.5555/mv.first") +
+                        entry("Found twice", "/doi/full/10.5555/mv.second") + "</ul></body></html>"));
+        Product::setPublisherHomePage(hostile.url(QStringLiteral("/")));
+        const auto sampleSite =
+            qScopeGuard([&] { Product::setPublisherHomePage(server.url(SampleSite::homePath())); });
+        double now = 1000;
+        Clock::setTestSource([&] { return now; });
+        const auto realClock = qScopeGuard([] { Clock::setTestSource({}); });
+
+        ScriptedPrompts prompts;
+        fFileDownload w;
+        prompts.answer(PromptAnswer::Yes);
+        std::optional<ReferenceImport> ended;
+        connect(&w, &fFileDownload::referencesImported, this, [&](const ReferenceImport& r) { ended = r; });
+        const QStringList wanted = {QStringLiteral("Found elsewhere"), QStringLiteral("A page of the site"),
+                                    QStringLiteral("Found twice")};
+        w.importReferences({titlesOnly(QStringLiteral("hostile.ris"), wanted)},
+                           Test::freshFolder(QStringLiteral("hostile")));
+        QVERIFY(Test::serveUntil(
+            [&] {
+                now += 1; // the run's interval passes between the lookups
+                return ended.has_value();
+            },
+            milliseconds(60'000)));
+        QCOMPARE(keys(w),
+                 QStringList{hostile.url(QStringLiteral("/doi/pdf/10.5555/mv.first?needAccess=true"))});
+        QCOMPARE(ended->titlesLookedUp, 3);
+        QCOMPARE(ended->titlesFound, 1);
+        QCOMPARE(ended->added, 1);
+        QCOMPARE(ended->withoutDoi, 2);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("没有 DOI（按题名未找到）：%1\n没有 DOI（按题名未找到）：%2\n")
+                     .arg(wanted[0], wanted[1]));
+    }
+
     // Closing the window while titles are looked up asks first, as a run of transfers does.
     void closingWhileLookingUpAsks()
     {
