@@ -39,9 +39,24 @@ QString ArticleAddressOfDoi(const QString& home, const QString& doi)
 
 QString SearchPageAddress(const QString& home, const QString& title)
 {
+    // Control characters (a line break, a NUL) are no words; runs of spaces are one.
+    QString words;
+    words.reserve(title.size());
+    for (const QChar c : title)
+        words.append(c.category() == QChar::Other_Control ? QChar(QLatin1Char(' ')) : c);
+    words = words.simplified();
+    if (words.size() > kLongestSearchWords) {
+        // Cut at the last space before the ceiling where there is one, never inside a character.
+        qsizetype cut = words.lastIndexOf(QLatin1Char(' '), kLongestSearchWords);
+        if (cut <= 0) {
+            cut = kLongestSearchWords;
+            if (words.at(cut - 1).isHighSurrogate()) --cut;
+        }
+        words.truncate(cut);
+    }
     const QUrl site(home);
     return site.scheme() + QStringLiteral("://") + site.authority() +
-           QStringLiteral("/action/doSearch?AllField=") + QString::fromLatin1(QUrl::toPercentEncoding(title));
+           QStringLiteral("/action/doSearch?AllField=") + QString::fromLatin1(QUrl::toPercentEncoding(words));
 }
 
 bool IsPlatformAddress(const QString& address, const QString& home)

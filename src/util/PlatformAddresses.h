@@ -17,8 +17,14 @@ QString PdfAddressFromArticleLink(const QString& href);
 // (what no path holds as it is percent-encoded, so DoiFromAddress reads the DOI back whole).
 QString ArticleAddressOfDoi(const QString& home, const QString& doi);
 
+// The most characters of a title a search asks for: enough to find an article by, and an address
+// (of up to nine bytes a character once encoded) that every server takes.
+constexpr qsizetype kLongestSearchWords = 256;
+
 // The platform's search page for a title: the home page's site, "/action/doSearch", the title as
-// the words of the search ("AllField"), percent-encoded whole.
+// the words of the search ("AllField"), percent-encoded whole, so that "&", "#", "?" and "%" stay
+// words: its control characters as spaces, spaces run together, cut to kLongestSearchWords at a
+// space where there is one (the entries found are compared with the whole title).
 QString SearchPageAddress(const QString& home, const QString& title);
 
 // An address on the platform's site: the home page's host, letter case and a leading "www." aside,

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace Lunovex;
 
@@ -269,6 +270,45 @@ private slots:
             reference, QStringLiteral("https://www.marlow-vance.example/"), {QStringLiteral("10.5555")});
         QCOMPARE(int(placed.place), place);
         QCOMPARE(placed.pdfAddress, pdfAddress);
+    }
+
+    // A title is asked for as one query parameter, whatever it holds, and in an address of bounded
+    // length.
+    void searchPageAddresses_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("plain") << QStringLiteral("Cell migration") << QStringLiteral("Cell migration");
+        QTest::newRow("what a query holds apart")
+            << QStringLiteral("R&D #1? 100% + a=b/c") << QStringLiteral("R&D #1? 100% + a=b/c");
+        QTest::newRow("line breaks, a NUL, a tab")
+            << QStringLiteral("Sleep\nand\r\n%1homeostasis\t!").arg(QChar(0))
+            << QStringLiteral("Sleep and homeostasis !");
+        QTest::newRow("Chinese and a right-to-left mark")
+            << QStringLiteral("海岸带\u200f风险评估") << QStringLiteral("海岸带\u200f风险评估");
+        const QString word = QStringLiteral("migration ");
+        QTest::newRow("2,000 letters in words")
+            << word.repeated(200) << word.repeated(kLongestSearchWords / word.size()).trimmed();
+        const QString emoji = QStringLiteral("\U0001F9EC");
+        QTest::newRow("2,000 letters without a space, none cut in half")
+            << emoji.repeated(1000) << emoji.repeated(kLongestSearchWords / 2);
+    }
+
+    void searchPageAddresses()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, words);
+        const QString address =
+            SearchPageAddress(QStringLiteral("https://www.marlow-vance.example/journals"), title);
+        const QUrl url(address, QUrl::StrictMode);
+        QVERIFY2(url.isValid(), qPrintable(address));
+        QCOMPARE(url.host(), QStringLiteral("www.marlow-vance.example"));
+        QCOMPARE(url.path(), QStringLiteral("/action/doSearch"));
+        QVERIFY(!url.hasFragment());
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItems(QUrl::FullyDecoded).size(), 1);
+        QCOMPARE(query.queryItemValue(QStringLiteral("AllField"), QUrl::FullyDecoded), words);
+        QVERIFY2(address.size() < 4000, qPrintable(QString::number(address.size())));
     }
 
     // The encodings reference files come in; a JabRef file says its own.
