@@ -644,7 +644,8 @@ QString TitleMatchKey(const QString& title)
 {
     QString key;
     key.reserve(title.size());
-    for (const QChar c : title.toCaseFolded())
+    // One text written two ways (an "é" as one letter or as "e" and its accent) is one title.
+    for (const QChar c : title.toCaseFolded().normalized(QString::NormalizationForm_C))
         if (!c.isSpace() && !c.isPunct()) key.append(c);
     return key;
 }

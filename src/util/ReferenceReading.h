@@ -81,7 +81,8 @@ ReferenceReading ReadReferenceFile(const QString& fileName, const QByteArray& da
 // What a file larger than kLargestReferenceFile reads as: nothing, and why.
 ReferenceReading TooLargeReferenceFile();
 
-// A title as two titles of one article are compared: letter case folded, and every space and every
+// A title as two titles of one article are compared: letter case folded, in Unicode's composed form
+// (NFC: an accent written apart from its letter is the same text), and every space and every
 // punctuation mark left out (full-width ones too: "，", "：", "《》"); nothing else is changed.
 QString TitleMatchKey(const QString& title);
 // Two titles name one article: their keys are equal and not empty.

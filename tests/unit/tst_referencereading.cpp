@@ -459,6 +459,7 @@ private slots:
         row("quotes and dashes", "\u201cSleep\u201d \u2013 and homeostasis", "sleep and homeostasis", true);
         row("full-width Chinese punctuation", "基于深度学习的蛋白质结构预测：综述。",
             "基于深度学习的 蛋白质结构预测，综述", true);
+        row("an accent apart from its letter", "Caf\u00e9 society", "CAFE\u0301 SOCIETY", true);
         row("a word more", "Cell migration in matrices", "Cell migration in 3D matrices", false);
         row("a letter other", "Sleep and synaptic homeostasis", "Sleep and synaptic homoeostasis", false);
         row("a digit other", "Phase 2 transitions", "Phase 3 transitions", false);
