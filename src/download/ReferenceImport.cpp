@@ -311,21 +311,23 @@ Task<> fFileDownload::lookUpTitles(std::shared_ptr<TitleImport> import)
         }
         LastFinishTime = Clock::seconds();
         if (answer.slowDown) pauseForPublisher(*answer.slowDown);
-        ++import->next;
         if (!answer.failure.isEmpty()) {
             qCInfo(lcHarvest).noquote()
                 << "search page" << LoggableAddress(address) << "failed:" << answer.failure;
             ++result.searchFailures;
             if (!import->failures.contains(answer.failure)) import->failures.append(answer.failure);
             import->left.append(tr("没有 DOI（检索页未能打开）：") + referenceLine(reference));
+            ++import->next;
             continue;
         }
-        ++result.titlesLookedUp;
         const auto extract = [html = QString::fromUtf8(answer.page), address] {
             const std::unique_ptr<Dom> page = Dom::parse(html, address);
             return ExtractResultEntries(page.get());
         };
         const QList<ExtractedEntry> entries = co_await runAside(extract);
+        // Counted once its page is read: a stop before that lists the reference as not looked up.
+        ++import->next;
+        ++result.titlesLookedUp;
         // The first entry of the same title that links to one of the platform's articles, as a
         // reference that names its article's page: its row is made from the DOI there, as any
         // reference's. The page is the outside's: a link to another site or to another of the
