@@ -536,7 +536,8 @@ private slots:
         const QString title = QString(2000, QLatin1Char('t'));
         const QString longTitle = Test::writeFile(files + QStringLiteral("/long.bib"),
                                                   "@article{a, title = {" + title.toUtf8() + "}}\n");
-        QCOMPARE(w.importReferences({longTitle}).withoutDoi, 1);
+        // (Its title is looked up first, and not found: the summary comes at the end of that.)
+        QCOMPARE(importAll(w, {longTitle}, Test::freshFolder(QStringLiteral("long title"))).withoutDoi, 1);
         const QString box = prompts.messages().value(0);
         QVERIFY2(!box.contains(title.left(200)), qPrintable(box.left(400)));
         QVERIFY2(box.contains(QStringLiteral("tt…")), qPrintable(box.left(400)));
