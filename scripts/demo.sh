@@ -14,7 +14,7 @@ mkdir -p "$demo/config" "$demo/data" "$demo/cache" "$demo/downloads" "$demo/app"
 address_file="$demo/site-address"
 
 run_app() {
-    LUNOVEX_PUBLISHER_HOME="$1" LUNOVEX_MAKER_SITE="$1" LUNOVEX_APP_FOLDER="$demo/app" \
+    LUNOVEX_PUBLISHER_HOME="$1" LUNOVEX_PUBLISHER_DOI_PREFIXES=10.5555 LUNOVEX_MAKER_SITE="$1" LUNOVEX_APP_FOLDER="$demo/app" \
         XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" XDG_CACHE_HOME="$demo/cache" \
         "$build_dir/Lunovex" "${@:2}"
 }

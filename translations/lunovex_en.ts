@@ -9,6 +9,120 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>--add 不能与其他命令同时使用。</source>
+        <translation>--add cannot be used with another command.</translation>
+    </message>
+    <message>
+        <source>--add 后面应是参考文献文件、DOI 或网址。</source>
+        <translation>--add takes reference files, DOIs or web addresses.</translation>
+    </message>
+    <message>
+        <source>--import 不能与其他命令同时使用。</source>
+        <translation>--import cannot be used with another command.</translation>
+    </message>
+    <message>
+        <source>--import 后面应是一个文件夹。</source>
+        <translation>--import takes a folder.</translation>
+    </message>
+    <message>
+        <source>--search 只能单独使用，或与 --export 一起使用。</source>
+        <translation>--search is used alone or with --export.</translation>
+    </message>
+    <message>
+        <source>--search 后面应是要查找的词。</source>
+        <translation>--search takes the words to look for.</translation>
+    </message>
+    <message>
+        <source>--export 不能与其他命令同时使用。</source>
+        <translation>--export cannot be used with another command.</translation>
+    </message>
+    <message>
+        <source>--export 后面应是格式：ris、bibtex 或 csl-json。</source>
+        <translation>--export takes a format: ris, bibtex or csl-json.</translation>
+    </message>
+    <message>
+        <source>--folder 后面应是保存文件的文件夹。</source>
+        <translation>--folder takes the folder the files are saved in.</translation>
+    </message>
+    <message>
+        <source>-o 后面应是要写入的文件。</source>
+        <translation>-o takes the file to write.</translation>
+    </message>
+    <message>
+        <source>不认识的选项：%1</source>
+        <translation>unknown option: %1</translation>
+    </message>
+    <message>
+        <source>-o 只能与 --export 一起使用。</source>
+        <translation>-o is used only with --export.</translation>
+    </message>
+    <message>
+        <source>--folder 只能与 --add 一起使用。</source>
+        <translation>--folder is used only with --add.</translation>
+    </message>
+    <message>
+        <source>用法：lunovex [选项]
+
+不带选项时打开程序的窗口。
+
+  --add 文件或DOI…        把参考文献文件（.bib、.ris、CSL-JSON、DOI 列表）、DOI 或网址
+                          交给正在运行的程序（或启动它），加入下载列表
+      --folder 文件夹     文件保存到这个文件夹，不再询问
+  --import 文件夹         把文件夹里的 PDF 导入文献库，与文献库窗口的“导入PDF...”相同
+  --search 词…            在文献库的全文中查找，每条结果一行：文件、页码、摘录；不打开窗口
+  --export 格式           把文献库的文献写成 ris、bibtex 或 csl-json；不打开窗口
+      --search 词…        只写出全文中含有这些词的文献
+      -o 文件             写入文件，而不是标准输出
+  --json                  以 JSON 输出结果
+  --help                  显示本帮助
+
+退出码：0 完成；1 没有找到，或正在运行的程序没有回应；2 参数有误；
+3 文件或文件夹不存在、无法读取或已损坏；4 文献库无法读取，或文件无法写入。
+</source>
+        <translation>Usage: lunovex [options]
+
+Without options the program opens its windows.
+
+  --add FILE or DOI...    hands reference files (.bib, .ris, CSL-JSON, a list of DOIs), DOIs or
+                          web addresses to the running program (or starts it): into the download list
+      --folder FOLDER     saves the files in this folder instead of asking
+  --import FOLDER         brings the PDFs in the folder into the library, as &quot;Import PDFs...&quot; does
+  --search WORDS...       searches the text of the library, one hit a line: file, page, snippet;
+                          no window
+  --export FORMAT         writes the library&apos;s references as ris, bibtex or csl-json; no window
+      --search WORDS...   only the articles whose text holds the words
+      -o FILE             into the file rather than to standard output
+  --json                  answers in JSON
+  --help                  shows this help
+
+Exit status: 0 done; 1 nothing found, or the running program does not answer; 2 bad arguments;
+3 a file or folder missing, unreadable or damaged; 4 the library cannot be read, or a file not written.
+</translation>
+    </message>
+    <message>
+        <source>用 lunovex --help 查看用法。</source>
+        <translation>See lunovex --help for the usage.</translation>
+    </message>
+    <message>
+        <source>文件夹不存在：%1</source>
+        <translation>no such folder: %1</translation>
+    </message>
+    <message>
+        <source>文件不存在：%1</source>
+        <translation>no such file: %1</translation>
+    </message>
+    <message>
+        <source>已交给正在运行的程序：%1 项</source>
+        <translation>handed to the running program: %1 items</translation>
+    </message>
+    <message>
+        <source>本软件已经在运行，但没有回应。</source>
+        <translation>The program is running but does not answer.</translation>
+    </message>
+</context>
+<context>
     <name>EmulationLevel</name>
     <message>
         <source>IE默认</source>
@@ -1244,6 +1358,118 @@ This program helps researchers with access (a personal account or an institution
             <numerusform>Checked: %n files are missing</numerusform>
         </translation>
     </message>
+    <message>
+        <source>导入参考文献...</source>
+        <translation>Import references...</translation>
+    </message>
+    <message>
+        <source>导入参考文献</source>
+        <translation>Import references</translation>
+    </message>
+    <message>
+        <source>参考文献 (*.bib *.bibtex *.ris *.json *.txt);;所有文件 (*)</source>
+        <translation>References (*.bib *.bibtex *.ris *.json *.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>文献超过 %1 条，只读取了前 %1 条。</source>
+        <translation>more than %1 references; only the first %1 were read.</translation>
+    </message>
+    <message>
+        <source>不是本平台的文献：</source>
+        <translation>Not the platform&apos;s: </translation>
+    </message>
+    <message>
+        <source>没有 DOI：</source>
+        <translation>Without a DOI: </translation>
+    </message>
+    <message>
+        <source>导入参考文献：加入下载列表 %1 条；下载列表中已有 %2 条；以前已下载 %3 条；不是本平台的文献 %4 条；没有 DOI 的文献 %5 条。</source>
+        <translation>Imported references: %1 added to the download list; %2 already listed; %3 downloaded before; %4 not the platform&apos;s; %5 without a DOI.</translation>
+    </message>
+    <message>
+        <source>无法读取的文件：</source>
+        <translation>Files that could not be read:</translation>
+    </message>
+    <message>
+        <source>未加入的文献：</source>
+        <translation>References not added:</translation>
+    </message>
+    <message>
+        <source>……另有 %1 条</source>
+        <translation>… and %1 more</translation>
+    </message>
+    <message>
+        <source>要把未加入的 %1 条文献复制到剪贴板吗？</source>
+        <translation>Copy the %1 references not added to the clipboard?</translation>
+    </message>
+    <message>
+        <source>没有回应（网络不通或超时）</source>
+        <translation>no answer (network down or timed out)</translation>
+    </message>
+    <message>
+        <source>服务器回答 HTTP %1</source>
+        <translation>the server answered HTTP %1</translation>
+    </message>
+    <message>
+        <source>读取超时</source>
+        <translation>reading timed out</translation>
+    </message>
+    <message>
+        <source>页面太大（超过 %1 MB）</source>
+        <translation>the page is too large (over %1 MB)</translation>
+    </message>
+    <message>
+        <source>读取中断</source>
+        <translation>reading broke off</translation>
+    </message>
+    <message>
+        <source>打开的是登录页：请先用“网页登录”登录</source>
+        <translation>a sign-in page came: log in with “Web login” first</translation>
+    </message>
+    <message>
+        <source>还在按题名查找上次导入的文献：请等它结束，或按“停止下载”停止它，再导入参考文献。</source>
+        <translation>The references of the last import are still being looked up by their titles: wait until that ends, or stop it with “Stop downloading”, then import references.</translation>
+    </message>
+    <message>
+        <source>按题名查找没有 DOI 的文献：第 %1 条，共 %2 条（“停止下载”可停止）</source>
+        <translation>Looking up references without a DOI by their titles: %1 of %2 (“Stop downloading” stops it)</translation>
+    </message>
+    <message>
+        <source>没有 DOI（检索页未能打开）：</source>
+        <translation>Without a DOI (the search page did not open): </translation>
+    </message>
+    <message>
+        <source>没有 DOI（按题名未找到）：</source>
+        <translation>Without a DOI (not found by its title): </translation>
+    </message>
+    <message>
+        <source>没有 DOI（未查找）：</source>
+        <translation>Without a DOI (not looked up): </translation>
+    </message>
+    <message>
+        <source>没有 DOI 的文献按题名在平台的检索页查找了 %1 条，找到 %2 条。</source>
+        <translation>References without a DOI looked up by their titles on the platform&apos;s search page: %1, found: %2.</translation>
+    </message>
+    <message>
+        <source>按题名查找已停止：%1 条中查找到第 %2 条。</source>
+        <translation>Looking up by titles was stopped after %2 of %1.</translation>
+    </message>
+    <message>
+        <source>检索页有 %1 次未能打开：%2</source>
+        <translation>The search page did not open %1 times: %2</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>……另有 %1 个文件</source>
+        <translation>… and %1 more files</translation>
+    </message>
 </context>
 <context>
     <name>Lunovex::fIEcache</name>
@@ -2058,10 +2284,124 @@ Browser emulation level: %3</translation>
     </message>
 </context>
 <context>
+    <name>ReferenceReading</name>
+    <message>
+        <source>第 %1 行</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>文件里没有 BibTeX 条目（应以“@article{”这样的行开始）。</source>
+        <translation>The file holds no BibTeX entry (one begins with a line such as &quot;@article{&quot;).</translation>
+    </message>
+    <message>
+        <source>括号嵌套过深</source>
+        <translation>braces nested too deep</translation>
+    </message>
+    <message>
+        <source>条目没有结束（缺少右括号）</source>
+        <translation>the entry never ends (a closing brace is missing)</translation>
+    </message>
+    <message>
+        <source>BibTeX 文件已损坏：%1：%2。</source>
+        <translation>The BibTeX file is damaged: %1: %2.</translation>
+    </message>
+    <message>
+        <source>这里应是“字段 = 值”</source>
+        <translation>&quot;field = value&quot; expected here</translation>
+    </message>
+    <message>
+        <source>值没有结束</source>
+        <translation>the value never ends</translation>
+    </message>
+    <message>
+        <source>这里应是一个值</source>
+        <translation>a value expected here</translation>
+    </message>
+    <message>
+        <source>值后面应是逗号或右括号</source>
+        <translation>a comma or a closing brace expected after the value</translation>
+    </message>
+    <message>
+        <source>右括号多余</source>
+        <translation>a closing brace too many</translation>
+    </message>
+    <message>
+        <source>文件里没有 RIS 记录（每条记录应以“TY  - ”开始）。</source>
+        <translation>The file holds no RIS record (each begins with &quot;TY  - &quot;).</translation>
+    </message>
+    <message>
+        <source>CSL-JSON 文件已损坏：%1：%2。</source>
+        <translation>The CSL-JSON file is damaged: %1: %2.</translation>
+    </message>
+    <message>
+        <source>文件不是 CSL-JSON：其中没有文献条目。</source>
+        <translation>The file is no CSL-JSON: it holds no reference.</translation>
+    </message>
+    <message>
+        <source>文件里没有找到 DOI 或网址。</source>
+        <translation>No DOI or web address was found in the file.</translation>
+    </message>
+    <message>
+        <source>文件太大（超过 %1 MB），不像是参考文献文件。</source>
+        <translation>The file is too large (over %1 MB) to be a reference file.</translation>
+    </message>
+    <message>
+        <source>这不是文本文件，不像是参考文献文件。</source>
+        <translation>This is no text file, and does not look like a reference file.</translation>
+    </message>
+    <message>
+        <source>文件是空的。</source>
+        <translation>The file is empty.</translation>
+    </message>
+    <message>
+        <source>文件不存在。</source>
+        <translation>The file does not exist.</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹，不是参考文献文件。</source>
+        <translation>This is a folder, not a reference file.</translation>
+    </message>
+    <message>
+        <source>这不是普通文件（是设备或管道），无法读取。</source>
+        <translation>This is no regular file (a device or a pipe) and cannot be read.</translation>
+    </message>
+    <message>
+        <source>无法打开文件：%1</source>
+        <translation>Cannot open the file: %1</translation>
+    </message>
+</context>
+<context>
     <name>SaveNaming</name>
     <message>
         <source>未命名</source>
         <translation>untitled</translation>
+    </message>
+</context>
+<context>
+    <name>ScriptCommands</name>
+    <message>
+        <source>无法写入文件 %1：%2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>没有可以查找的词：%1</source>
+        <translation>no words to look for: %1</translation>
+    </message>
+    <message>
+        <source>文献库还没有记录（%1 不存在）。</source>
+        <translation>the library holds no records yet (%1 does not exist).</translation>
+    </message>
+    <message>
+        <source>文献库已损坏，已移到：%1</source>
+        <translation>the library is damaged and was moved to: %1</translation>
+    </message>
+    <message>
+        <source>文献库由更新的版本创建，本版本无法读取：%1</source>
+        <translation>the library was made by a newer version, which this one cannot read: %1</translation>
+    </message>
+    <message>
+        <source>无法读取文献库：%1</source>
+        <translation>cannot read the library: %1</translation>
     </message>
 </context>
 <context>

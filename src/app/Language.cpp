@@ -35,7 +35,7 @@ QString firstOfList(const QString& list)
     return {};
 }
 
-bool loadInto(QApplication& app, const QString& path)
+bool loadInto(QCoreApplication& app, const QString& path)
 {
     auto* translator = new QTranslator(&app);
     if (translator->load(path) && QCoreApplication::installTranslator(translator)) return true;
@@ -92,7 +92,7 @@ SettingKey InterfaceLanguageChoice()
 }
 } // namespace Setting
 
-void InstallTranslators(QApplication& app)
+void InstallTranslators(QCoreApplication& app)
 {
     g_inUse = ChooseInterfaceLanguage(GetSetting(Setting::InterfaceLanguageChoice()),
                                       qEnvironmentVariable("LANGUAGE"), qEnvironmentVariable("LC_ALL"),

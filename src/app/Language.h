@@ -7,6 +7,7 @@
 #include <optional>
 
 class QApplication;
+class QCoreApplication;
 
 namespace Lunovex {
 
@@ -33,7 +34,7 @@ SettingKey InterfaceLanguageChoice(); // "设置"/"界面语言": "" (the enviro
 // window or browser exists: English loads our own translation; Chinese loads Qt's own (its dialogs,
 // standard buttons, the browser's menus and dialogs). The default locale follows, so that Chromium's
 // own pages speak the same language. Also gives the application its shown name in that language.
-void InstallTranslators(QApplication& app);
+void InstallTranslators(QCoreApplication& app);
 
 // A text of ours as that language says it, whichever language is installed: what a list kept in the
 // other language says is read in both. source is the Chinese text; English comes from our

@@ -103,6 +103,8 @@ void fFileDownload::readArticlePageLater(const LibraryRecord& record)
 
 bool fFileDownload::articlePageMayGo() const
 {
+    // One page at a time: an article's page and a title's search page do not go side by side.
+    if (pageFetch_.isLocked()) return false;
     if (Globals().DownloadMethod == 1 && DownloadBusy()) return false;
     if (pausedUntil_ > Clock::seconds()) return false;
     return secondsSinceLastFinish() > Combo2->currentText().toDouble();

@@ -122,6 +122,7 @@ void fFileDownload::buildMenus()
        [this] { flows_.start(ExportReferences(this, ReferenceFormat::BibTeX)); });
     on(AddMenuEntry(names, "menu导出CSLJSON", tr("CSL-JSON格式(Zotero、pandoc)...")),
        [this] { flows_.start(ExportReferences(this, ReferenceFormat::CslJson)); });
+    on(AddMenuEntry(list, "menu导入参考文献", tr("导入参考文献...")), &fFileDownload::导入参考文献);
     list->addSeparator();
     menu退出本下载窗口 = AddMenuEntry(list, "menu退出本下载窗口", tr("关闭本下载窗口"));
     on(menu退出本下载窗口, &QWidget::close);

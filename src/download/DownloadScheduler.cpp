@@ -60,6 +60,7 @@ void fFileDownload::StopDownloads()
         if (ending) ending->stop();
     endingRows_.clear();
     stopReadingArticlePages();
+    stopLookingUpTitles(!unloaded_);
     for (int row = 0; row < ListView3->count(); ++row)
         if (DownloadItem::stateAt(ListView3, row) == Downloading) item(row).endAsStopped(false);
 }

@@ -131,6 +131,9 @@ void fFileDownload::buildControls()
     // The panel takes the list's place and size: the list is never smaller than the panel needs.
     ListView3->setMinimumSize(PicWebBK->minimumSizeHint());
     ListView3->installEventFilter(this);
+    // Reference files dropped on the list are imported.
+    ListView3->viewport()->setAcceptDrops(true);
+    ListView3->viewport()->installEventFilter(this);
     connect(PicWebBK, &LoginPanel::statusText, this,
             [this](const QString& text) { StatusPanels[2]->setText(text); });
 
@@ -533,7 +536,7 @@ void fFileDownload::ListView3_ContextMenu(const QPoint& globalPos)
             name == QStringLiteral("menu全选专利列表"))
             action->setEnabled(!running);
     }
-    menu停止下载->setEnabled(running);
+    menu停止下载->setEnabled(running || lookingUpTitles());
     emit listMenuRequested(globalPos);
     menu下载->popup(globalPos);
 }
@@ -565,6 +568,7 @@ void fFileDownload::resizeEvent(QResizeEvent* event)
 // The list's own moves and resizes come after the window's, when its layout has placed it.
 bool fFileDownload::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ListView3->viewport() && takeDroppedReferences(event)) return true;
     if (watched == ListView3 && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
         PicWebBK->isVisible())
         PicWebBK->showOver(ListView3);
@@ -584,7 +588,8 @@ bool fFileDownload::confirmClose()
     SaveSetting(Setting::DuplicateNamePolicy(), NamePolicyText(selectedPolicy()));
     SaveSetting(Setting::DownloadMethod(), Globals().DownloadMethod);
 
-    const bool busy = IsTransferActive() || !检测是否下载列表完毕();
+    // Titles still looked up are work the close would end, as a transfer is.
+    const bool busy = IsTransferActive() || !检测是否下载列表完毕() || lookingUpTitles();
     return !busy ||
            AskQuestion(this, tr("正在下载文件或者下载没有完成，要强制关闭窗口吗？")) == PromptAnswer::Yes;
 }

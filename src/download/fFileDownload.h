@@ -7,6 +7,7 @@
 #include "store/ListKeeper.h"
 #include "transfer/Downloader.h"
 #include "util/Guard.h"
+#include "util/PlatformAddresses.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -54,6 +55,26 @@ enum class FileFault;
 //   RunNotice.cpp           the desktop told of a run: its progress on the program's icon, a notice
 //                           when it ends
 // The web login panel over the list is a LoginPanel of its own.
+// What an import of references came to, counted by what became of each reference.
+struct ReferenceImport
+{
+    int added = 0;          // a new waiting row
+    int alreadyListed = 0;  // the list held its row already
+    int alreadyFetched = 0; // the library has it: its row ended as fetched before
+    int notPlatform = 0;    // a DOI of another publisher's
+    int withoutDoi = 0;     // no DOI, and no address on the platform (nor found by its title)
+    int unreadable = 0;     // files that could not be read (damaged, missing, too large)
+    // References without a DOI are looked up by their title on the platform's search page, after the
+    // import has returned; the summary comes when they are done.
+    int titlesToLookUp = 0;
+    int titlesLookedUp = 0;     // the search page was asked and read
+    int titlesFound = 0;        // an entry of the same title: counted as added, listed or fetched too
+    int searchFailures = 0;     // the search page did not come, or came as a sign-in page
+    bool lookupStopped = false; // "停止下载" ended the lookups before the last
+};
+
+struct TitleImport;
+
 class fFileDownload : public QMainWindow
 {
     Q_OBJECT
@@ -67,6 +88,16 @@ public:
     bool AddDownloadItem(const QString& addressList, const QString& baseName, const QString& extension,
                          const QString& saveFolder, const QString& refererPage, const QString& title = {},
                          const QString& articleAddress = {});
+
+    // Reads reference files (BibTeX, RIS, CSL-JSON, a text of DOIs and addresses; an item that is
+    // no file but a DOI or an address written out is read as such) and adds a waiting row for each of
+    // the platform's articles they name, into folder, or one asked once (none when the question is
+    // cancelled); says in a summary what became of each reference.
+    // References without a DOI that have a title are looked up afterwards, one search page at a time
+    // at the run's pace; the summary comes at the end of that, or at once when there is none.
+    ReferenceImport importReferences(const QStringList& files, const QString& folder = {});
+    // Titles of an import are being looked up.
+    bool lookingUpTitles() const { return titleLookup_ && titleLookup_->running(); }
 
     ReportList* list() const { return ListView3; }
     DownloadItem item(int row) const { return DownloadItem(ListView3, row); }
@@ -97,6 +128,8 @@ public:
 signals:
     // The list asked for its context menu (the list commands hang their menu here).
     void listMenuRequested(const QPoint& globalPos);
+    // An import of references has ended, its summary shown: what it came to.
+    void referencesImported(const Lunovex::ReferenceImport& result);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -166,6 +199,19 @@ private:
     // DownloadListKeeping.cpp
     void keepList();
     KeptListOffer restoreKeptList(const QString& path);
+
+    // ReferenceImport.cpp
+    void 导入参考文献();
+    // Reference files dropped on the list are imported; true when the event was one of theirs.
+    bool takeDroppedReferences(QEvent* event);
+    // A reference of the platform's becomes a waiting row (or ends as fetched before); counted.
+    void addReferenceRow(const ReadReference& reference, const PlacedReference& placed, const QString& folder,
+                         ReferenceImport& result);
+    void showImportSummary(TitleImport& import);
+    // The references without a DOI of import, each looked up on the search page in turn.
+    Task<> lookUpTitles(std::shared_ptr<TitleImport> import);
+    // Ends the lookups; with tell, their summary says how far they got.
+    void stopLookingUpTitles(bool tell);
 
     // FetchedLibrary.cpp
     void openLibrary();
@@ -278,13 +324,15 @@ private:
 
     // Shared state of the scheduler and the methods
     double LastFinishTime = 0;
-    QPointer<Flow> methodOne_;               // the method-one transfer (one at most)
-    QPointer<Flow> methodOneEnding_;         // the same, while it checks the file it brought
-    std::vector<QPointer<Flow>> endingRows_; // method two's rows checking the files they brought
-    std::deque<LibraryRecord> pagesToRead_;  // records waiting for their article's page
-    QPointer<Flow> pageReading_;             // reads them, one at a time
-    Guard pageFetch_;                        // an article's page is being fetched
-    Guard closeAsked_;                       // the close question is up
+    QPointer<Flow> methodOne_;                 // the method-one transfer (one at most)
+    QPointer<Flow> methodOneEnding_;           // the same, while it checks the file it brought
+    std::vector<QPointer<Flow>> endingRows_;   // method two's rows checking the files they brought
+    std::deque<LibraryRecord> pagesToRead_;    // records waiting for their article's page
+    QPointer<Flow> pageReading_;               // reads them, one at a time
+    std::shared_ptr<TitleImport> titleImport_; // an import whose titles are being looked up
+    QPointer<Flow> titleLookup_;               // looks them up, one at a time
+    Guard pageFetch_;                          // an article's page is being fetched
+    Guard closeAsked_;                         // the close question is up
     QString countdownShown_;     // the countdown status panel 2 shows (interval, publisher's pause)
     QString reasonShown_;        // the failed row's reason status panel 3 shows
     double pausedUntil_ = 0;     // the publisher asked for a pause until then (Clock seconds)

@@ -22,16 +22,6 @@ DomElement firstInside(const DomElement& container, const QList<DomElement>& ele
 
 } // namespace
 
-QString PdfAddressFromArticleLink(const QString& href)
-{
-    QString address = href;
-    address.replace(QStringLiteral("/full/"), QStringLiteral("/pdf/"), Qt::CaseInsensitive);
-    address.replace(QStringLiteral("/abs/"), QStringLiteral("/pdf/"), Qt::CaseInsensitive);
-    address += QStringLiteral("?needAccess=true");
-    address.replace(QStringLiteral("&amp;"), QStringLiteral("&"), Qt::CaseInsensitive);
-    return address;
-}
-
 QList<ExtractedEntry> ExtractResultEntries(const Dom* page)
 {
     QList<ExtractedEntry> entries;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/PlatformAddresses.h"
+
 #include <QList>
 #include <QString>
 
@@ -15,10 +17,6 @@ struct ExtractedEntry
     QString SourcePage;
     QString ArticleAddress; // the address the title links to
 };
-
-// The PDF address of an article link: "/full/" and "/abs/" become "/pdf/" (any letter case),
-// "?needAccess=true" is appended, "&amp;" becomes "&".
-QString PdfAddressFromArticleLink(const QString& href);
 
 // The longest title taken from a link: a title runs to a few hundred characters, and a link that
 // holds a whole page is no title.

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -31,6 +32,18 @@ const QByteArray kRequest = QByteArrayLiteral("show\n");
 const QByteArray kAnswer = QByteArrayLiteral("shown\n");
 // Both lines are this short: whatever sends more is no copy of ours.
 constexpr qint64 kLineCeiling = 64;
+// A request ("ask <bytes>\n" and that many bytes: its kind and items, in UTF-8, each ended by a NUL)
+// carries at most this much.
+constexpr qint64 kRequestCeiling = 1024 * 1024;
+const QByteArray kAsk = QByteArrayLiteral("ask ");
+
+QByteArray requestBody(const SingleInstance::Request& request)
+{
+    QByteArray body = request.kind.toUtf8() + '\0';
+    for (const QString& item : request.items)
+        body += item.toUtf8() + '\0';
+    return body;
+}
 
 int msecs(milliseconds duration)
 {
@@ -243,7 +256,16 @@ bool SingleInstance::askRunningCopyAt(const QString& path)
     const int wait = msecs(Timing::current().instanceAnswer);
     // The second start blocks here, before any window exists: there is nothing to keep serving.
     if (!socket.waitForConnected(wait)) return false; // before any window exists
-    socket.write(kRequest);
+    if (request_.kind.isEmpty()) {
+        socket.write(kRequest);
+    } else {
+        const QByteArray body = requestBody(request_);
+        if (body.size() > kRequestCeiling) {
+            qCWarning(lcApp) << "a request too large to hand over";
+            return false;
+        }
+        socket.write(kAsk + QByteArray::number(body.size()) + '\n' + body);
+    }
     if (!socket.waitForBytesWritten(wait)) return false; // before any window exists
     const QDeadlineTimer deadline(wait);
     QByteArray reply;
@@ -268,17 +290,57 @@ void SingleInstance::answer(QLocalSocket* socket)
         socket->deleteLater();
     });
     stall->start(Timing::current().instanceAnswer);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, stall] {
-        if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() >= kLineCeiling) stall->start(0);
+    // The request's body, once its line has said how long it is; -1 until then, and taken (-2) once
+    // the request has been: whatever the peer sends after it is not read.
+    auto body = std::make_shared<QByteArray>();
+    auto expected = std::make_shared<qint64>(-1);
+    constexpr qint64 kTaken = -2;
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, stall, body, expected] {
+        if (*expected == kTaken) return;
+        if (*expected < 0) {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() >= kLineCeiling) stall->start(0);
+                return;
+            }
+            const QByteArray line = socket->readLine(kLineCeiling + 1);
+            *expected = kTaken;
+            if (line == kRequest) {
+                stall->stop();
+                qCInfo(lcApp) << "another start is taken over";
+                emit anotherStart();
+                socket->write(kAnswer);
+                socket->disconnectFromServer();
+                return;
+            }
+            bool number = false;
+            const qint64 size = line.startsWith(kAsk) && line.endsWith('\n')
+                                    ? line.mid(kAsk.size()).trimmed().toLongLong(&number)
+                                    : -1;
+            if (!number || size <= 0 || size > kRequestCeiling) {
+                socket->disconnectFromServer();
+                return;
+            }
+            *expected = size;
+            socket->setReadBufferSize(size);
+        }
+        *body += socket->read(*expected - body->size());
+        if (body->size() < *expected) return;
+        *expected = kTaken;
+        stall->stop();
+        QList<QByteArray> parts = body->split('\0');
+        if (parts.size() < 2 || !parts.last().isEmpty()) {
+            socket->disconnectFromServer();
             return;
         }
-        stall->stop();
-        if (socket->readLine(kLineCeiling + 1) == kRequest) {
-            qCInfo(lcApp) << "another start is taken over";
-            emit anotherStart();
-            socket->write(kAnswer);
-        }
+        parts.removeLast();
+        const QString kind = QString::fromUtf8(parts.takeFirst());
+        QStringList items;
+        for (const QByteArray& part : parts)
+            items.append(QString::fromUtf8(part));
+        qCInfo(lcApp) << "another start is taken over with a request:" << kind << items.size() << "items";
+        emit anotherStart();
+        emit requested(kind, items);
+        socket->write(kAnswer);
         socket->disconnectFromServer();
     });
 }

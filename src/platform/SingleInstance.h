@@ -3,6 +3,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -35,6 +36,15 @@ public:
     explicit SingleInstance(const QString& folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
+    // What a second start asks of the running copy besides coming forward (the command line's --add
+    // and --import): a kind and its items (paths, addresses). Set before claim(); none: come forward.
+    struct Request
+    {
+        QString kind;
+        QStringList items;
+    };
+    void setRequest(const Request& request) { request_ = request; }
+
     Start claim();
 
     // Where the copy of a data folder listens: in the runtime folder when it is private, else in the
@@ -44,6 +54,8 @@ public:
 signals:
     // Another start asked this copy to come forward.
     void anotherStart();
+    // Another start handed this copy a request (after anotherStart()).
+    void requested(const QString& kind, const QStringList& items);
 
 private:
     bool listen(const QString& path);
@@ -51,6 +63,7 @@ private:
     bool askRunningCopyAt(const QString& path);
     void answer(QLocalSocket* socket);
 
+    Request request_;
     QString folder_;
     QLockFile lock_;
     QLocalServer* server_ = nullptr;

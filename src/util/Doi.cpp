@@ -77,19 +77,26 @@ QString PlainDoi(const QString& text)
 
 QString DoiInText(const QString& text)
 {
+    return DoisInText(text, 1).value(0);
+}
+
+QStringList DoisInText(const QString& text, int most)
+{
     // Printable ASCII but for the space, quotes and angle brackets: a DOI in running text ends at
     // the first character of any other kind (Chinese punctuation after it among them).
     static const QRegularExpression stated(QStringLiteral("\\b10\\.\\d{4,9}/[!#-;=?-~]+"));
-    for (QRegularExpressionMatchIterator found = stated.globalMatch(text); found.hasNext();) {
+    QStringList dois;
+    for (QRegularExpressionMatchIterator found = stated.globalMatch(text);
+         found.hasNext() && dois.size() < most;) {
         QString doi = found.next().captured(0);
         // A bracket closes around the DOI only when the DOI did not open it ("10.1002/(SICI)1097").
         while (!doi.isEmpty() && (QStringLiteral(".,;:]}'").contains(doi.back()) ||
                                   (doi.back() == QLatin1Char(')') &&
                                    doi.count(QLatin1Char(')')) > doi.count(QLatin1Char('(')))))
             doi.chop(1);
-        if (const QString plain = PlainDoi(doi); !plain.isEmpty()) return plain;
+        if (const QString plain = PlainDoi(doi); !plain.isEmpty()) dois.append(plain);
     }
-    return {};
+    return dois;
 }
 
 namespace {

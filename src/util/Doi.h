@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace Lunovex {
 
@@ -24,6 +25,8 @@ QString PlainDoi(const QString& text);
 // without the punctuation that ends a sentence or closes a bracket around it; PlainDoi holds it.
 // Empty when the text states none.
 QString DoiInText(const QString& text);
+// Every DOI a text states, as DoiInText finds the first, in the order of the text (at most most).
+QStringList DoisInText(const QString& text, int most);
 
 // The article's own DOI on its first page, where the page leaves no doubt: the one DOI it states, or
 // the one DOI that stands on a line of its own kind ("DOI: 10.…", "https://doi.org/10.…": a header or

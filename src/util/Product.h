@@ -114,6 +114,27 @@ inline void setPublisherHomePage(const QString& address)
     publisherHomeOverride() = address;
 }
 
+// The DOI prefixes the publisher gives its articles, which name its articles wherever a reference
+// is written. A test or the sample-site demo names its own by setPublisherDoiPrefixes or the
+// environment variable LUNOVEX_PUBLISHER_DOI_PREFIXES (separated by commas).
+inline QStringList& publisherDoiPrefixesOverride()
+{
+    static QStringList prefixes =
+        qEnvironmentVariable("LUNOVEX_PUBLISHER_DOI_PREFIXES").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return prefixes;
+}
+
+inline QStringList publisherDoiPrefixes()
+{
+    const QStringList& prefixes = publisherDoiPrefixesOverride();
+    return prefixes.isEmpty() ? QStringList{QStringLiteral("10.1080")} : prefixes;
+}
+
+inline void setPublisherDoiPrefixes(const QStringList& prefixes)
+{
+    publisherDoiPrefixesOverride() = prefixes;
+}
+
 // A window's caption: its own caption, "-", the application title as shown. The joiner is a text of
 // its own, as languages set it differently (English sets it apart: " - ").
 inline QString windowCaption(const QString& ownCaption)

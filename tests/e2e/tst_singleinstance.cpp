@@ -16,6 +16,8 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -177,6 +179,76 @@ private slots:
         QCOMPARE(copy->exitStatus(), QProcess::NormalExit);
         QCOMPARE(copy->exitCode(), 0);
         QCOMPARE(lockHolder(), 0);
+    }
+
+    // A request carries its kind and items whole, Chinese and spaces in paths included; one that
+    // names a body too large, or sends a body that is no request, is let go without being taken.
+    void aRequestIsTakenWholeAndAHostileOneNot_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QStringList>("taken"); // kind, then items; empty: nothing taken
+        const QByteArray body = QByteArray("add") + '\0' + QByteArray() + '\0' + "/tmp/参考 文献.bib" + '\0' +
+                                "10.5555/mv.001" + '\0';
+        QTest::newRow("whole") << QByteArray("ask ") + QByteArray::number(body.size()) + '\n' + body
+                               << QStringList{"add", "", "/tmp/参考 文献.bib", "10.5555/mv.001"};
+        QTest::newRow("too large") << QByteArray("ask 99999999999\n") + body << QStringList{};
+        QTest::newRow("negative") << QByteArray("ask -5\n") << QStringList{};
+        QTest::newRow("not ended by a NUL") << QByteArray("ask 3\nadd") << QStringList{};
+    }
+    void aRequestIsTakenWholeAndAHostileOneNot()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QStringList, taken);
+        const QString folder = freshFolder(QStringLiteral("requests"));
+        SingleInstance copy(folder);
+        QCOMPARE(copy.claim(), SingleInstance::Start::First);
+        QStringList got;
+        connect(&copy, &SingleInstance::requested, this,
+                [&](const QString& kind, const QStringList& items) { got = QStringList{kind} + items; });
+        QLocalSocket socket;
+        socket.connectToServer(SingleInstance::socketPathFor(folder));
+        QVERIFY(socket.waitForConnected(10'000));
+        socket.write(sent);
+        QByteArray reply;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (reply += socket.readAll(), socket.state() == QLocalSocket::UnconnectedState), 30'000);
+        QCOMPARE(got, taken);
+        QCOMPARE(reply, taken.isEmpty() ? QByteArray() : QByteArray("shown\n"));
+    }
+
+    // Many clients that connect and send half a request, or a body never ended, or nothing: a start
+    // that asks properly meanwhile is answered, and each of the others is let go.
+    void manyHalfRequestsHoldNothingUp()
+    {
+        const QString folder = freshFolder(QStringLiteral("many"));
+        SingleInstance copy(folder);
+        QCOMPARE(copy.claim(), SingleInstance::Start::First);
+        QStringList got;
+        connect(&copy, &SingleInstance::requested, this,
+                [&](const QString& kind, const QStringList& items) { got = QStringList{kind} + items; });
+        const QString path = SingleInstance::socketPathFor(folder);
+        std::vector<std::unique_ptr<QLocalSocket>> hostile;
+        for (int i = 0; i < 60; ++i) {
+            auto socket = std::make_unique<QLocalSocket>();
+            socket->connectToServer(path);
+            // (The copy takes connections as its loop turns: this one is not held in a wait.)
+            QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QLocalSocket::ConnectedState, 10'000);
+            const QByteArray sent[] = {"ask 1048576\n" + QByteArray(4096, 'x'), "ask 12", "sho", {}};
+            socket->write(sent[i % 4]);
+            socket->flush();
+            hostile.push_back(std::move(socket));
+        }
+        QLocalSocket asking;
+        asking.connectToServer(path);
+        QTRY_COMPARE_WITH_TIMEOUT(asking.state(), QLocalSocket::ConnectedState, 10'000);
+        const QByteArray body = QByteArray("add") + '\0' + '\0' + "10.5555/mv.1" + '\0';
+        asking.write("ask " + QByteArray::number(body.size()) + '\n' + body);
+        QByteArray reply;
+        QTRY_VERIFY_WITH_TIMEOUT((reply += asking.readAll()).contains('\n'), 30'000);
+        QCOMPARE(reply, QByteArray("shown\n"));
+        QCOMPARE(got, (QStringList{"add", "", "10.5555/mv.1"}));
+        for (const auto& socket : hostile)
+            QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QLocalSocket::UnconnectedState, 60'000);
     }
 };
 

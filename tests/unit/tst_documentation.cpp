@@ -5,6 +5,7 @@
 // A text in the README's double quotes (or 「」) that holds Chinese is the program's own; the menus
 // of other programs (a reference manager's) are written in italics, not quoted.
 
+#include "app/CommandLine.h"
 #include "support/TestEnvironment.h"
 #include "util/ReferenceFormats.h"
 
@@ -201,6 +202,27 @@ private slots:
             QVERIFY2(manual.contains(name), qPrintable(QStringLiteral("the manual page: ") + name));
             QVERIFY2(section(readme, QStringLiteral("## Into a reference manager")).contains(name),
                      qPrintable(QStringLiteral("the README: ") + name));
+        }
+    }
+
+    // A script's author finds every option --help names in the manual page and in the README.
+    void everyCommandLineOptionIsNamed()
+    {
+        static const QRegularExpression option(QStringLiteral("(?<![\\w-])(--?[a-z]+)"));
+        QStringList options;
+        for (const QRegularExpressionMatch& m : option.globalMatch(CommandLineHelp()))
+            options << m.captured(1);
+        options.removeDuplicates();
+        QVERIFY(options.size() >= 8);
+        const QString manual = section(manualPage(), QStringLiteral(".SH OPTIONS"));
+        const QString scripts = section(readme, QStringLiteral("## For scripts: the command line"));
+        for (const QString& name : options) {
+            QVERIFY2(manual.contains(QStringLiteral(".BI ") + name) ||
+                         manual.contains(QStringLiteral(".B ") + name),
+                     qPrintable(QStringLiteral("the manual page: ") + name));
+            const QRegularExpression named(
+                QStringLiteral("(?<![\\w-])%1(?![\\w-])").arg(QRegularExpression::escape(name)));
+            QVERIFY2(scripts.contains(named), qPrintable(QStringLiteral("the README: ") + name));
         }
     }
 
