@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 
 #include "app/Settings.h"
-#include "harvest/ResultExtraction.h"
+#include "publisher/ResultExtraction.h"
 #include "harvest/fWebSearch.h"
 #include "support/RunFlow.h"
 #include "support/ScriptedPrompts.h"

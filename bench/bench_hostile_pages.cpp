@@ -8,7 +8,7 @@
 #include "BenchSupport.h"
 
 #include "flow/Wait.h"
-#include "harvest/ResultExtraction.h"
+#include "publisher/ResultExtraction.h"
 #include "support/RunFlow.h"
 #include "support/Serve.h"
 #include "support/TestEnvironment.h"

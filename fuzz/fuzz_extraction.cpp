@@ -3,7 +3,7 @@
 
 #include "FuzzCheck.h"
 
-#include "harvest/ResultExtraction.h"
+#include "publisher/ResultExtraction.h"
 #include "net/Network.h"
 #include "web/Dom.h"
 

@@ -15,7 +15,7 @@
 #include "download/InetTransfer.h"
 #include "download/SaveNaming.h"
 #include "flow/Wait.h"
-#include "harvest/ResultExtraction.h"
+#include "publisher/ResultExtraction.h"
 #include "net/Inet.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"

@@ -5,7 +5,7 @@
 #include "app/Globals.h"
 #include "app/fSeleFileSavePath.h"
 #include "flow/Wait.h"
-#include "harvest/ResultExtraction.h"
+#include "publisher/ResultExtraction.h"
 #include "platform/Log.h"
 #include "web/Browser.h"
 #include "web/Dom.h"

@@ -7,7 +7,7 @@
 
 #include "app/Globals.h"
 #include "flow/Wait.h"
-#include "harvest/ResultExtraction.h"
+#include "publisher/ResultExtraction.h"
 #include "platform/Clock.h"
 #include "web/Browser.h"
 #include "web/Dom.h"

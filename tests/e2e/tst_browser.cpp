@@ -3,7 +3,7 @@
 // them, and script dialogs in silent mode or in a loop.
 
 #include "app/Application.h"
-#include "harvest/ResultExtraction.h"
+#include "publisher/ResultExtraction.h"
 #include "platform/Clock.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"

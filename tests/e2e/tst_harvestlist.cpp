@@ -1,4 +1,4 @@
-#include "harvest/ResultExtraction.h"
+#include "publisher/ResultExtraction.h"
 #include "harvest/fWebSearch.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestEnvironment.h"

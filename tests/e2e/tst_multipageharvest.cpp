@@ -2,7 +2,7 @@
 // button during the pause, and pages that never finish loading.
 
 #include "app/Settings.h"
-#include "harvest/ResultExtraction.h"
+#include "publisher/ResultExtraction.h"
 #include "harvest/fWebSearch.h"
 #include "support/FixtureServer.h"
 #include "support/PageWait.h"

@@ -1,4 +1,4 @@
-#include "harvest/ResultExtraction.h"
+#include "publisher/ResultExtraction.h"
 #include "support/TestEnvironment.h"
 #include "web/Dom.h"
 

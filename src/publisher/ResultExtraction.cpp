@@ -1,4 +1,4 @@
-#include "harvest/ResultExtraction.h"
+#include "publisher/ResultExtraction.h"
 
 #include "net/Network.h"
 #include "util/HeaderText.h"
