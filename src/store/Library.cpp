@@ -1,17 +1,12 @@
 #include "store/Library.h"
 
 #include "platform/Clock.h"
-#include "store/LibraryStore.h"
-#include "store/ListKeeper.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 namespace Lunovex {
 
 namespace {
-
-QPointer<LibraryStore> g_library;
 
 QString tr(const char* text)
 {
@@ -35,24 +30,6 @@ QString LibraryStateText(const Library& library)
         break;
     }
     return {};
-}
-
-Library* ProgramLibrary(int* openedNow)
-{
-    if (!LibraryStore::enabled()) return nullptr;
-    if (g_library && g_library->isOpen()) return g_library;
-    // One that could not be opened (held by another program, of a later version) is tried again
-    // at each ask.
-    if (!g_library) g_library = new LibraryStore(QCoreApplication::instance());
-    const LibraryStore::Opened opened = g_library->open(ListKeeper::keptListPath(kLibraryFile));
-    if (openedNow) *openedNow = int(opened);
-    return g_library;
-}
-
-void CloseProgramLibrary()
-{
-    // Its writes are finished (for a while at most) before it goes.
-    delete g_library.data();
 }
 
 } // namespace Lunovex
